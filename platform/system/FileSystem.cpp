@@ -1,0 +1,141 @@
+#include "platform/system/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+namespace platform
+{
+
+const std::string& ProgramFolder()
+{
+    static const std::string folder = [] {
+        std::vector<char> buf(PATH_MAX + 1);
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        std::string exe = n > 0 ? std::string(buf.data(), size_t(n)) : std::string("./");
+        size_t slash = exe.rfind('/');
+        return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    }();
+    return folder;
+}
+
+std::string MapSeparators(const std::string& path)
+{
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+static bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Finds `name` in `folder` ignoring ASCII case; empty when there is none.
+static std::string FindNoCase(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (dirent* e = readdir(dir))
+    {
+        if (strcasecmp(e->d_name, name.c_str()) == 0)
+        {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string ResolvePath(const std::string& path)
+{
+    std::string mapped = MapSeparators(path);
+    if (mapped.empty() || Exists(mapped))
+        return mapped;
+
+    std::string out = mapped[0] == '/' ? "/" : "";
+    size_t pos = mapped[0] == '/' ? 1 : 0;
+    while (pos <= mapped.size())
+    {
+        size_t next = mapped.find('/', pos);
+        if (next == std::string::npos)
+            next = mapped.size();
+        std::string part = mapped.substr(pos, next - pos);
+        if (!part.empty())
+        {
+            std::string candidate = out + part;
+            if (!Exists(candidate))
+            {
+                std::string match = FindNoCase(out.empty() ? "." : out, part);
+                if (match.empty())
+                    return mapped; // nothing matches from here on
+                candidate = out + match;
+            }
+            out = candidate;
+            if (next < mapped.size())
+                out += '/';
+        }
+        else if (next < mapped.size() && !out.empty() && out.back() != '/')
+            out += '/';
+        pos = next + 1;
+    }
+    return out;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path)
+{
+    struct stat st;
+    return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    if (stat(ResolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int64_t(st.st_size);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return unlink(ResolvePath(path).c_str()) == 0;
+}
+
+bool RenameReplace(const std::string& from, const std::string& to)
+{
+    return rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0;
+}
+
+bool CreateFolder(const std::string& path)
+{
+    std::string mapped = MapSeparators(path);
+    while (mapped.size() > 1 && mapped.back() == '/')
+        mapped.pop_back();
+    if (mapped.empty() || FolderExists(mapped))
+        return true;
+    size_t slash = mapped.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolder(mapped.substr(0, slash)))
+        return false;
+    std::string resolved = ResolvePath(mapped);
+    return mkdir(resolved.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+} // namespace platform

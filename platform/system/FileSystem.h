@@ -1,0 +1,33 @@
+#pragma once
+// Files and folders. Paths written with '\' (as content and saves do) are
+// mapped to '/', and a path whose exact spelling does not exist is matched
+// case-insensitively, one component at a time.
+
+#include <cstdint>
+#include <string>
+
+namespace platform
+{
+
+// Folder of the running executable, with a trailing '/'.
+const std::string& ProgramFolder();
+
+// '\' becomes '/'.
+std::string MapSeparators(const std::string& path);
+
+// The path as it exists on disk: the exact spelling when present, else the
+// first case-insensitive match of each missing component. A path that matches
+// nothing comes back mapped but otherwise unchanged (so it can be created).
+std::string ResolvePath(const std::string& path);
+
+bool FileExists(const std::string& path);   // a regular file
+bool FolderExists(const std::string& path); // a directory
+// Size in bytes, or -1 when the file cannot be examined.
+int64_t FileSize(const std::string& path);
+bool RemoveFile(const std::string& path);
+// Replaces `to` atomically by `from` (both in the same folder).
+bool RenameReplace(const std::string& from, const std::string& to);
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit, headless and whole-program tests, then
+# the unit tests again under the address and undefined-behaviour sanitizers,
+# then each fuzz target for a short, bounded time (when clang is present).
+# Exits non-zero on any failure; the last line is ctest's summary of the main run.
+set -uo pipefail
+cd "$(dirname "$0")"
+./tools/bootstrap.sh || exit 1
+
+jobs=$(nproc)
+status=0
+logs=build/logs
+mkdir -p "$logs"
+
+step() { echo "== $*" >&2; }
+
+step "main build with tests"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTA_TESTS=ON >"$logs/configure-test.txt" \
+  || { cat "$logs/configure-test.txt"; exit 1; }
+cmake --build build/test -j "$jobs" || exit 1
+(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300) 2>&1 | tee "$logs/ctest-main.txt"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+
+step "sanitizer build of the unit tests"
+if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_SANITIZE=ON >"$logs/configure-asan.txt" \
+   && cmake --build build/asan -j "$jobs" >"$logs/build-asan.txt" 2>&1; then
+  (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j "$jobs" -L unit --timeout 600) >"$logs/ctest-asan.txt" 2>&1 \
+    || { tail -n 100 "$logs/ctest-asan.txt"; status=1; }
+  tail -n 3 "$logs/ctest-asan.txt" | grep -E 'tests passed|tests failed' >&2 || true
+else
+  tail -n 60 "$logs/build-asan.txt"; status=1
+fi
+
+if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then
+  step "fuzz targets, ${KORVANTA_FUZZ_SECONDS:-15} s each"
+  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTA_FUZZ=ON \
+       -DKORVANTA_FUZZ_SECONDS="${KORVANTA_FUZZ_SECONDS:-15}" >"$logs/configure-fuzz.txt" \
+     && cmake --build build/fuzz -j "$jobs" >"$logs/build-fuzz.txt" 2>&1; then
+    (cd build/fuzz && ctest --output-on-failure -j "$jobs" -L fuzz --timeout 600) >"$logs/ctest-fuzz.txt" 2>&1 \
+      || { tail -n 100 "$logs/ctest-fuzz.txt"; status=1; }
+    tail -n 3 "$logs/ctest-fuzz.txt" | grep -E 'tests passed|tests failed' >&2 || true
+  else
+    tail -n 60 "$logs/build-fuzz.txt"; status=1
+  fi
+fi
+
+[ $status -eq 0 ] || echo "test.sh: a sanitizer or fuzz step failed (see above and $logs/)" >&2
+grep -E '[0-9]+% tests passed' "$logs/ctest-main.txt" | tail -n 1
+exit $status
