@@ -1,0 +1,128 @@
+#include "common/FileStream.h"
+
+#include "platform/system/FileSystem.h"
+
+#include <cstdlib>
+#include <memory>
+
+FileStream::FileStream() = default;
+
+FileStream::FileStream(const String& path, bool textMode, bool buffered, bool enciphered)
+    : Stream(path, textMode, buffered, enciphered)
+{
+}
+
+FileStream::~FileStream()
+{
+    Close();
+}
+
+const char* FileStream::GetOpenMode(bool forReading) const
+{
+    // Enciphered files are binary on disk whatever the text mode says.
+    bool text = IsTextMode() && !IsEnciphered();
+    if (forReading)
+        return text ? "rt" : "rb";
+    return text ? "wt" : "wb";
+}
+
+bool FileStream::RawIsOpen() const
+{
+    return file_ != nullptr;
+}
+
+bool FileStream::RawIsEof() const
+{
+    return file_ != nullptr && std::feof(file_) != 0;
+}
+
+bool FileStream::RawOpenRead()
+{
+    RawClose();
+    if (GetPath().IsEmpty())
+        return false;
+    file_ = std::fopen(platform::ResolvePath(GetPath().c_str()).c_str(), GetOpenMode(true));
+    return file_ != nullptr;
+}
+
+bool FileStream::RawOpenWrite()
+{
+    RawClose();
+    if (GetPath().IsEmpty())
+        return false;
+    file_ = std::fopen(platform::ResolvePath(GetPath().c_str()).c_str(), GetOpenMode(false));
+    return file_ != nullptr;
+}
+
+bool FileStream::RawClose()
+{
+    if (!file_)
+        return true;
+    // fclose writes what the runtime still holds; a failure there loses data.
+    bool ok = std::ferror(file_) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+int FileStream::RawGetSize()
+{
+    if (!file_)
+        return 0;
+    long position = std::ftell(file_);
+    if (position < 0 || std::fseek(file_, 0, SEEK_END) != 0)
+        return 0;
+    long size = std::ftell(file_);
+    std::fseek(file_, position, SEEK_SET);
+    return size < 0 ? 0 : size > 0x7FFFFFFF ? 0x7FFFFFFF : int(size);
+}
+
+bool FileStream::RawSeek(int position)
+{
+    if (!file_ || IsTextMode() || position < 0)
+        return false;
+    return std::fseek(file_, position, SEEK_SET) == 0;
+}
+
+int FileStream::RawRead(void* destination, int count)
+{
+    if (!file_ || count <= 0)
+        return 0;
+    return int(std::fread(destination, 1, size_t(count), file_));
+}
+
+int FileStream::RawPeek(void* destination, int count)
+{
+    if (!file_ || count <= 0)
+        return 0;
+    long position = std::ftell(file_);
+    int got = int(std::fread(destination, 1, size_t(count), file_));
+    if (got > 0)
+        std::fseek(file_, position, SEEK_SET);
+    return got;
+}
+
+bool FileStream::RawSkip(int count)
+{
+    if (!file_)
+        return false;
+    if (count <= 0)
+        return count == 0;
+    if (!IsTextMode())
+    {
+        if (std::fseek(file_, count, SEEK_CUR) == 0)
+            return true;
+        return std::fseek(file_, 0, SEEK_END) == 0;
+    }
+    std::unique_ptr<char[]> scratch(new char[size_t(count)]);
+    return std::fread(scratch.get(), 1, size_t(count), file_) == size_t(count);
+}
+
+bool FileStream::RawWrite(const void* source, int count)
+{
+    if (!file_)
+        return false;
+    if (count <= 0)
+        return count == 0;
+    return std::fwrite(source, 1, size_t(count), file_) == size_t(count);
+}

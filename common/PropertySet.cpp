@@ -1,0 +1,197 @@
+#include "common/PropertySet.h"
+
+#include "common/Memory.h"
+#include "common/Stream.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+static constexpr float kDegreesToRadians = 0.017453292f;
+
+static String* NewValue(const String& text)
+{
+    void* memory = EngineAlloc(sizeof(String));
+    return new (memory) String(text);
+}
+
+static void DeleteValue(String* value)
+{
+    if (value)
+    {
+        value->~String();
+        EngineFree(value);
+    }
+}
+
+static const String& EmptyText()
+{
+    static const String empty;
+    return empty;
+}
+
+static bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A number at `p` as scanf's "%f" takes it (leading whitespace skipped), in
+// the "C" notation whatever the locale; `p` moves past it.
+static bool ScanFloat(const char*& p, float& out)
+{
+    const char* s = p;
+    while (IsSpace(*s))
+        ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    if (*s == '+' || *s == '-')
+        return false;
+    float value = 0.0f;
+    auto result = std::from_chars(s, s + std::strlen(s), value);
+    if (result.ec == std::errc::invalid_argument)
+        return false;
+    out = negative ? -value : value;
+    p = result.ptr;
+    return true;
+}
+
+// atoi without the locale: optional sign and decimal digits after whitespace.
+static int ParseInt(const char* s)
+{
+    while (IsSpace(*s))
+        ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    int64_t value = 0;
+    while (*s >= '0' && *s <= '9')
+    {
+        value = value * 10 + (*s++ - '0');
+        if (value > int64_t(INT32_MAX) + 1)
+            value = int64_t(INT32_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    return int(value);
+}
+
+// atof without the locale: the longest number at the start, else 0.
+static float ParseFloat(const char* s)
+{
+    float value = 0.0f;
+    return ScanFloat(s, value) ? value : 0.0f;
+}
+
+PropertySet::PropertySet() = default;
+
+PropertySet::~PropertySet()
+{
+    Clear();
+}
+
+void PropertySet::Clear()
+{
+    for (auto position = values.GetFirst(); position; values.GetNext(position))
+        DeleteValue(*values.GetValue(position));
+    values.Clear();
+    parent = nullptr;
+}
+
+bool PropertySet::Read(Stream& stream, const PropertySet* parentSet)
+{
+    Clear();
+    parent = parentSet ? &parentSet->values : nullptr;
+    if (!stream.ReadBlockBegin())
+        return true;
+    while (!stream.ReadBlockEnd())
+    {
+        String key, value;
+        if (!stream.ReadStringValue(key) || !stream.MatchKeyword("=", true) || !stream.ReadStringValue(value))
+            return false;
+        String** slot = values.GetOrInsert(key);
+        if (*slot == nullptr)
+            *slot = NewValue(value);
+    }
+    return true;
+}
+
+const String& PropertySet::Get(const String& key) const
+{
+    String* const* own = values.Find(key);
+    if (own && *own)
+        return **own;
+    if (parent)
+    {
+        String* const* inherited = parent->Find(key);
+        if (inherited && *inherited)
+            return **inherited;
+    }
+    return EmptyText();
+}
+
+const String& PropertySet::Get(const char* key) const
+{
+    return Get(String(key));
+}
+
+int PropertySet::GetInt(const char* key) const
+{
+    const String& text = Get(key);
+    return text.IsEmpty() ? 0 : ParseInt(text.c_str());
+}
+
+float PropertySet::GetFloat(const char* key) const
+{
+    const String& text = Get(key);
+    return text.IsEmpty() ? 0.0f : ParseFloat(text.c_str());
+}
+
+float PropertySet::GetAngle(const char* key) const
+{
+    return GetFloat(key) * kDegreesToRadians;
+}
+
+// Matches `format` as sscanf does with literal characters and "%f".
+static int ScanFloats(const char* text, const char* format, float* out, int count)
+{
+    int read = 0;
+    const char* p = text;
+    for (const char* f = format; *f && read < count; ++f)
+    {
+        if (*f == '%')
+        {
+            ++f; // "%f"
+            if (!ScanFloat(p, out[read]))
+                break;
+            ++read;
+        }
+        else if (*p == *f)
+            ++p;
+        else
+            break;
+    }
+    return read;
+}
+
+void PropertySet::GetVec2(const char* key, float& x, float& y) const
+{
+    float v[2] = {0, 0};
+    if (ScanFloats(Get(key).c_str(), "(%f,%f)", v, 2) != 2)
+        v[0] = v[1] = 0.0f;
+    x = v[0];
+    y = v[1];
+}
+
+void PropertySet::GetVec3(const char* key, float& x, float& y, float& z) const
+{
+    float v[3] = {0, 0, 0};
+    if (ScanFloats(Get(key).c_str(), "(%f,%f,%f)", v, 3) != 3)
+        v[0] = v[1] = v[2] = 0.0f;
+    x = v[0];
+    y = v[1];
+    z = v[2];
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One content file of the ResourceSystem: a loose file (the copy in the
+// language's folder first, when there is one, then the plain one), or a slice
+// of a pack file read in binary mode.
+
+#include "common/FileStream.h"
+
+class ResourceFile : public FileStream
+{
+  public:
+    // A loose file at `path`; `overridePath` (empty: none) is tried first.
+    // A refused file (a name that would leave its folder) never opens.
+    ResourceFile(const String& path, const String& overridePath, bool textMode, bool refused = false);
+    // `size` bytes at `offset` of the pack file `packPath`.
+    ResourceFile(const String& packPath, int offset, int size, bool textKind);
+    ~ResourceFile() override;
+
+    bool RawIsEof() const override;
+    bool RawOpenRead() override;
+    bool RawOpenWrite() override;
+    int RawGetSize() override;
+    bool RawSeek(int position) override;
+    int RawRead(void* destination, int count) override;
+    int RawPeek(void* destination, int count) override;
+    bool RawSkip(int count) override;
+    bool RawWrite(const void* source, int count) override;
+
+    // Positions the pack file at the slice's offset + position; when that
+    // fails, at its end.
+    bool SeekInSlice();
+
+    bool IsSlice() const { return slice; }
+    int GetSliceOffset() const { return sliceOffset; }
+    int GetSliceSize() const { return sliceSize; }
+    int GetSlicePosition() const { return slicePosition; }
+    bool IsTextKind() const { return textKind; }
+    bool IsRefused() const { return refused; }
+    const String& GetOverridePath() const { return overridePath; }
+
+  private:
+    bool slice = false;
+    int sliceOffset = -1;
+    int slicePosition = 0;
+    int sliceSize = -1;
+    bool textKind = false;
+    bool refused = false;
+    String overridePath;
+};

@@ -1,0 +1,231 @@
+#pragma once
+// The system's byte stream: a path, a text or binary mode, an optional buffer
+// of one 262,144-byte block and an optional enciphered mode (XTEA over the
+// buffered data, aligned to file offset 0). It also carries the readers and
+// writers of the definition text format (keys, values, blocks and lists) and
+// their raw binary twins. Implementations provide the Raw* operations.
+
+#include "common/Array.h"
+#include "common/String.h"
+
+#include <cstdint>
+
+class Stream
+{
+  public:
+    static constexpr int kBlockSize = 0x40000;
+
+    // Token limits of the readers (bytes, terminating zero excluded).
+    static constexpr int kIntTokenLimit = 31;
+    static constexpr int kFloatTokenLimit = 63;
+    static constexpr int kStringTokenLimit = 4095;
+
+    // Empty path, binary, unbuffered, not enciphered.
+    Stream();
+    // Enciphered implies buffered.
+    Stream(const String& path, bool textMode, bool buffered, bool enciphered);
+    virtual ~Stream();
+
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // ---- raw operations of an implementation
+    virtual bool RawIsOpen() const = 0;
+    virtual bool RawIsEof() const = 0;
+    virtual bool RawOpenRead() = 0;
+    virtual bool RawOpenWrite() = 0;
+    // False when the implementation could not complete the close (a failed final
+    // write).
+    virtual bool RawClose() = 0;
+    virtual int RawGetSize() = 0;
+    virtual bool RawSeek(int position) = 0;
+    virtual int RawRead(void* destination, int count) = 0;
+    virtual int RawPeek(void* destination, int count) = 0;
+    virtual bool RawSkip(int count) = 0;
+    virtual bool RawWrite(const void* source, int count) = 0;
+
+    // ---- opening and closing
+    // Closes the stream when open, sets the path, then OpenRead or OpenWrite.
+    bool Open(const String& path, bool forReading);
+    bool OpenWithMode(const String& path, bool forReading, bool textMode);
+    bool OpenRead();
+    bool OpenWrite();
+    // Flushes pending writes and closes; false when the flush or the close
+    // failed, in which case the written file must not be trusted.
+    bool Close();
+    // Changes the mode only while closed; returns whether the stream was open
+    // (and so unchanged).
+    bool SetTextMode(bool textMode);
+
+    bool IsOpen() const { return RawIsOpen(); }
+    int GetSize();
+    bool AtEnd() const;
+    bool IsBinary() const { return !textMode_; }
+    bool IsTextMode() const { return textMode_; }
+    bool IsReading() const { return reading_; }
+    bool IsEnciphered() const { return enciphered_; }
+    bool IsBuffered() const { return buffered_; }
+    const String& GetPath() const { return path_; }
+
+    // ---- bytes
+    // Count read; fewer than n only at the end of the data.
+    int ReadBytes(void* destination, int n);
+    // Copies up to n bytes ahead without consuming them (only counts with a null
+    // destination).
+    int PeekBytes(void* destination, int n);
+    // True when n bytes were skipped.
+    bool Skip(int n);
+    bool WriteBytes(const void* source, int n);
+    // Absolute position; a buffered stream starts a fresh block there.
+    bool Seek(int position);
+    // Writes the pending buffered bytes. True when they were written or none were
+    // pending.
+    bool Flush();
+    void ResetBuffer();
+
+    // zlib CRC-32 of the whole stream (opened for reading, read to its end,
+    // closed).
+    uint32_t ComputeCrc32();
+    // The same continuing from `start`; `start` when the stream cannot be opened.
+    uint32_t UpdateCrc32(uint32_t start);
+
+    // ---- tokenizer (text mode; nothing but whitespace is consumed on failure)
+    bool SkipWhitespace();
+    // One quoted or bare token into `buffer` (at most size - 1 bytes,
+    // zero-terminated). A quoted token must close inside that window; \" and
+    // \\ stand for " and \.
+    bool ReadToken(char* buffer, int size);
+    // A run of number characters, optionally followed by "px" (ignored); fails in
+    // binary mode.
+    bool ReadNumberToken(char* buffer, int size);
+    // The exact text; one that begins with an ASCII letter must not be followed
+    // by one.
+    bool MatchKeyword(const char* text, bool skipWhitespace = true);
+    // Exactly `length` bytes, without the letter rule.
+    bool MatchLiteral(const char* text, int length, bool skipWhitespace = true);
+
+    // ---- readers: Key = value (binary mode: the raw value alone)
+    bool ReadInt(const char* key, int& value);
+    bool ReadIntValue(int& value);
+    bool ReadUInt16(const char* key, uint16_t& value);
+    bool ReadUInt16Value(uint16_t& value);
+    // The low 16 bits, zero-extended.
+    bool ReadWord(const char* key, int& value);
+    bool ReadWordValue(int& value);
+    bool ReadLong(const char* key, int& value);
+    bool ReadLongValue(int& value);
+    bool ReadFloat(const char* key, float& value);
+    bool ReadFloatValue(float& value);
+    // "true" or "false" in any case; a token that is neither is consumed.
+    bool ReadBool(const char* key, bool& value);
+    bool ReadBoolValue(bool& value);
+    bool ReadString(const char* key, String& value);
+    bool ReadStringValue(String& value);
+    bool ReadWString(const char* key, WString& value);
+    bool ReadWStringValue(WString& value);
+    // Key = A x B (and A x B x C)
+    bool ReadIntPair(const char* key, int& first, int& second);
+    bool ReadLongPair(const char* key, int& first, int& second);
+    bool ReadUInt16Pair(const char* key, uint16_t& first, uint16_t& second);
+    bool ReadFloatPair(const char* key, float& first, float& second);
+    bool ReadFloatTriple(const char* key, float& first, float& second, float& third);
+    // Key { n, n n ... }: the list is emptied first; on a bad element the element
+    // appended for it stays. Fail in binary mode.
+    bool ReadIntList(const char* key, Array<int>& list);
+    bool ReadFloatList(const char* key, Array<float>& list);
+    bool ReadFloatListValue(Array<float>& list);
+    bool ReadBlockBegin();
+    bool ReadBlockEnd();
+
+    // ---- writers (text mode; text, strings, new lines and blocks fail in binary
+    // mode)
+    bool WriteText(const char* text);
+    // "\n" and the indentation.
+    bool WriteNewLine();
+    bool WriteInt(const char* key, int value);
+    bool WriteLong(const char* key, int value);
+    bool WriteFloat(const char* key, float value);
+    bool WriteBool(const char* key, bool value);
+    // Key = "text", with " and \ written as \" and \\.
+    bool WriteString(const char* key, const String& value);
+    bool WriteStringValue(const String& value);
+    bool WriteCString(const char* key, const char* value);
+    bool WriteWString(const char* key, const WString& value);
+    bool WriteWideText(const char* key, const char16_t* value);
+    bool WriteWStringValue(const WString& value);
+    bool WriteIntPair(const char* key, int first, int second);
+    bool WriteBlockBegin();
+    bool WriteBlockEnd();
+    bool WriteIntValue(int value);
+    bool WriteLongValue(int value);
+    bool WriteFloatValue(float value);
+    bool WriteBoolValue(bool value);
+
+    void Indent() { indentation_ += 3; }
+    void Unindent() { indentation_ -= 3; }
+    int GetIndentation() const { return indentation_; }
+
+  protected:
+    void SetPath(const String& path) { path_ = path; }
+
+  private:
+    static constexpr int kScratchSize = kStringTokenLimit + 3;
+
+    int Available() const;
+    void FillBuffer(bool topUp);
+    int ReadIntoBuffer(int at, int count);
+    bool FlushPending(bool final);
+    // Up to n bytes ahead without consuming them: a pointer into the buffer (or
+    // into a scratch copy when unbuffered) and the count available.
+    const char* PeekWindow(int n, int& count);
+    void Consume(int n);
+    bool ReadRaw(void* destination, int n) { return ReadBytes(destination, n) == n; }
+    bool MatchKey(const char* key);
+    bool ReadTextValue(char* buffer, int& length);
+    bool WriteKeyed(const char* key, const char* separator, const char* value);
+    bool WriteQuoted(const char* text);
+    template <typename T> bool ReadNumberList(Array<T>& list);
+
+    String path_;
+    bool textMode_ = false;
+    bool reading_ = true;
+    bool enciphered_ = false;
+    int indentation_ = 0;
+    bool buffered_ = false;
+    char* buffer_ = nullptr;
+    int blockOffset_ = -1;
+    int bufferPosition_ = -1;
+    int end_ = -1;
+    // Bytes of the buffer holding data (reading) or pending output (writing).
+    int filled_ = 0;
+    // Where the next fresh block starts (0, or the target of a Seek).
+    int nextStart_ = 0;
+    // Bytes to pass over after the next fresh block (an enciphered Seek lands on
+    // a unit boundary).
+    int pendingSkip_ = 0;
+    // The implementation returned fewer bytes than asked: its data has ended.
+    bool rawDone_ = false;
+    char* scratch_ = nullptr;
+};
+
+// Number token characters: 0-9 + - e E .
+inline bool ScanNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '.';
+}
+
+// Bytes that continue a quoted scan: anything but the zero byte and the double
+// quote.
+inline bool ScanQuotedChar(char c)
+{
+    return c != 0 && c != '"';
+}
+
+// Conversions with the runtime's prefix rules, independent of the locale and
+// clamped instead of overflowing.
+int ParseIntPrefix(const char* text);
+double ParseFloatPrefix(const char* text);
+// "%d" and "%f" (six decimals); return the length written (buffer of at least
+// 64 bytes).
+int FormatInt(char* buffer, int value);
+int FormatFloat(char* buffer, float value);

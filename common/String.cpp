@@ -1,0 +1,811 @@
+#include "common/String.h"
+
+#include "common/Memory.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+
+template <typename C> size_t TextLength(const C* text)
+{
+    size_t n = 0;
+    if (text != nullptr)
+    {
+        while (text[n] != 0)
+            ++n;
+    }
+    return n;
+}
+
+int ClampLength(size_t n)
+{
+    return n > size_t(String::kMaxLength) ? String::kMaxLength : int(n);
+}
+
+template <typename C> int CompareTexts(const C* a, const C* b)
+{
+    using U = std::make_unsigned_t<C>;
+    for (;; ++a, ++b)
+    {
+        const U x = U(*a);
+        const U y = U(*b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+template <typename C> unsigned FoldCase(C c)
+{
+    const unsigned u = unsigned(std::make_unsigned_t<C>(c));
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
+
+template <typename C> bool EqualNoCase(const C* a, const C* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// First occurrence of `needle` (length n > 0) in the zero-terminated `text`.
+template <typename C> const C* FindText(const C* text, const C* needle, size_t n)
+{
+    for (; *text != 0; ++text)
+    {
+        if (*text == needle[0] && std::memcmp(text, needle, n * sizeof(C)) == 0)
+            return text;
+    }
+    return nullptr;
+}
+
+// Builds the result of Replace: first counts, then fills (cut at the length
+// limit) through `emit`, which receives pieces.
+template <typename C, typename Emit>
+void ReplacePieces(const C* text, const C* search, size_t searchLength, const C* replacement,
+                   size_t replacementLength, Emit&& emit)
+{
+    const C* position = text;
+    while (const C* hit = FindText(position, search, searchLength))
+    {
+        emit(position, size_t(hit - position));
+        emit(replacement, replacementLength);
+        position = hit + searchLength;
+    }
+    emit(position, TextLength(position));
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One code point from UTF-8; an ill-formed sequence yields U+FFFD for its
+// longest valid start, and decoding resumes at the offending byte.
+char32_t DecodeUtf8(const unsigned char* text, size_t n, size_t& i)
+{
+    const unsigned lead = text[i++];
+    if (lead < 0x80)
+        return lead;
+    int need;
+    char32_t cp;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        need = 1;
+        cp = lead & 0x1F;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        need = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        else if (lead == 0xED)
+            hi = 0x9F; // no surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        need = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F;
+    }
+    else
+        return kReplacement;
+    for (int k = 0; k < need; ++k)
+    {
+        if (i >= n || text[i] < lo || text[i] > hi)
+            return kReplacement;
+        cp = (cp << 6) | (text[i] & 0x3F);
+        ++i;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return cp;
+}
+
+// UTF-8 to UTF-16. Writes at most `capacity` units when `out` is given;
+// returns the number of units the whole text needs (or the number written).
+size_t Utf8ToUtf16(const char* text, size_t n, char16_t* out, size_t capacity)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t units = 0;
+    size_t i = 0;
+    while (i < n)
+    {
+        const char32_t cp = DecodeUtf8(bytes, n, i);
+        char16_t pair[2];
+        int count = 1;
+        if (cp >= 0x10000)
+        {
+            pair[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            pair[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            count = 2;
+        }
+        else
+            pair[0] = char16_t(cp);
+        for (int k = 0; k < count; ++k)
+        {
+            if (out != nullptr)
+            {
+                if (units == capacity)
+                    return units;
+                out[units] = pair[k];
+            }
+            ++units;
+        }
+    }
+    return units;
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Same contract.
+size_t Utf16ToUtf8(const char16_t* text, size_t n, char* out, size_t capacity)
+{
+    size_t bytes = 0;
+    size_t i = 0;
+    while (i < n)
+    {
+        char32_t cp = text[i++];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i < n && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
+        else if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = kReplacement;
+        unsigned char encoded[4];
+        int count;
+        if (cp < 0x80)
+        {
+            encoded[0] = static_cast<unsigned char>(cp);
+            count = 1;
+        }
+        else if (cp < 0x800)
+        {
+            encoded[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            encoded[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            count = 2;
+        }
+        else if (cp < 0x10000)
+        {
+            encoded[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            encoded[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            encoded[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            count = 3;
+        }
+        else
+        {
+            encoded[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            encoded[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            encoded[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            encoded[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            count = 4;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            if (out != nullptr)
+            {
+                if (bytes == capacity)
+                    return bytes;
+                out[bytes] = static_cast<char>(encoded[k]);
+            }
+            ++bytes;
+        }
+    }
+    return bytes;
+}
+
+// Units before the first zero among the first `length`.
+template <typename C> size_t BoundedLength(const C* text, int length)
+{
+    size_t n = 0;
+    while (n < size_t(length) && text[n] != 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+uint32_t HashText(const char* text)
+{
+    uint32_t h = 0;
+    if (text != nullptr)
+    {
+        for (; *text != 0; ++text)
+            h = h * 33 + uint32_t(int32_t(static_cast<signed char>(*text)));
+    }
+    return h;
+}
+
+uint32_t HashWideText(const char16_t* text)
+{
+    uint32_t h = 0;
+    if (text != nullptr)
+    {
+        for (; *text != 0; ++text)
+            h = h * 33 + uint32_t(*text);
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------- String
+
+char* String::NewRep(int length)
+{
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(size_t(length) + 5));
+    int16_t* header = reinterpret_cast<int16_t*>(block);
+    header[0] = int16_t(length);
+    header[1] = 1;
+    char* chars = reinterpret_cast<char*>(block + 4);
+    chars[length] = 0;
+    return chars;
+}
+
+void String::FreeRep(char* chars)
+{
+    MemFree(chars - 4);
+}
+
+void String::Unshare()
+{
+    const int length = Length(m_chars);
+    char* chars = NewRep(length);
+    std::memcpy(chars, m_chars, size_t(length));
+    m_chars = chars;
+}
+
+void String::Assign(const char* text, int length)
+{
+    if (length <= 0)
+    {
+        Release();
+        return;
+    }
+    // The new text is made before the old is released: `text` may lie in it.
+    char* chars = NewRep(length);
+    std::memcpy(chars, text, size_t(length));
+    Release();
+    m_chars = chars;
+}
+
+void String::Append(const char* text, int length)
+{
+    const int old = GetLength();
+    const int total = ClampLength(size_t(old) + size_t(length > 0 ? length : 0));
+    if (total <= old)
+        return;
+    char* chars = NewRep(total);
+    std::memcpy(chars, m_chars, size_t(old));
+    std::memcpy(chars + old, text, size_t(total - old));
+    Release();
+    m_chars = chars;
+}
+
+String::String(const char* text) : m_chars(EmptyChars())
+{
+    if (text != nullptr)
+        Assign(text, ClampLength(std::strlen(text)));
+}
+
+String::String(const char* text, int length) : m_chars(EmptyChars())
+{
+    if (text == nullptr || length <= 0)
+        return;
+    length = ClampLength(size_t(length));
+    char* chars = NewRep(length);
+    const size_t copied = BoundedLength(text, length);
+    std::memcpy(chars, text, copied);
+    std::memset(chars + copied, 0, size_t(length) - copied);
+    m_chars = chars;
+}
+
+namespace
+{
+int CappedLength(size_t n)
+{
+    return n > size_t(INT32_MAX) ? INT32_MAX : int(n);
+}
+} // namespace
+
+String::String(const char16_t* text) : String(text, CappedLength(TextLength(text))) {}
+
+String::String(const char16_t* text, int length) : m_chars(EmptyChars())
+{
+    if (text == nullptr || length <= 0)
+        return;
+    const size_t units = BoundedLength(text, length);
+    const int bytes = ClampLength(Utf16ToUtf8(text, units, nullptr, 0));
+    if (bytes == 0)
+        return;
+    char* chars = NewRep(bytes);
+    Utf16ToUtf8(text, units, chars, size_t(bytes));
+    m_chars = chars;
+}
+
+String::String(const WString& text) : String(text.c_str()) {}
+
+String& String::operator=(const String& other)
+{
+    if (m_chars != other.m_chars)
+    {
+        Release();
+        m_chars = other.m_chars;
+        AddRef();
+    }
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_chars = other.m_chars;
+        other.m_chars = EmptyChars();
+    }
+    return *this;
+}
+
+String& String::operator=(const char* text)
+{
+    Assign(text, text ? ClampLength(std::strlen(text)) : 0);
+    return *this;
+}
+
+void String::Clear()
+{
+    Release();
+}
+
+String& String::operator+=(const char* text)
+{
+    if (text != nullptr && *text != 0)
+        Append(text, ClampLength(std::strlen(text)));
+    return *this;
+}
+
+String& String::operator+=(const String& other)
+{
+    Append(other.m_chars, other.GetLength());
+    return *this;
+}
+
+void String::AppendInt(int value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    Append(buffer, int(result.ptr - buffer));
+}
+
+void String::AppendFloat(float value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), double(value), std::chars_format::fixed, 6);
+    if (result.ec == std::errc())
+        Append(buffer, int(result.ptr - buffer));
+}
+
+void String::AppendChar(char c)
+{
+    Append(&c, 1);
+}
+
+String String::operator+(const char* text) const
+{
+    String result(*this);
+    result += text;
+    return result;
+}
+
+String String::operator+(const String& other) const
+{
+    String result(*this);
+    result += other;
+    return result;
+}
+
+String String::Replace(const char* search, const char* replacement) const
+{
+    if (search == nullptr || *search == 0)
+        return *this;
+    if (replacement == nullptr)
+        replacement = "";
+    const size_t searchLength = std::strlen(search);
+    const size_t replacementLength = std::strlen(replacement);
+    size_t total = 0;
+    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
+                  [&](const char*, size_t n) { total += n; });
+    String result;
+    const int length = ClampLength(total);
+    if (length == 0)
+        return result;
+    char* chars = NewRep(length);
+    size_t at = 0;
+    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
+                  [&](const char* piece, size_t n)
+                  {
+                      const size_t take = n < size_t(length) - at ? n : size_t(length) - at;
+                      std::memcpy(chars + at, piece, take);
+                      at += take;
+                  });
+    result.m_chars = chars;
+    return result;
+}
+
+bool String::operator==(const char* text) const
+{
+    return CompareTexts(m_chars, text ? text : "") == 0;
+}
+
+bool String::EqualsString(const String& other) const
+{
+    return m_chars == other.m_chars || CompareTexts(m_chars, other.m_chars) == 0;
+}
+
+bool String::StartsWith(const char* prefix) const
+{
+    const size_t n = TextLength(prefix);
+    return size_t(GetLength()) >= n && std::memcmp(m_chars, prefix, n) == 0;
+}
+
+bool String::StartsWith(const String& prefix) const
+{
+    const int n = prefix.GetLength();
+    return GetLength() >= n && std::memcmp(m_chars, prefix.m_chars, size_t(n)) == 0;
+}
+
+bool String::EndsWith(const char* suffix) const
+{
+    const size_t n = TextLength(suffix);
+    const size_t length = size_t(GetLength());
+    return length >= n && std::memcmp(m_chars + length - n, suffix, n) == 0;
+}
+
+bool String::EndsWithNoCase(const char* suffix) const
+{
+    const size_t n = TextLength(suffix);
+    const size_t length = size_t(GetLength());
+    return length >= n && EqualNoCase(m_chars + length - n, suffix, n);
+}
+
+bool String::EndsWithNoCase(const String& suffix) const
+{
+    const size_t n = size_t(suffix.GetLength());
+    const size_t length = size_t(GetLength());
+    return length >= n && EqualNoCase(m_chars + length - n, suffix.m_chars, n);
+}
+
+int String::CompareNoCase(const char* text) const
+{
+    const char* a = m_chars;
+    const char* b = text ? text : "";
+    for (;; ++a, ++b)
+    {
+        const unsigned x = FoldCase(*a);
+        const unsigned y = FoldCase(*b);
+        if (x != y || x == 0)
+            return int(x) - int(y);
+    }
+}
+
+int String::CompareNoCase(const String& other) const
+{
+    return CompareNoCase(other.m_chars);
+}
+
+void String::ToUpper()
+{
+    MakeUnique(-1);
+    for (int i = 0; i < GetLength(); ++i)
+    {
+        if (m_chars[i] >= 'a' && m_chars[i] <= 'z')
+            m_chars[i] = char(m_chars[i] - ('a' - 'A'));
+    }
+}
+
+void String::ToLower()
+{
+    MakeUnique(-1);
+    for (int i = 0; i < GetLength(); ++i)
+    {
+        if (m_chars[i] >= 'A' && m_chars[i] <= 'Z')
+            m_chars[i] = char(m_chars[i] + ('a' - 'A'));
+    }
+}
+
+void String::MakeUnique(int length)
+{
+    if (length != -1)
+    {
+        if (length <= 0)
+        {
+            Release();
+            return;
+        }
+        length = ClampLength(size_t(length));
+        char* chars = NewRep(length);
+        std::memset(chars, 0, size_t(length));
+        Release();
+        m_chars = chars;
+        return;
+    }
+    if (Count(m_chars) != 1 && GetLength() > 0)
+    {
+        char* shared = m_chars;
+        Unshare();
+        // Give up our share of the old one.
+        if (--Count(shared) == 0)
+            FreeRep(shared);
+    }
+}
+
+// ---------------------------------------------------------------- WString
+
+char16_t* WString::NewRep(int length)
+{
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(2 * size_t(length) + 6));
+    int16_t* header = reinterpret_cast<int16_t*>(block);
+    header[0] = int16_t(length);
+    header[1] = 1;
+    char16_t* chars = reinterpret_cast<char16_t*>(block + 4);
+    chars[length] = 0;
+    return chars;
+}
+
+void WString::FreeRep(char16_t* chars)
+{
+    MemFree(reinterpret_cast<uint8_t*>(chars) - 4);
+}
+
+void WString::Unshare()
+{
+    const int length = Length(m_chars);
+    char16_t* chars = NewRep(length);
+    std::memcpy(chars, m_chars, 2 * size_t(length));
+    m_chars = chars;
+}
+
+void WString::Assign(const char16_t* text, int length)
+{
+    if (length <= 0)
+    {
+        Release();
+        return;
+    }
+    char16_t* chars = NewRep(length);
+    std::memcpy(chars, text, 2 * size_t(length));
+    Release();
+    m_chars = chars;
+}
+
+void WString::Append(const char16_t* text, int length)
+{
+    const int old = GetLength();
+    const int total = ClampLength(size_t(old) + size_t(length > 0 ? length : 0));
+    if (total <= old)
+        return;
+    char16_t* chars = NewRep(total);
+    std::memcpy(chars, m_chars, 2 * size_t(old));
+    std::memcpy(chars + old, text, 2 * size_t(total - old));
+    Release();
+    m_chars = chars;
+}
+
+WString::WString(const char16_t* text) : m_chars(EmptyChars())
+{
+    Assign(text, ClampLength(TextLength(text)));
+}
+
+WString::WString(const char16_t* text, int length) : m_chars(EmptyChars())
+{
+    if (text == nullptr || length <= 0)
+        return;
+    length = ClampLength(size_t(length));
+    char16_t* chars = NewRep(length);
+    const size_t copied = BoundedLength(text, length);
+    std::memcpy(chars, text, 2 * copied);
+    std::memset(chars + copied, 0, 2 * (size_t(length) - copied));
+    m_chars = chars;
+}
+
+WString::WString(const char* utf8) : WString(utf8, CappedLength(TextLength(utf8))) {}
+
+WString::WString(const char* utf8, int length) : m_chars(EmptyChars())
+{
+    if (utf8 == nullptr || length <= 0)
+        return;
+    const size_t bytes = BoundedLength(utf8, length);
+    const int units = ClampLength(Utf8ToUtf16(utf8, bytes, nullptr, 0));
+    if (units == 0)
+        return;
+    char16_t* chars = NewRep(units);
+    Utf8ToUtf16(utf8, bytes, chars, size_t(units));
+    m_chars = chars;
+}
+
+WString& WString::operator=(const WString& other)
+{
+    if (m_chars != other.m_chars)
+    {
+        Release();
+        m_chars = other.m_chars;
+        AddRef();
+    }
+    return *this;
+}
+
+WString& WString::operator=(WString&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_chars = other.m_chars;
+        other.m_chars = EmptyChars();
+    }
+    return *this;
+}
+
+WString& WString::operator=(const char16_t* text)
+{
+    Assign(text, ClampLength(TextLength(text)));
+    return *this;
+}
+
+void WString::Clear()
+{
+    Release();
+}
+
+WString& WString::operator+=(const char16_t* text)
+{
+    if (text != nullptr && *text != 0)
+        Append(text, ClampLength(TextLength(text)));
+    return *this;
+}
+
+WString& WString::operator+=(const WString& other)
+{
+    Append(other.m_chars, other.GetLength());
+    return *this;
+}
+
+void WString::AppendChar(char16_t c)
+{
+    Append(&c, 1);
+}
+
+WString WString::Concat(const WString& other) const
+{
+    WString result(*this);
+    result += other;
+    return result;
+}
+
+WString WString::Replace(const char16_t* search, const char16_t* replacement) const
+{
+    if (search == nullptr || *search == 0)
+        return *this;
+    if (replacement == nullptr)
+        replacement = u"";
+    const size_t searchLength = TextLength(search);
+    const size_t replacementLength = TextLength(replacement);
+    size_t total = 0;
+    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
+                  [&](const char16_t*, size_t n) { total += n; });
+    WString result;
+    const int length = ClampLength(total);
+    if (length == 0)
+        return result;
+    char16_t* chars = NewRep(length);
+    size_t at = 0;
+    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
+                  [&](const char16_t* piece, size_t n)
+                  {
+                      const size_t take = n < size_t(length) - at ? n : size_t(length) - at;
+                      std::memcpy(chars + at, piece, 2 * take);
+                      at += take;
+                  });
+    result.m_chars = chars;
+    return result;
+}
+
+void WString::SetAt(int index, char16_t c)
+{
+    if (index < 0 || index >= kMaxLength)
+        return;
+    if (index >= GetLength())
+        MakeUnique(index + 1);
+    else
+        MakeUnique(-1);
+    m_chars[index] = c;
+}
+
+bool WString::operator==(const WString& other) const
+{
+    return m_chars == other.m_chars || CompareTexts(m_chars, other.m_chars) == 0;
+}
+
+bool WString::EndsWith(const char16_t* suffix) const
+{
+    const size_t n = TextLength(suffix);
+    const size_t length = size_t(GetLength());
+    return length >= n && std::memcmp(m_chars + length - n, suffix, 2 * n) == 0;
+}
+
+bool WString::EndsWith(const WString& suffix) const
+{
+    const size_t n = size_t(suffix.GetLength());
+    const size_t length = size_t(GetLength());
+    return length >= n && std::memcmp(m_chars + length - n, suffix.m_chars, 2 * n) == 0;
+}
+
+void WString::ToUpper()
+{
+    MakeUnique(-1);
+    for (int i = 0; i < GetLength(); ++i)
+    {
+        if (m_chars[i] >= u'a' && m_chars[i] <= u'z')
+            m_chars[i] = char16_t(m_chars[i] - (u'a' - u'A'));
+    }
+}
+
+void WString::ToLower()
+{
+    MakeUnique(-1);
+    for (int i = 0; i < GetLength(); ++i)
+    {
+        if (m_chars[i] >= u'A' && m_chars[i] <= u'Z')
+            m_chars[i] = char16_t(m_chars[i] + (u'a' - u'A'));
+    }
+}
+
+void WString::MakeUnique(int length)
+{
+    if (length != -1)
+    {
+        if (length <= 0)
+        {
+            Release();
+            return;
+        }
+        length = ClampLength(size_t(length));
+        char16_t* chars = NewRep(length);
+        std::memset(chars, 0, 2 * size_t(length));
+        Release();
+        m_chars = chars;
+        return;
+    }
+    if (Count(m_chars) != 1 && GetLength() > 0)
+    {
+        char16_t* shared = m_chars;
+        Unshare();
+        if (--Count(shared) == 0)
+            FreeRep(shared);
+    }
+}

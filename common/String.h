@@ -1,0 +1,210 @@
+#pragma once
+// Narrow (UTF-8) and wide (UTF-16) text with value semantics over a shared,
+// reference-counted representation that is copied on write. A representation
+// is one block from MemAlloc: int16 length, int16 count, the characters and a
+// zero. The static empty representation has count -1 and is never counted.
+// Lengths are at most 32,767 units; longer texts are cut to that length.
+
+#include <cstdint>
+
+class WString;
+
+// h = h * 33 + c over the bytes taken as signed chars, wrapping at 32 bits.
+uint32_t HashText(const char* text);
+// The same over unsigned 16-bit code units.
+uint32_t HashWideText(const char16_t* text);
+
+class String
+{
+  public:
+    static constexpr int kMaxLength = 32767;
+
+    String() : m_chars(EmptyChars()) {}
+    String(const char* text);
+    // Exactly `length` characters: copying stops at a zero byte of the source
+    // and the rest is zero-filled (the length stays the given one).
+    String(const char* text, int length);
+    String(const char16_t* text); // UTF-16 to UTF-8
+    String(const char16_t* text, int length);
+    String(const WString& text);
+    String(const String& other) : m_chars(other.m_chars) { AddRef(); }
+    String(String&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
+    virtual ~String() { Release(); }
+
+    String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
+    String& operator=(const char* text);
+    void Clear();
+
+    String& operator+=(const char* text);
+    String& operator+=(const String& other);
+    void AppendInt(int value);     // "%d"
+    void AppendFloat(float value); // "%f", never locale-dependent
+    void AppendChar(char c);
+    String operator+(const char* text) const;
+    String operator+(const String& other) const;
+
+    // Every non-overlapping occurrence of `search`, left to right, replaced.
+    // An empty search text replaces nothing.
+    String Replace(const char* search, const char* replacement) const;
+
+    int GetLength() const { return Length(m_chars); }
+    bool IsEmpty() const { return Length(m_chars) == 0; }
+    const char* c_str() const { return m_chars; }
+    char GetAt(int index) const { return m_chars[index]; }
+
+    // strcmp semantics; a null text compares as the empty text.
+    bool operator==(const char* text) const;
+    bool operator!=(const char* text) const { return !(*this == text); }
+    bool EqualsString(const String& other) const;
+    bool DiffersFromString(const String& other) const { return !EqualsString(other); }
+    bool operator==(const String& other) const { return EqualsString(other); }
+    bool operator!=(const String& other) const { return !EqualsString(other); }
+
+    bool StartsWith(const char* prefix) const;
+    bool StartsWith(const String& prefix) const;
+    bool EndsWith(const char* suffix) const;
+    bool EndsWithNoCase(const char* suffix) const;
+    bool EndsWithNoCase(const String& suffix) const;
+    int CompareNoCase(const String& other) const; // negative, zero or positive
+    int CompareNoCase(const char* text) const;
+    void ToUpper(); // ASCII letters
+    void ToLower();
+
+    // With a length: a fresh, unshared representation of that many
+    // characters whose contents are zero (the caller fills them). With -1:
+    // a shared representation is replaced by a private copy.
+    void MakeUnique(int length = -1);
+    // The characters for writing; valid after MakeUnique until the next change.
+    char* GetBuffer() { return m_chars; }
+
+  private:
+    struct EmptyRep
+    {
+        int16_t length;
+        int16_t count;
+        char chars[4];
+    };
+    static inline EmptyRep s_empty = {0, -1, {0, 0, 0, 0}};
+    static char* EmptyChars() { return s_empty.chars; }
+    static int16_t& Length(char* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
+    static int16_t& Count(char* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
+    static int Length(const char* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
+    static char* NewRep(int length);
+    void AddRef()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0)
+        {
+            if (count == INT16_MAX)
+                Unshare(); // counter is full: take a private copy
+            else
+                ++count;
+        }
+    }
+    void Release()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0 && --count == 0)
+            FreeRep(m_chars);
+        m_chars = EmptyChars();
+    }
+    static void FreeRep(char* chars);
+    void Unshare();
+    void Assign(const char* text, int length);
+    void Append(const char* text, int length);
+
+    char* m_chars;
+};
+
+class WString
+{
+  public:
+    static constexpr int kMaxLength = 32767;
+
+    WString() : m_chars(EmptyChars()) {}
+    WString(const char16_t* text);
+    WString(const char16_t* text, int length); // wcsncpy manner, as String(const char*, int)
+    WString(const char* utf8);                 // UTF-8 to UTF-16
+    WString(const char* utf8, int length);
+    WString(const WString& other) : m_chars(other.m_chars) { AddRef(); }
+    WString(WString&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
+    virtual ~WString() { Release(); }
+
+    WString& operator=(const WString& other);
+    WString& operator=(WString&& other) noexcept;
+    WString& operator=(const char16_t* text);
+    void Clear();
+
+    WString& operator+=(const char16_t* text);
+    WString& operator+=(const WString& other);
+    void AppendChar(char16_t c);
+    WString Concat(const WString& other) const;
+
+    WString Replace(const char16_t* search, const char16_t* replacement) const;
+
+    int GetLength() const { return Length(m_chars); }
+    bool IsEmpty() const { return Length(m_chars) == 0; }
+    const char16_t* c_str() const { return m_chars; }
+    char16_t GetAt(int index) const { return m_chars[index]; }
+    // At or past the end, the string first becomes a fresh one of length
+    // index + 1 filled with zeros (the earlier characters are not kept).
+    void SetAt(int index, char16_t c);
+
+    bool operator==(const WString& other) const; // wcscmp semantics
+    bool operator!=(const WString& other) const { return !(*this == other); }
+    bool EndsWith(const WString& suffix) const;
+    bool EndsWith(const char16_t* suffix) const;
+    void ToUpper(); // ASCII letters
+    void ToLower();
+
+    void MakeUnique(int length = -1);
+    char16_t* GetBuffer() { return m_chars; }
+
+  private:
+    struct EmptyRep
+    {
+        int16_t length;
+        int16_t count;
+        char16_t chars[2];
+    };
+    static inline EmptyRep s_empty = {0, -1, {0, 0}};
+    static char16_t* EmptyChars() { return s_empty.chars; }
+    static int16_t& Length(char16_t* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
+    static int16_t& Count(char16_t* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
+    static int Length(const char16_t* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
+    static char16_t* NewRep(int length);
+    void AddRef()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0)
+        {
+            if (count == INT16_MAX)
+                Unshare();
+            else
+                ++count;
+        }
+    }
+    void Release()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0 && --count == 0)
+            FreeRep(m_chars);
+        m_chars = EmptyChars();
+    }
+    static void FreeRep(char16_t* chars);
+    void Unshare();
+    void Assign(const char16_t* text, int length);
+    void Append(const char16_t* text, int length);
+
+    char16_t* m_chars;
+};
+
+inline uint32_t HashStringKey(const String& key)
+{
+    return HashText(key.c_str());
+}
+inline uint32_t HashWStringKey(const WString& key)
+{
+    return HashWideText(key.c_str());
+}

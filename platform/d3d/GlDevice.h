@@ -1,0 +1,80 @@
+#pragma once
+// The device over OpenGL 3.3 core, through SDL2. The context lives on the
+// SDL_Window* given as the device window, or on a hidden window of the
+// device's own. Every target, the back buffer included, is a framebuffer
+// object stored top row first; Present blits the back buffer to the window.
+// The fixed-function pipeline runs in generated programs cached by state key.
+
+#include "platform/d3d/DeviceBase.h"
+
+#include <memory>
+
+namespace platform::d3d
+{
+
+struct GlShaderStats
+{
+    uint64_t lookups = 0;
+    uint64_t hits = 0;
+    size_t programs = 0;
+};
+
+class GlDevice : public DeviceBase
+{
+public:
+    // Use GlDriver::CreateDevice, or Create for a device without a driver.
+    static Result Create(const PresentParameters& parameters, uint32_t behaviourFlags,
+                         std::unique_ptr<GlDevice>& device);
+    ~GlDevice() override;
+
+    GlShaderStats ShaderStats() const;
+    void ResetShaderStats();
+    // Waits until every command issued has run (for timing).
+    void Finish();
+
+    Result TestCooperativeLevel() override;
+    Result Present() override;
+    Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil) override;
+    Result GetDeviceCaps(Caps& caps) const override;
+    Result GetDisplayMode(DisplayMode& mode) const override;
+
+    struct Impl;
+
+protected:
+    void PollLoss() override;
+    Result ResetTargets(const PresentParameters& parameters) override;
+    Result ExecuteDraw(const DrawCall& call) override;
+    std::shared_ptr<CpuVertexBuffer> MakeVertexBuffer(const VertexBufferDesc& desc) override;
+    std::shared_ptr<CpuIndexBuffer> MakeIndexBuffer(const IndexBufferDesc& desc) override;
+    std::shared_ptr<CpuTexture> MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                            Format format, Pool pool) override;
+    std::shared_ptr<CpuSurface> MakeSurface(const SurfaceDesc& desc) override;
+
+private:
+    GlDevice();
+    std::unique_ptr<Impl> impl_;
+};
+
+class GlDriver : public Driver
+{
+public:
+    // headless: when SDL's video is not running yet and no driver is chosen in the
+    // environment, pick the offscreen video driver (tests without a display).
+    explicit GlDriver(bool headless = false);
+    ~GlDriver() override;
+    bool IsAvailable() const { return videoReady_; }
+
+    Result GetAdapterDisplayMode(DisplayMode& mode) override;
+    Result GetDeviceCaps(Caps& caps) override;
+    Result GetAdapterIdentifier(AdapterIdentifier& identifier) override;
+    Result CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed) override;
+    Result CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format format) override;
+    Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,
+                        std::unique_ptr<Device>& device) override;
+
+private:
+    bool videoReady_ = false;
+};
+
+} // namespace platform::d3d

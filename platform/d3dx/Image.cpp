@@ -1,0 +1,533 @@
+#include "platform/d3dx/Image.h"
+
+#include "platform/d3d/Formats.h"
+
+#include <cstring>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MAX_DIMENSIONS 8192
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+static_assert(STBI_MAX_DIMENSIONS == platform::d3dx::kMaxImageSide, "stb and DDS limits agree");
+
+namespace platform::d3dx
+{
+namespace
+{
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+constexpr uint32_t FourCC(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
+}
+
+// ---- DDS
+
+constexpr uint32_t kDdsMagic = FourCC('D', 'D', 'S', ' ');
+constexpr size_t kDdsHeaderEnd = 128; // magic + 124-byte header
+constexpr uint32_t kDdsMipCountFlag = 0x20000;
+constexpr uint32_t kDdsDepthFlag = 0x800000;
+constexpr uint32_t kPfAlphaPixels = 0x1;
+constexpr uint32_t kPfAlpha = 0x2;
+constexpr uint32_t kPfFourCC = 0x4;
+constexpr uint32_t kPfRgb = 0x40;
+constexpr uint32_t kCaps2Cube = 0x200;
+constexpr uint32_t kCaps2Volume = 0x200000;
+
+struct DdsHeader
+{
+    ImageInfo info;
+    size_t dataOffset = kDdsHeaderEnd;
+};
+
+Format DdsFormat(const uint8_t* pf)
+{
+    uint32_t flags = ReadU32(pf + 4);
+    uint32_t fourCC = ReadU32(pf + 8);
+    uint32_t bits = ReadU32(pf + 12);
+    uint32_t r = ReadU32(pf + 16), g = ReadU32(pf + 20), b = ReadU32(pf + 24), a = ReadU32(pf + 28);
+    if (!(flags & kPfAlphaPixels) && !(flags & kPfAlpha))
+        a = 0;
+
+    if (flags & kPfFourCC)
+    {
+        switch (fourCC)
+        {
+        case FourCC('D', 'X', 'T', '1'):
+            return Format::Dxt1;
+        case FourCC('D', 'X', 'T', '2'):
+            return Format::Dxt2;
+        case FourCC('D', 'X', 'T', '3'):
+            return Format::Dxt3;
+        case FourCC('D', 'X', 'T', '4'):
+            return Format::Dxt4;
+        case FourCC('D', 'X', 'T', '5'):
+            return Format::Dxt5;
+        // Some writers put the device's format code in the four-character field.
+        case uint32_t(Format::A8R8G8B8):
+        case uint32_t(Format::X8R8G8B8):
+        case uint32_t(Format::R5G6B5):
+        case uint32_t(Format::X1R5G5B5):
+        case uint32_t(Format::A1R5G5B5):
+        case uint32_t(Format::A4R4G4B4):
+        case uint32_t(Format::A8):
+            return Format(fourCC);
+        default:
+            return Format::Unknown;
+        }
+    }
+    if (flags & kPfRgb)
+    {
+        if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
+            return a == 0xFF000000 ? Format::A8R8G8B8 : a == 0 ? Format::X8R8G8B8 : Format::Unknown;
+        if (bits == 16 && r == 0xF800 && g == 0x7E0 && b == 0x1F && a == 0)
+            return Format::R5G6B5;
+        if (bits == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F)
+            return a == 0x8000 ? Format::A1R5G5B5 : a == 0 ? Format::X1R5G5B5 : Format::Unknown;
+        if (bits == 16 && r == 0xF00 && g == 0xF0 && b == 0xF && a == 0xF000)
+            return Format::A4R4G4B4;
+        return Format::Unknown;
+    }
+    if ((flags & kPfAlpha) && bits == 8 && a == 0xFF)
+        return Format::A8;
+    return Format::Unknown;
+}
+
+bool ParseDdsHeader(const uint8_t* p, size_t size, DdsHeader* out)
+{
+    if (size < kDdsHeaderEnd || ReadU32(p) != kDdsMagic)
+        return false;
+    const uint8_t* h = p + 4;
+    if (ReadU32(h) != 124 || ReadU32(h + 72) != 32)
+        return false;
+    uint32_t flags = ReadU32(h + 4);
+    uint32_t height = ReadU32(h + 8);
+    uint32_t width = ReadU32(h + 12);
+    uint32_t depth = (flags & kDdsDepthFlag) ? ReadU32(h + 20) : 1;
+    uint32_t mips = (flags & kDdsMipCountFlag) ? ReadU32(h + 24) : 1;
+    uint32_t caps2 = ReadU32(h + 108);
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide)
+        return false;
+    Format format = DdsFormat(h + 72);
+    if (format == Format::Unknown)
+        return false;
+
+    ImageInfo& info = out->info;
+    info.width = width;
+    info.height = height;
+    info.depth = depth == 0 ? 1 : depth;
+    info.mipLevels = mips == 0 ? 1 : mips;
+    info.format = format;
+    info.fileFormat = ImageFileFormat::Dds;
+    info.resourceType = (caps2 & kCaps2Cube)     ? ResourceType::CubeTexture
+                        : (caps2 & kCaps2Volume) ? ResourceType::VolumeTexture
+                                                 : ResourceType::Texture;
+    if (info.resourceType != ResourceType::VolumeTexture)
+        info.depth = 1;
+    out->dataOffset = kDdsHeaderEnd;
+    return true;
+}
+
+bool DecodeDds(const uint8_t* p, size_t size, Image* image, ImageInfo* infoOut)
+{
+    DdsHeader header;
+    if (!ParseDdsHeader(p, size, &header))
+        return false;
+    const ImageInfo& info = header.info;
+    // The first surface (first face, first slice) of level 0, packed rows.
+    uint64_t pitch = ImageRowBytes(info.format, info.width);
+    uint64_t rows = ImageRowCount(info.format, info.height);
+    uint64_t bytes = pitch * rows;
+    if (pitch == 0 || bytes > size - header.dataOffset)
+        return false;
+
+    image->width = info.width;
+    image->height = info.height;
+    image->format = info.format;
+    image->pitch = uint32_t(pitch);
+    image->pixels.assign(p + header.dataOffset, p + header.dataOffset + bytes);
+    if (infoOut)
+        *infoOut = info;
+    return true;
+}
+
+// ---- stb-decoded files
+
+bool MagicFileFormat(const uint8_t* p, size_t size, ImageFileFormat* format)
+{
+    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+        *format = ImageFileFormat::Jpg;
+    else if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0)
+        *format = ImageFileFormat::Png;
+    else if (size >= 2 && p[0] == 'B' && p[1] == 'M')
+        *format = ImageFileFormat::Bmp;
+    else
+        // TGA has no signature: anything else is offered to the TGA reader.
+        *format = ImageFileFormat::Tga;
+    return true;
+}
+
+bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
+{
+    if (size > size_t(INT32_MAX))
+        return false;
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(p, int(size), &w, &h, &comp))
+        return false;
+    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide)
+        return false;
+    MagicFileFormat(p, size, &info->fileFormat);
+    info->width = uint32_t(w);
+    info->height = uint32_t(h);
+    info->depth = 1;
+    info->mipLevels = 1;
+    info->resourceType = ResourceType::Texture;
+    info->format = (comp == 2 || comp == 4) ? Format::A8R8G8B8 : Format::X8R8G8B8;
+    return true;
+}
+
+bool DecodeStb(const uint8_t* p, size_t size, Image* image, ImageInfo* infoOut)
+{
+    ImageInfo info;
+    if (!StbInfo(p, size, &info))
+        return false;
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* rgba = stbi_load_from_memory(p, int(size), &w, &h, &comp, 4);
+    if (!rgba)
+        return false;
+    if (uint32_t(w) != info.width || uint32_t(h) != info.height)
+    {
+        stbi_image_free(rgba);
+        return false;
+    }
+    bool alpha = info.format == Format::A8R8G8B8;
+    image->width = info.width;
+    image->height = info.height;
+    image->format = info.format;
+    image->pitch = info.width * 4;
+    size_t count = size_t(info.width) * info.height;
+    image->pixels.resize(count * 4);
+    uint8_t* out = image->pixels.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        out[i * 4 + 0] = rgba[i * 4 + 2];
+        out[i * 4 + 1] = rgba[i * 4 + 1];
+        out[i * 4 + 2] = rgba[i * 4 + 0];
+        out[i * 4 + 3] = alpha ? rgba[i * 4 + 3] : 0xFF;
+    }
+    stbi_image_free(rgba);
+    if (infoOut)
+        *infoOut = info;
+    return true;
+}
+
+// ---- pixel conversion through 32-bit A8R8G8B8 values
+
+uint32_t Expand5(uint32_t v)
+{
+    return (v << 3) | (v >> 2);
+}
+
+uint32_t Expand6(uint32_t v)
+{
+    return (v << 2) | (v >> 4);
+}
+
+uint32_t Expand4(uint32_t v)
+{
+    return (v << 4) | v;
+}
+
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+uint32_t Rgb565ToArgb(uint16_t c)
+{
+    return Argb(0xFF, Expand5(c >> 11), Expand6((c >> 5) & 0x3F), Expand5(c & 0x1F));
+}
+
+uint32_t PixelBytes(Format f)
+{
+    switch (f)
+    {
+    case Format::A8R8G8B8:
+    case Format::X8R8G8B8:
+        return 4;
+    case Format::R5G6B5:
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5:
+    case Format::A4R4G4B4:
+        return 2;
+    case Format::A8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint32_t BlockSize(Format f)
+{
+    switch (f)
+    {
+    case Format::Dxt1:
+        return 8;
+    case Format::Dxt2:
+    case Format::Dxt3:
+    case Format::Dxt4:
+    case Format::Dxt5:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+uint32_t ReadPixel(Format f, const uint8_t* p)
+{
+    switch (f)
+    {
+    case Format::A8R8G8B8:
+        return ReadU32(p);
+    case Format::X8R8G8B8:
+        return ReadU32(p) | 0xFF000000u;
+    case Format::R5G6B5:
+        return Rgb565ToArgb(ReadU16(p));
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5:
+    {
+        uint16_t c = ReadU16(p);
+        uint32_t a = (f == Format::X1R5G5B5 || (c & 0x8000)) ? 0xFF : 0;
+        return Argb(a, Expand5((c >> 10) & 0x1F), Expand5((c >> 5) & 0x1F), Expand5(c & 0x1F));
+    }
+    case Format::A4R4G4B4:
+    {
+        uint16_t c = ReadU16(p);
+        return Argb(Expand4(c >> 12), Expand4((c >> 8) & 0xF), Expand4((c >> 4) & 0xF), Expand4(c & 0xF));
+    }
+    case Format::A8:
+        return uint32_t(p[0]) << 24;
+    default:
+        return 0;
+    }
+}
+
+void WriteU16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void WritePixel(Format f, uint8_t* p, uint32_t c)
+{
+    uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    switch (f)
+    {
+    case Format::A8R8G8B8:
+    case Format::X8R8G8B8:
+        p[0] = uint8_t(b);
+        p[1] = uint8_t(g);
+        p[2] = uint8_t(r);
+        p[3] = uint8_t(f == Format::X8R8G8B8 ? 0xFF : a);
+        break;
+    case Format::R5G6B5:
+        WriteU16(p, (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        break;
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5:
+        WriteU16(p, (f == Format::X1R5G5B5 || a >= 0x80 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 |
+                        (b >> 3));
+        break;
+    case Format::A4R4G4B4:
+        WriteU16(p, (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+        break;
+    case Format::A8:
+        p[0] = uint8_t(a);
+        break;
+    default:
+        break;
+    }
+}
+
+// DXT blocks decoded to A8R8G8B8, tightly packed.
+std::vector<uint8_t> DecodeBlocks(const Image& src)
+{
+    uint32_t tight = ImageRowBytes(src.format, src.width);
+    uint32_t rows = ImageRowCount(src.format, src.height);
+    std::vector<uint8_t> packed;
+    const uint8_t* blocks = src.pixels.data();
+    if (src.pitch != tight)
+    {
+        packed.resize(size_t(tight) * rows);
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(packed.data() + size_t(r) * tight, src.pixels.data() + size_t(r) * src.pitch, tight);
+        blocks = packed.data();
+    }
+    std::vector<uint8_t> argb(size_t(src.width) * src.height * 4);
+    d3d::DecodeCompressed(src.format, blocks, src.width, src.height, argb.data());
+    return argb;
+}
+
+} // namespace
+
+uint32_t ImageRowBytes(Format format, uint32_t width)
+{
+    if (uint32_t block = BlockSize(format))
+        return ((width + 3) / 4) * block;
+    return width * PixelBytes(format);
+}
+
+uint32_t ImageRowCount(Format format, uint32_t height)
+{
+    return IsCompressedFormat(format) ? (height + 3) / 4 : height;
+}
+
+bool IsCompressedFormat(Format format)
+{
+    return BlockSize(format) != 0;
+}
+
+bool IsWritableFormat(Format format)
+{
+    return PixelBytes(format) != 0;
+}
+
+bool IsReadableFormat(Format format)
+{
+    return IsWritableFormat(format) || IsCompressedFormat(format);
+}
+
+bool ReadImageInfo(const void* data, size_t size, ImageInfo* info)
+{
+    if (!data || size == 0 || !info)
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (size >= 4 && ReadU32(p) == kDdsMagic)
+    {
+        DdsHeader header;
+        if (!ParseDdsHeader(p, size, &header))
+            return false;
+        *info = header.info;
+        return true;
+    }
+    ImageInfo result;
+    if (!StbInfo(p, size, &result))
+        return false;
+    *info = result;
+    return true;
+}
+
+bool DecodeImage(const void* data, size_t size, Image* image, ImageInfo* info)
+{
+    if (!data || size == 0 || !image)
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    Image result;
+    bool ok = size >= 4 && ReadU32(p) == kDdsMagic ? DecodeDds(p, size, &result, info)
+                                                   : DecodeStb(p, size, &result, info);
+    if (ok)
+        *image = std::move(result);
+    return ok;
+}
+
+bool ConvertImageRect(const Image& src, uint32_t srcX, uint32_t srcY, uint32_t width, uint32_t height,
+                      uint8_t* dst, uint32_t dstPitch, Format dstFormat, uint32_t dstX, uint32_t dstY,
+                      uint32_t colorKey)
+{
+    if (uint64_t(srcX) + width > src.width || uint64_t(srcY) + height > src.height)
+        return false;
+    if (src.pitch < ImageRowBytes(src.format, src.width) ||
+        src.pixels.size() < uint64_t(src.pitch) * ImageRowCount(src.format, src.height))
+        return false;
+    if (IsCompressedFormat(dstFormat))
+    {
+        // Blocks can only be copied as they are.
+        if (dstFormat != src.format || colorKey != 0 || (srcX | srcY | dstX | dstY) % 4 != 0)
+            return false;
+        uint32_t block = BlockSize(dstFormat);
+        uint32_t blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+        for (uint32_t by = 0; by < blocksY; ++by)
+            std::memcpy(dst + size_t(dstY / 4 + by) * dstPitch + size_t(dstX / 4) * block,
+                        src.pixels.data() + size_t(srcY / 4 + by) * src.pitch + size_t(srcX / 4) * block,
+                        size_t(blocksX) * block);
+        return true;
+    }
+    uint32_t dstBpp = PixelBytes(dstFormat);
+    if (dstBpp == 0 || !IsReadableFormat(src.format))
+        return false;
+
+    if (IsCompressedFormat(src.format))
+    {
+        Image decoded;
+        decoded.width = src.width;
+        decoded.height = src.height;
+        decoded.format = Format::A8R8G8B8;
+        decoded.pitch = src.width * 4;
+        decoded.pixels = DecodeBlocks(src);
+        return ConvertImageRect(decoded, srcX, srcY, width, height, dst, dstPitch, dstFormat, dstX, dstY,
+                                colorKey);
+    }
+
+    uint32_t srcBpp = PixelBytes(src.format);
+    bool same = src.format == dstFormat && colorKey == 0;
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const uint8_t* in = src.pixels.data() + size_t(srcY + y) * src.pitch + size_t(srcX) * srcBpp;
+        uint8_t* out = dst + size_t(dstY + y) * dstPitch + size_t(dstX) * dstBpp;
+        if (same)
+        {
+            std::memcpy(out, in, size_t(width) * srcBpp);
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            uint32_t c = ReadPixel(src.format, in + size_t(x) * srcBpp);
+            if (colorKey != 0 && c == colorKey)
+                c = 0;
+            WritePixel(dstFormat, out + size_t(x) * dstBpp, c);
+        }
+    }
+    return true;
+}
+
+bool ConvertImageToArgb(const Image& src, Image* out)
+{
+    if (!IsReadableFormat(src.format) || !out)
+        return false;
+    Image result;
+    result.width = src.width;
+    result.height = src.height;
+    result.format = Format::A8R8G8B8;
+    result.pitch = src.width * 4;
+    result.pixels.resize(size_t(result.pitch) * src.height);
+    if (!ConvertImageRect(src, 0, 0, src.width, src.height, result.pixels.data(), result.pitch,
+                          Format::A8R8G8B8, 0, 0))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+} // namespace platform::d3dx

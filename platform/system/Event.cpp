@@ -1,0 +1,89 @@
+#include "platform/system/Event.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform
+{
+
+// One lock and one condition for all events keeps a wait on several events
+// simple and free of lost wake-ups; the number of events in the system is small.
+static std::mutex& EventLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+static std::condition_variable& EventChanged()
+{
+    static std::condition_variable changed;
+    return changed;
+}
+
+Event::Event(bool initiallySignalled) : signalled(initiallySignalled) {}
+
+Event::~Event() = default;
+
+void Event::Set()
+{
+    {
+        std::lock_guard<std::mutex> guard(EventLock());
+        signalled = true;
+    }
+    EventChanged().notify_all();
+}
+
+void Event::Reset()
+{
+    std::lock_guard<std::mutex> guard(EventLock());
+    signalled = false;
+}
+
+bool Event::Wait(uint32_t timeoutMs)
+{
+    Event* self = this;
+    return WaitForAnyEvent(&self, 1, timeoutMs) == 0;
+}
+
+bool Event::IsSet() const
+{
+    std::lock_guard<std::mutex> guard(EventLock());
+    return signalled;
+}
+
+int WaitForAnyEvent(Event* const* events, int count, uint32_t timeoutMs)
+{
+    if (count <= 0 || !events)
+        return kWaitTimeout;
+    std::unique_lock<std::mutex> guard(EventLock());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (events[i] && events[i]->signalled)
+            {
+                events[i]->signalled = false;
+                return i;
+            }
+        }
+        if (timeoutMs == kWaitForever)
+            EventChanged().wait(guard);
+        else if (EventChanged().wait_until(guard, deadline) == std::cv_status::timeout)
+        {
+            // One last look: a signal may have come with the time-out.
+            for (int i = 0; i < count; ++i)
+            {
+                if (events[i] && events[i]->signalled)
+                {
+                    events[i]->signalled = false;
+                    return i;
+                }
+            }
+            return kWaitTimeout;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,363 @@
+// The sound device with the null backend: buffers, playback, positions,
+// gains and stop notifications on a clock that moves only when stepped.
+
+#include "platform/sound/SoundDevice.h"
+#include "platform/sound/SoundMixer.h"
+#include "platform/system/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace platform;
+
+namespace
+{
+
+struct BufferDeleter
+{
+    void operator()(SoundBuffer* b) const { delete b; }
+};
+using BufferPtr = std::unique_ptr<SoundBuffer, BufferDeleter>;
+
+constexpr uint32_t kAllControls = kBufferCtrlVolume | kBufferCtrlPan | kBufferCtrlFrequency | kBufferCtrlPositionNotify;
+
+// A buffer of 16-bit samples given per frame (and channel).
+BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate,
+                       uint32_t flags = kAllControls)
+{
+    WaveFormat f = MakePcmFormat(channels, rate, 16);
+    SoundBufferDesc desc;
+    desc.flags = flags;
+    desc.bufferBytes = static_cast<uint32_t>(samples.size() * 2);
+    desc.format = &f;
+    SoundBuffer* raw = nullptr;
+    EXPECT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
+    BufferPtr buffer(raw);
+    if (!buffer)
+        return buffer;
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    EXPECT_EQ(buffer->Lock(&data, &bytes), kSoundOk);
+    EXPECT_EQ(bytes, desc.bufferBytes);
+    std::memcpy(data, samples.data(), bytes);
+    EXPECT_EQ(buffer->Unlock(data, bytes), kSoundOk);
+    return buffer;
+}
+
+BufferPtr MakeConstant(SoundDevice& device, int16_t value, uint32_t frames, uint32_t rate = 44100)
+{
+    return MakeBuffer16(device, std::vector<int16_t>(frames, value), 1, rate);
+}
+
+uint32_t Status(SoundBuffer& b)
+{
+    uint32_t s = 0;
+    EXPECT_EQ(b.GetStatus(&s), kSoundOk);
+    return s;
+}
+
+uint32_t Position(SoundBuffer& b)
+{
+    uint32_t play = 0, write = 0;
+    EXPECT_EQ(b.GetCurrentPosition(&play, &write), kSoundOk);
+    return play;
+}
+
+// Steps past the start ramp and returns the next output frame.
+std::pair<int, int> SteadyFrame(NullSoundDevice& device)
+{
+    std::vector<int16_t> out;
+    device.Step(kSoundRampFrames + 8, &out);
+    return {out[out.size() - 2], out[out.size() - 1]};
+}
+
+} // namespace
+
+TEST(SoundDeviceTest, PlaysToTheEndThenSignalsAndRewinds)
+{
+    NullSoundDevice device;
+    Event stopped;
+    BufferPtr b = MakeConstant(device, 8000, 1000);
+    SoundNotifyPosition pos{kNotifyOffsetStop, &stopped};
+    ASSERT_EQ(b->SetNotificationPositions(1, &pos), kSoundOk);
+
+    ASSERT_EQ(b->Play(0xFFFFFFFFu, 0), kSoundOk);
+    EXPECT_EQ(Status(*b), kStatusPlaying);
+    auto [l, r] = SteadyFrame(device);
+    EXPECT_EQ(l, 8000);
+    EXPECT_EQ(r, 8000);
+    device.Step(500);
+    EXPECT_EQ(Status(*b), kStatusPlaying);
+    EXPECT_FALSE(stopped.IsSet());
+
+    std::vector<int16_t> out;
+    device.Step(600, &out);
+    EXPECT_EQ(Status(*b), 0u);
+    EXPECT_TRUE(stopped.IsSet());
+    EXPECT_EQ(Position(*b), 0u);
+    // 1000 frames in all were played; then silence.
+    size_t played = 1000 - (kSoundRampFrames + 8) - 500;
+    EXPECT_EQ(out[2 * (played - 1)], 8000);
+    EXPECT_EQ(out[2 * played], 0);
+    EXPECT_EQ(device.GetPlayingCount(), 0);
+}
+
+TEST(SoundDeviceTest, LoopingNeverEndsAndStopSignalsKeepingThePosition)
+{
+    NullSoundDevice device;
+    Event stopped;
+    BufferPtr b = MakeConstant(device, 5000, 300);
+    SoundNotifyPosition pos{kNotifyOffsetStop, &stopped};
+    ASSERT_EQ(b->SetNotificationPositions(1, &pos), kSoundOk);
+    ASSERT_EQ(b->Play(0, kPlayLooping), kSoundOk);
+    EXPECT_EQ(Status(*b), kStatusPlaying | kStatusLooping);
+    std::vector<int16_t> out;
+    device.Step(3000 + 50, &out);
+    EXPECT_EQ(Status(*b), kStatusPlaying | kStatusLooping);
+    EXPECT_FALSE(stopped.IsSet());
+    EXPECT_EQ(out[2 * 3000], 5000); // no gap at the loop seams
+    EXPECT_EQ(Position(*b), 50u * 2);
+
+    ASSERT_EQ(b->Stop(), kSoundOk);
+    EXPECT_TRUE(stopped.Wait(0)); // signalled by the stop itself
+    EXPECT_EQ(Status(*b), 0u);
+    EXPECT_EQ(Position(*b), 50u * 2);
+    // A second stop of a stopped buffer signals nothing.
+    ASSERT_EQ(b->Stop(), kSoundOk);
+    EXPECT_FALSE(stopped.IsSet());
+    // Playing again resumes where it stopped.
+    ASSERT_EQ(b->Play(0, 0), kSoundOk);
+    device.Step(10);
+    EXPECT_EQ(Position(*b), 60u * 2);
+}
+
+TEST(SoundDeviceTest, SetPositionChoosesWherePlaybackStarts)
+{
+    NullSoundDevice device;
+    std::vector<int16_t> ramp(2000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(i * 10);
+    BufferPtr b = MakeBuffer16(device, ramp, 1, 44100);
+    ASSERT_EQ(b->SetCurrentPosition(1000 * 2), kSoundOk);
+    EXPECT_EQ(Position(*b), 2000u);
+    EXPECT_EQ(b->SetCurrentPosition(2000 * 2), kSoundErrInvalidParam);
+    ASSERT_EQ(b->Play(0, 0), kSoundOk);
+    std::vector<int16_t> out;
+    device.Step(200, &out);
+    EXPECT_EQ(out[2 * 150], (1000 + 150) * 10);
+    EXPECT_EQ(Position(*b), 1200u * 2);
+}
+
+TEST(SoundDeviceTest, VolumeAndPanFollowTheDecibelCurves)
+{
+    struct Case
+    {
+        int32_t volume, pan;
+        double left, right;
+    } cases[] = {
+        {0, 0, 1.0, 1.0},
+        {-600, 0, 0.501187, 0.501187},
+        {-2000, 0, 0.1, 0.1},
+        {-10000, 0, 0.0, 0.0},
+        {-20000, 0, 0.0, 0.0}, // clamped
+        {500, 0, 1.0, 1.0},    // clamped
+        {0, 600, 0.501187, 1.0},
+        {0, -2000, 1.0, 0.1},
+        {0, 10000, 0.0, 1.0},
+        {0, -10000, 1.0, 0.0},
+        {-600, -600, 0.501187, 0.251189},
+    };
+    for (const Case& c : cases)
+    {
+        NullSoundDevice device;
+        BufferPtr b = MakeConstant(device, 20000, 4000);
+        ASSERT_EQ(b->SetVolume(c.volume), kSoundOk);
+        ASSERT_EQ(b->SetPan(c.pan), kSoundOk);
+        ASSERT_EQ(b->Play(0, 0), kSoundOk);
+        auto [l, r] = SteadyFrame(device);
+        EXPECT_NEAR(l, 20000 * c.left, 1.0) << c.volume << " " << c.pan;
+        EXPECT_NEAR(r, 20000 * c.right, 1.0) << c.volume << " " << c.pan;
+        int32_t v = 1, p = 1;
+        b->GetVolume(&v);
+        b->GetPan(&p);
+        EXPECT_EQ(v, std::clamp(c.volume, kVolumeMin, kVolumeMax));
+        EXPECT_EQ(p, c.pan);
+    }
+}
+
+TEST(SoundDeviceTest, FormatsAreConvertedAndResampled)
+{
+    NullSoundDevice device;
+    // 8-bit unsigned stereo: 128 is silence.
+    WaveFormat f8 = MakePcmFormat(2, 44100, 8);
+    SoundBufferDesc desc;
+    desc.flags = kBufferCtrlVolume;
+    desc.bufferBytes = 2 * 1000;
+    desc.format = &f8;
+    SoundBuffer* raw = nullptr;
+    ASSERT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
+    BufferPtr b8(raw);
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(b8->Lock(&data, &bytes), kSoundOk);
+    for (uint32_t i = 0; i < bytes; i += 2)
+    {
+        static_cast<uint8_t*>(data)[i] = 128 + 64;
+        static_cast<uint8_t*>(data)[i + 1] = 128 - 32;
+    }
+    ASSERT_EQ(b8->Unlock(data, bytes), kSoundOk);
+    ASSERT_EQ(b8->Play(0, 0), kSoundOk);
+    auto [l, r] = SteadyFrame(device);
+    EXPECT_EQ(l, 64 * 256);
+    EXPECT_EQ(r, -32 * 256);
+    b8.reset();
+
+    // 22,050 Hz lasts twice as many output frames; a frequency change halves that again.
+    BufferPtr slow = MakeConstant(device, 1000, 1000, 22050);
+    ASSERT_EQ(slow->Play(0, 0), kSoundOk);
+    device.Step(1990);
+    EXPECT_EQ(Status(*slow), kStatusPlaying);
+    device.Step(20);
+    EXPECT_EQ(Status(*slow), 0u);
+    ASSERT_EQ(slow->SetFrequency(44100), kSoundOk);
+    ASSERT_EQ(slow->Play(0, 0), kSoundOk);
+    device.Step(990);
+    EXPECT_EQ(Status(*slow), kStatusPlaying);
+    device.Step(20);
+    EXPECT_EQ(Status(*slow), 0u);
+    uint32_t hz = 0;
+    ASSERT_EQ(slow->SetFrequency(kFrequencyOriginal), kSoundOk);
+    slow->GetFrequency(&hz);
+    EXPECT_EQ(hz, 22050u);
+}
+
+TEST(SoundDeviceTest, InterpolatesBetweenSourceFrames)
+{
+    NullSoundDevice device;
+    // 0, 1000, 2000, ... at half the output rate: odd output frames fall halfway.
+    std::vector<int16_t> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(i * 20);
+    BufferPtr b = MakeBuffer16(device, ramp, 1, 22050);
+    ASSERT_EQ(b->Play(0, 0), kSoundOk);
+    std::vector<int16_t> out;
+    device.Step(400, &out);
+    EXPECT_EQ(out[2 * 300], 150 * 20);
+    EXPECT_EQ(out[2 * 301], 150 * 20 + 10);
+}
+
+TEST(SoundDeviceTest, StartsAndStopsAreRamped)
+{
+    NullSoundDevice device;
+    BufferPtr b = MakeConstant(device, 30000, 20000);
+    ASSERT_EQ(b->Play(0, kPlayLooping), kSoundOk);
+    std::vector<int16_t> out;
+    device.Step(1000, &out);
+    EXPECT_LT(std::abs(out[0]), 30000 / 50);
+    ASSERT_EQ(b->Stop(), kSoundOk);
+    device.Step(1000, &out);
+    // No step between neighbouring frames is larger than a ramp's slope allows.
+    int largest = 0;
+    for (size_t i = 2; i < out.size(); i += 2)
+        largest = std::max(largest, std::abs(out[i] - out[i - 2]));
+    EXPECT_LE(largest, 30000 / static_cast<int>(kSoundRampFrames) + 2);
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_NE(out[2 * 1000], 0); // the fade starts where playback was
+}
+
+TEST(SoundDeviceTest, RefusesWhatItCannotPlay)
+{
+    NullSoundDevice device;
+    struct Case
+    {
+        uint16_t tag, channels;
+        uint32_t rate;
+        uint16_t bits, align;
+        uint32_t bytes;
+        int32_t expected;
+    } cases[] = {
+        {1, 1, 44100, 16, 2, 100, kSoundOk},
+        {1, 2, 8000, 8, 2, 100, kSoundOk},
+        {2, 1, 44100, 16, 2, 100, kSoundErrBadFormat},
+        {1, 3, 44100, 16, 6, 120, kSoundErrBadFormat},
+        {1, 1, 44100, 24, 3, 120, kSoundErrBadFormat},
+        {1, 1, 50, 16, 2, 100, kSoundErrBadFormat},
+        {1, 2, 44100, 16, 2, 100, kSoundErrBadFormat}, // wrong block alignment
+        {1, 1, 44100, 16, 2, 0, kSoundErrInvalidParam},
+        {1, 1, 44100, 16, 2, 1, kSoundErrInvalidParam},
+    };
+    for (const Case& c : cases)
+    {
+        WaveFormat f;
+        f.formatTag = c.tag;
+        f.channels = c.channels;
+        f.samplesPerSec = c.rate;
+        f.bitsPerSample = c.bits;
+        f.blockAlign = c.align;
+        f.avgBytesPerSec = c.rate * c.align;
+        SoundBufferDesc desc;
+        desc.bufferBytes = c.bytes;
+        desc.format = &f;
+        SoundBuffer* raw = nullptr;
+        EXPECT_EQ(device.CreateSoundBuffer(desc, &raw), c.expected) << c.channels << " " << c.bits;
+        EXPECT_EQ(raw != nullptr, c.expected == kSoundOk);
+        delete raw;
+    }
+    // Controls the buffer was not created with are unavailable.
+    BufferPtr plain = MakeBuffer16(device, std::vector<int16_t>(10), 1, 44100, 0);
+    Event e;
+    SoundNotifyPosition pos{kNotifyOffsetStop, &e};
+    EXPECT_EQ(plain->SetVolume(-100), kSoundErrControlUnavailable);
+    EXPECT_EQ(plain->SetPan(100), kSoundErrControlUnavailable);
+    EXPECT_EQ(plain->SetFrequency(22050), kSoundErrControlUnavailable);
+    EXPECT_FALSE(plain->HasNotify());
+    EXPECT_EQ(plain->SetNotificationPositions(1, &pos), kSoundErrControlUnavailable);
+    EXPECT_STREQ(SoundErrorName(kSoundErrControlUnavailable), "DSERR_CONTROLUNAVAIL");
+    EXPECT_STREQ(SoundErrorName(kSoundErrInvalidParam), "DSERR_INVALIDPARAM");
+}
+
+TEST(SoundDeviceTest, PrimaryBufferCarriesTheOutputFormat)
+{
+    NullSoundDevice device;
+    SoundBufferDesc desc;
+    desc.flags = kBufferPrimary;
+    SoundBuffer* raw = nullptr;
+    ASSERT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
+    BufferPtr primary(raw);
+    WaveFormat f;
+    ASSERT_EQ(primary->GetFormat(&f), kSoundOk);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.samplesPerSec, 44100u);
+    EXPECT_EQ(f.bitsPerSample, 16);
+    EXPECT_EQ(f.blockAlign, 4);
+    ASSERT_EQ(primary->SetFormat(MakePcmFormat(1, 22050, 16)), kSoundOk);
+    EXPECT_EQ(device.GetOutputFormat().samplesPerSec, 22050u);
+    EXPECT_EQ(device.GetOutputFormat().channels, 1);
+    EXPECT_EQ(primary->SetFormat(MakePcmFormat(3, 22050, 16)), kSoundErrBadFormat);
+
+    SoundCaps caps;
+    EXPECT_EQ(device.GetCaps(&caps), kSoundErrInvalidParam); // size not set
+    caps.size = sizeof caps;
+    EXPECT_EQ(device.GetCaps(&caps), kSoundOk);
+}
+
+TEST(SoundDeviceTest, ManyVoicesMixAndClip)
+{
+    NullSoundDevice device;
+    std::vector<BufferPtr> voices;
+    for (int i = 0; i < 4; ++i)
+    {
+        voices.push_back(MakeConstant(device, 10000, 2000));
+        voices.back()->Play(0, 0);
+    }
+    auto [l, r] = SteadyFrame(device);
+    EXPECT_EQ(l, 32767); // 40000 clipped
+    EXPECT_EQ(r, 32767);
+    EXPECT_EQ(device.GetVoiceCount(), 4);
+    voices.clear();
+    EXPECT_EQ(device.GetVoiceCount(), 0);
+}
