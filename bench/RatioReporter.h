@@ -24,16 +24,27 @@ class RatioReporter : public benchmark::ConsoleReporter
         {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
-                continue;
-            const double nanoseconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            Entry entry;
-            if (Parse(run.run_name.str(), entry))
+            // With repetitions the median stands for the benchmark (it resists
+            // noise best), else the mean, else the single run.
+            int rank = 0;
+            if (run.run_type == Run::RT_Aggregate)
             {
-                entry.nanoseconds = nanoseconds;
-                m_entries[run.run_name.str()] = entry; // a mean replaces its repetitions
+                if (run.aggregate_name == "median")
+                    rank = 2;
+                else if (run.aggregate_name == "mean")
+                    rank = 1;
+                else
+                    continue;
             }
+            Entry entry;
+            if (!Parse(run.run_name.str(), entry))
+                continue;
+            entry.rank = rank;
+            entry.nanoseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            auto found = m_entries.find(run.run_name.str());
+            if (found == m_entries.end() || found->second.rank <= rank)
+                m_entries[run.run_name.str()] = entry;
         }
     }
 
@@ -73,6 +84,7 @@ class RatioReporter : public benchmark::ConsoleReporter
         std::string label; // "ours", "reference", "reference_malloc" ...
         std::string args;
         bool ours = false;
+        int rank = 0;
         double nanoseconds = 0;
     };
 

@@ -55,7 +55,35 @@ template <typename K, typename Enable = void> struct HashMapKeyTraits
 template <> struct HashMapKeyTraits<String>
 {
     static uint32_t Hash(const String& key) { return HashStringKey(key); }
-    static bool Equal(const String& a, const String& b) { return a.EqualsString(b); }
+    // Keys of equal hash are nearly always equal: compare the bytes in words
+    // first; anything else (texts with a zero inside) gets the full comparison.
+    static bool Equal(const String& a, const String& b)
+    {
+        const char* x = a.c_str();
+        const char* y = b.c_str();
+        const int length = a.GetLength();
+        if (x == y)
+            return true;
+        if (length == b.GetLength())
+        {
+            int i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                uint64_t u, v;
+                std::memcpy(&u, x + i, 8);
+                std::memcpy(&v, y + i, 8);
+                if (u != v)
+                    return a.EqualsString(b);
+            }
+            for (; i < length; ++i)
+            {
+                if (x[i] != y[i])
+                    return a.EqualsString(b);
+            }
+            return true;
+        }
+        return a.EqualsString(b);
+    }
 };
 
 template <> struct HashMapKeyTraits<WString>
@@ -79,13 +107,17 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     // A node of the map; valid only while the map is not changed.
     using Position = Node*;
 
-    explicit HashMap(int bucketCount = 17) : m_bucketCount(bucketCount < 1 ? 1 : bucketCount) {}
+    explicit HashMap(int bucketCount = 17)
+        : m_bucketCount(bucketCount < 1 ? 1 : bucketCount), m_modMagic(ModMagic(m_bucketCount))
+    {
+    }
     ~HashMap() { Clear(); }
     HashMap(const HashMap&) = delete;
     HashMap& operator=(const HashMap&) = delete;
     // Moving lets records that hold maps be elements of arrays.
     HashMap(HashMap&& other) noexcept
-        : m_count(other.m_count), m_bucketCount(other.m_bucketCount), m_buckets(other.m_buckets)
+        : m_count(other.m_count), m_bucketCount(other.m_bucketCount), m_modMagic(other.m_modMagic),
+          m_buckets(other.m_buckets)
     {
         other.m_count = 0;
         other.m_buckets = nullptr;
@@ -97,6 +129,7 @@ template <typename K, typename V = HashMapStringKey> class HashMap
             Clear();
             m_count = other.m_count;
             m_bucketCount = other.m_bucketCount;
+            m_modMagic = other.m_modMagic;
             m_buckets = other.m_buckets;
             other.m_count = 0;
             other.m_buckets = nullptr;
@@ -145,13 +178,21 @@ template <typename K, typename V = HashMapStringKey> class HashMap
         if (position->next != nullptr)
             position = position->next;
         else
-            position = FirstFrom(int(position->hash % uint32_t(m_bucketCount)) + 1);
+            position = FirstFrom(int(Bucket(position->hash)) + 1);
     }
     const K& GetKey(Position position) const { return position->key; }
     V* GetValue(Position position) const { return &position->value; }
 
   private:
     using Traits = HashMapKeyTraits<K>;
+
+    // hash % bucketCount (unsigned), by multiplication instead of a division.
+    static uint64_t ModMagic(int bucketCount) { return UINT64_MAX / uint64_t(bucketCount) + 1; }
+    uint32_t Bucket(uint32_t hash) const
+    {
+        const uint64_t low = m_modMagic * hash;
+        return uint32_t((static_cast<unsigned __int128>(low) * uint32_t(m_bucketCount)) >> 64);
+    }
 
     Node* FirstFrom(int bucket) const
     {
@@ -167,7 +208,7 @@ template <typename K, typename V = HashMapStringKey> class HashMap
         if (m_count == 0)
             return nullptr;
         const uint32_t hash = Traits::Hash(key);
-        for (Node* node = m_buckets[hash % uint32_t(m_bucketCount)]; node != nullptr; node = node->next)
+        for (Node* node = m_buckets[Bucket(hash)]; node != nullptr; node = node->next)
         {
             if (node->hash == hash && Traits::Equal(node->key, key))
                 return node;
@@ -178,6 +219,7 @@ template <typename K, typename V = HashMapStringKey> class HashMap
 
     int m_count = 0;
     int m_bucketCount;
+    uint64_t m_modMagic;
     Node** m_buckets = nullptr;
 };
 
@@ -196,7 +238,7 @@ template <typename K, typename V> typename HashMap<K, V>::Node* HashMap<K, V>::F
         std::memset(static_cast<void*>(m_buckets), 0, bytes);
     }
     const uint32_t hash = Traits::Hash(key);
-    Node** link = &m_buckets[hash % uint32_t(m_bucketCount)];
+    Node** link = &m_buckets[Bucket(hash)];
     for (; *link != nullptr; link = &(*link)->next)
     {
         Node* node = *link;
@@ -226,7 +268,7 @@ template <typename K, typename V> bool HashMap<K, V>::Remove(const K& key)
     if (m_count == 0)
         return false;
     const uint32_t hash = Traits::Hash(key);
-    for (Node** link = &m_buckets[hash % uint32_t(m_bucketCount)]; *link != nullptr; link = &(*link)->next)
+    for (Node** link = &m_buckets[Bucket(hash)]; *link != nullptr; link = &(*link)->next)
     {
         Node* node = *link;
         if (node->hash == hash && Traits::Equal(node->key, key))

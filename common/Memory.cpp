@@ -1,10 +1,10 @@
 #include "common/Memory.h"
 
-#include "common/CriticalSection.h"
-
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 struct MemoryPool;
 
@@ -102,32 +102,80 @@ struct MemoryPool
 namespace
 {
 
-struct Allocator
+// The allocator's one lock. Recursive like a CriticalSection (LockMemory may
+// be held around MemAlloc), but taking it free costs a single atomic
+// exchange: it is taken twice for every small block.
+class AllocatorLock
 {
-    CriticalSection lock;
-    MemoryPool pools[9];
-    bool pooling = false;
-
-    Allocator()
+  public:
+    void Enter()
     {
-        for (int i = 0; i < 9; ++i)
+        const uintptr_t self = ThreadTag();
+        // Only this thread ever stores its own tag, so reading it means we hold the lock.
+        if (m_owner.load(std::memory_order_relaxed) == self)
         {
-            pools[i].blockSize = kSizeClasses[i].blockSize;
-            pools[i].blocksPerChunk = kSizeClasses[i].blocksPerChunk;
+            ++m_depth;
+            return;
+        }
+        uintptr_t expected = 0;
+        if (!m_owner.compare_exchange_strong(expected, self, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            Wait(self);
+        m_depth = 1;
+    }
+    void Leave()
+    {
+        if (--m_depth == 0)
+            m_owner.store(0, std::memory_order_release);
+    }
+
+  private:
+    void Wait(uintptr_t self)
+    {
+        // Held blocks are short (a list pop, at most one chunk allocation).
+        for (int spins = 0;; ++spins)
+        {
+            uintptr_t expected = 0;
+            if (m_owner.load(std::memory_order_relaxed) == 0 &&
+                m_owner.compare_exchange_weak(expected, self, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+                return;
+            if (spins >= 64)
+                std::this_thread::yield();
         }
     }
+    static uintptr_t ThreadTag()
+    {
+        static thread_local char tag;
+        return reinterpret_cast<uintptr_t>(&tag);
+    }
+
+    std::atomic<uintptr_t> m_owner{0};
+    int m_depth = 0;
 };
 
-// Built on first use (thread-safe) and never destroyed: strings and maps of
-// other static objects are freed during exit, after any destructor here ran.
-Allocator& GetAllocator()
+class AllocatorGuard
 {
-    alignas(Allocator) static unsigned char storage[sizeof(Allocator)];
-    static Allocator* allocator = new (storage) Allocator();
-    return *allocator;
-}
+  public:
+    explicit AllocatorGuard(AllocatorLock& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~AllocatorGuard() { m_lock.Leave(); }
+    AllocatorGuard(const AllocatorGuard&) = delete;
+    AllocatorGuard& operator=(const AllocatorGuard&) = delete;
 
-[[maybe_unused]] const bool g_memoryStarted = MemoryStartup();
+  private:
+    AllocatorLock& m_lock;
+};
+
+struct Allocator
+{
+    AllocatorLock lock;
+    MemoryPool pools[9];
+    std::atomic<bool> pooling{false};
+    // Pool index by (size + 3) / 4: every block size is a multiple of 4.
+    uint8_t poolOfQuarter[kLargestBlock / 4 + 1];
+
+    Allocator();
+};
 
 // Smallest pool whose block size is at least `size`, by binary search.
 MemoryPool* FindMemoryPool(Allocator& allocator, size_t size)
@@ -149,6 +197,35 @@ MemoryPool* FindMemoryPool(Allocator& allocator, size_t size)
     return &allocator.pools[hi];
 }
 
+Allocator::Allocator()
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        pools[i].blockSize = kSizeClasses[i].blockSize;
+        pools[i].blocksPerChunk = kSizeClasses[i].blocksPerChunk;
+    }
+    // The table holds the search's answers, so both always agree.
+    for (size_t quarter = 0; quarter <= kLargestBlock / 4; ++quarter)
+        poolOfQuarter[quarter] = static_cast<uint8_t>(FindMemoryPool(*this, quarter * 4) - pools);
+}
+
+MemoryPool* PoolFor(Allocator& allocator, size_t size)
+{
+    return size > kLargestBlock ? nullptr : &allocator.pools[allocator.poolOfQuarter[(size + 3) / 4]];
+}
+
+// Built on first use (thread-safe) and never destroyed: strings and maps of
+// other static objects are freed during exit, after any destructor here ran.
+Allocator& GetAllocator()
+{
+    alignas(Allocator) static unsigned char storage[sizeof(Allocator)];
+    static Allocator* allocator = new (storage) Allocator();
+    return *allocator;
+}
+
+[[maybe_unused]] const bool g_memoryStarted = MemoryStartup();
+
+// The runtime heap is thread-safe on its own: this path needs no lock.
 void* HeapBlock(size_t size)
 {
     if (size > SIZE_MAX - kAlign)
@@ -164,11 +241,13 @@ void* HeapBlock(size_t size)
 void* MemAlloc(size_t size)
 {
     Allocator& allocator = GetAllocator();
-    CriticalSectionLock lock(allocator.lock);
-    if (allocator.pooling)
+    if (allocator.pooling.load(std::memory_order_relaxed))
     {
-        if (MemoryPool* pool = FindMemoryPool(allocator, size))
+        if (MemoryPool* pool = PoolFor(allocator, size))
+        {
+            AllocatorGuard guard(allocator.lock);
             return pool->Alloc();
+        }
     }
     return HeapBlock(size);
 }
@@ -177,11 +256,12 @@ void MemFree(void* block)
 {
     if (block == nullptr)
         return;
-    Allocator& allocator = GetAllocator();
-    CriticalSectionLock lock(allocator.lock);
     BlockHeader* header = reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(block) - kHeader);
-    if (header->owner != nullptr)
-        header->owner->FreeBlock(block);
+    if (MemoryPool* owner = header->owner)
+    {
+        AllocatorGuard guard(GetAllocator().lock);
+        owner->FreeBlock(block);
+    }
     else
         std::free(static_cast<uint8_t*>(block) - kAlign);
 }
@@ -206,8 +286,8 @@ void EngineFree(void* block)
 void SetMemoryPooling(bool on)
 {
     Allocator& allocator = GetAllocator();
-    CriticalSectionLock lock(allocator.lock);
-    allocator.pooling = on;
+    AllocatorGuard guard(allocator.lock);
+    allocator.pooling.store(on, std::memory_order_relaxed);
 }
 
 void LockMemory()
@@ -237,9 +317,9 @@ size_t MemoryBlockClass(const void* block)
 MemoryPoolStats GetMemoryPoolStats(size_t size)
 {
     Allocator& allocator = GetAllocator();
-    CriticalSectionLock lock(allocator.lock);
+    AllocatorGuard guard(allocator.lock);
     MemoryPoolStats stats;
-    MemoryPool* pool = FindMemoryPool(allocator, size);
+    MemoryPool* pool = PoolFor(allocator, size);
     if (pool == nullptr)
         return stats;
     stats.blockSize = pool->blockSize;

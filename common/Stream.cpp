@@ -3,6 +3,7 @@
 #include "common/Xtea.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -17,25 +18,62 @@ static_assert(std::endian::native == std::endian::little, "binary definitions ar
 namespace
 {
 
-// Whitespace between tokens: 1..32 and every byte with its high bit set.
+// Character classes of the tokenizer, one table lookup per byte.
+enum : uint8_t
+{
+    kWhitespace = 1,   // 1..32 and every byte with its high bit set
+    kNumber = 2,       // 0-9 + - e E .
+    kBareEnd = 4,      // zero , = space tab CR LF
+    kSeparatorEnd = 8, // zero space tab CR LF
+    kLetter = 16,      // ASCII letters
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses()
+{
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+    {
+        uint8_t k = 0;
+        if ((c >= 1 && c <= 32) || c >= 128)
+            k |= kWhitespace;
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '.')
+            k |= kNumber;
+        if (c == 0 || c == ',' || c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            k |= kBareEnd;
+        if (c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            k |= kSeparatorEnd;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            k |= kLetter;
+        t[size_t(c)] = k;
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+inline bool Is(char c, uint8_t classes)
+{
+    return (kClasses[uint8_t(c)] & classes) != 0;
+}
+
 inline bool IsWhitespace(char c)
 {
-    return c <= 32 && c != 0;
+    return Is(c, kWhitespace);
 }
 
 inline bool IsAsciiLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return Is(c, kLetter);
 }
 
 inline bool EndsBareToken(char c)
 {
-    return c == 0 || c == ',' || c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return Is(c, kBareEnd);
 }
 
 inline bool EndsBareSeparatorToken(char c)
 {
-    return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return Is(c, kSeparatorEnd);
 }
 
 bool EqualsNoCase(const char* a, const char* b)
@@ -55,46 +93,44 @@ bool EqualsNoCase(const char* a, const char* b)
 
 // Decimal exponent of the leading digit of a number text (sign already taken),
 // used only to tell an overflow from an underflow.
-long EstimateDecimalExponent(const char* s)
+long EstimateDecimalExponent(const char* s, const char* end)
 {
+    auto digit = [&](const char* p) { return p < end && *p >= '0' && *p <= '9'; };
     long position = 0;
     bool seenNonZero = false;
-    long leadingFractionZeros = 0;
-    while (*s >= '0' && *s <= '9')
+    while (digit(s))
     {
-        if (*s != '0' || seenNonZero)
-        {
-            seenNonZero = true;
-            if (position < 100000)
-                ++position;
-        }
+        if ((*s != '0' || seenNonZero) && position < 100000)
+            ++position;
+        seenNonZero = seenNonZero || *s != '0';
         ++s;
     }
     long exponent = seenNonZero ? position - 1 : 0;
-    if (*s == '.')
+    if (s < end && *s == '.')
     {
         ++s;
         if (!seenNonZero)
         {
-            while (*s == '0')
+            long zeros = 0;
+            while (s < end && *s == '0')
             {
-                if (leadingFractionZeros < 100000)
-                    ++leadingFractionZeros;
+                if (zeros < 100000)
+                    ++zeros;
                 ++s;
             }
-            exponent = -(leadingFractionZeros + 1);
+            exponent = -(zeros + 1);
         }
-        while (*s >= '0' && *s <= '9')
+        while (digit(s))
             ++s;
     }
-    if (*s == 'e' || *s == 'E')
+    if (s < end && (*s == 'e' || *s == 'E'))
     {
         ++s;
         bool negative = false;
-        if (*s == '+' || *s == '-')
+        if (s < end && (*s == '+' || *s == '-'))
             negative = *s++ == '-';
         long e = 0;
-        while (*s >= '0' && *s <= '9')
+        while (digit(s))
         {
             if (e < 100000)
                 e = e * 10 + (*s - '0');
@@ -103,6 +139,70 @@ long EstimateDecimalExponent(const char* s)
         exponent += negative ? -e : e;
     }
     return exponent;
+}
+
+// atoi over [s, end): optional sign, digits, clamped to the int range.
+int ParseIntRange(const char* s, const char* end)
+{
+    while (s < end && (*s == ' ' || (*s >= '\t' && *s <= '\r')))
+        ++s;
+    bool negative = false;
+    if (s < end && (*s == '+' || *s == '-'))
+        negative = *s++ == '-';
+    int64_t v = 0;
+    const int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
+    while (s < end && *s >= '0' && *s <= '9')
+    {
+        v = v * 10 + (*s++ - '0');
+        if (v > limit)
+            v = limit;
+    }
+    if (negative)
+        v = -v;
+    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// atof over [s, end), without the locale's decimal point.
+double ParseFloatRange(const char* s, const char* end)
+{
+    while (s < end && (*s == ' ' || (*s >= '\t' && *s <= '\r')))
+        ++s;
+    bool negative = false;
+    if (s < end && (*s == '+' || *s == '-'))
+        negative = *s++ == '-';
+    double zero = negative ? -0.0 : 0.0;
+    if (!(s < end && ((*s >= '0' && *s <= '9') || *s == '.')))
+        return zero;
+    // Plain decimals of up to 15 digits convert exactly with one division (both
+    // operands are exact doubles and the division rounds correctly).
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = s;
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits < 16)
+            mantissa = mantissa * 10 + uint64_t(*p++ - '0'), ++digits;
+        if (p < end && *p == '.')
+        {
+            ++p;
+            while (p < end && *p >= '0' && *p <= '9' && digits < 16)
+                mantissa = mantissa * 10 + uint64_t(*p++ - '0'), ++digits, ++fraction;
+        }
+        bool more = p < end && ((*p >= '0' && *p <= '9') || *p == 'e' || *p == 'E' || *p == '.');
+        if (digits > 0 && digits <= 15 && !more)
+        {
+            double value = double(mantissa) / kPowers[fraction];
+            return negative ? -value : value;
+        }
+    }
+    double value = 0;
+    auto result = std::from_chars(s, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        value = EstimateDecimalExponent(s, end) < 0 ? 0.0 : HUGE_VAL;
+    else if (result.ec != std::errc())
+        return zero;
+    return negative ? -value : value;
 }
 
 inline float ToFloat(double d)
@@ -118,44 +218,12 @@ inline float ToFloat(double d)
 
 int ParseIntPrefix(const char* text)
 {
-    const char* s = text;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-')
-        negative = *s++ == '-';
-    int64_t v = 0;
-    const int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
-    while (*s >= '0' && *s <= '9')
-    {
-        v = v * 10 + (*s++ - '0');
-        if (v > limit)
-            v = limit;
-    }
-    if (negative)
-        v = -v;
-    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return ParseIntRange(text, text + std::strlen(text));
 }
 
 double ParseFloatPrefix(const char* text)
 {
-    const char* s = text;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-')
-        negative = *s++ == '-';
-    double zero = negative ? -0.0 : 0.0;
-    if (!((*s >= '0' && *s <= '9') || *s == '.'))
-        return zero;
-    const char* end = s + std::strlen(s);
-    double value = 0;
-    auto result = std::from_chars(s, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        value = EstimateDecimalExponent(s) < 0 ? 0.0 : HUGE_VAL;
-    else if (result.ec != std::errc())
-        return zero;
-    return negative ? -value : value;
+    return ParseFloatRange(text, text + std::strlen(text));
 }
 
 int FormatInt(char* buffer, int value)
@@ -370,7 +438,22 @@ int Stream::ReadBytes(void* destination, int n)
     return copied;
 }
 
-const char* Stream::PeekWindow(int n, int& count)
+inline const char* Stream::PeekWindow(int n, int& count)
+{
+    // Most peeks fall inside the buffered data.
+    if (bufferPosition_ >= 0 && buffered_ && reading_)
+    {
+        int available = filled_ - bufferPosition_;
+        if (available >= n || rawDone_)
+        {
+            count = std::min(n, available);
+            return buffer_ + bufferPosition_;
+        }
+    }
+    return PeekWindowSlow(n, count);
+}
+
+const char* Stream::PeekWindowSlow(int n, int& count)
 {
     if (!buffered_)
     {
@@ -545,8 +628,99 @@ uint32_t Stream::UpdateCrc32(uint32_t start)
 
 // ---------------------------------------------------------------- tokenizer
 
+// The first byte of [p, e) that is not whitespace (or e), eight bytes at a time.
+// Bit 7 of each byte of the result is set for the bytes of `word` that are not
+// whitespace: a high bit marks whitespace, and so does 1..32 below it, where
+// +127 sets bit 7 from 1 up and +95 from 33 up.
+static inline uint64_t NonWhitespaceBytes(uint64_t word)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t low = word & kLow;
+    uint64_t whitespace = (word | ((low + kLow) & ~(low + 0x5F5F5F5F5F5F5F5Full))) & kHigh;
+    return ~whitespace & kHigh;
+}
+
+// The first byte of [p, e) that is not whitespace (or e), eight bytes at a time.
+static const char* SkipWhitespaceRun(const char* p, const char* e)
+{
+    while (e - p >= 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (uint64_t other = NonWhitespaceBytes(word))
+            return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p < e && IsWhitespace(*p))
+        ++p;
+    return p;
+}
+
+inline void Stream::SkipWhitespaceInline()
+{
+    // Inside the buffered data, eight bytes at once and without a call; the
+    // general form handles longer runs and block ends.
+    if (bufferPosition_ >= 0 && filled_ - bufferPosition_ >= 8 && buffered_ && reading_)
+    {
+        uint64_t word;
+        std::memcpy(&word, buffer_ + bufferPosition_, 8);
+        if (uint64_t other = NonWhitespaceBytes(word))
+        {
+            bufferPosition_ += std::countr_zero(other) / 8;
+            return;
+        }
+    }
+    SkipWhitespace();
+}
+
+inline const char* Stream::FastSkip(int need, const char*& end)
+{
+    if (bufferPosition_ < 0 || !buffered_ || !reading_ || filled_ - bufferPosition_ < 8)
+        return nullptr;
+    const char* p = buffer_ + bufferPosition_;
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t other = NonWhitespaceBytes(word);
+    if (!other)
+        return nullptr;
+    p += std::countr_zero(other) / 8;
+    end = buffer_ + filled_;
+    if (end - p < need && !rawDone_)
+        return nullptr;
+    return p;
+}
+
+inline void Stream::ConsumeFrom(const char* start, int n)
+{
+    if (buffered_)
+        bufferPosition_ = int(start - buffer_) + n;
+    else
+        RawSkip(n);
+}
+
 bool Stream::SkipWhitespace()
 {
+    if (buffered_ && reading_)
+    {
+        // Straight over the buffer, refilling when a run reaches its end.
+        for (;;)
+        {
+            if (bufferPosition_ < 0 || bufferPosition_ >= filled_)
+            {
+                if (rawDone_ && bufferPosition_ >= 0)
+                    return true;
+                FillBuffer(false);
+                if (Available() <= 0)
+                    return true;
+            }
+            const char* p = buffer_ + bufferPosition_;
+            const char* e = buffer_ + filled_;
+            p = SkipWhitespaceRun(p, e);
+            bufferPosition_ = int(p - buffer_);
+            if (p < e)
+                return true;
+        }
+    }
     for (;;)
     {
         int count = 0;
@@ -561,12 +735,15 @@ bool Stream::SkipWhitespace()
     }
 }
 
-bool Stream::ReadToken(char* buffer, int size)
+// Finds the token at the current position (whitespace already skipped) inside a
+// window of `size` - 1 bytes of text: its bytes start at `start` and run for
+// `length`; `consumed` bytes belong to it in the stream (quotes included);
+// `escaped` tells whether its text holds backslash pairs still to be undone.
+bool Stream::ScanToken(int size, const char*& start, int& length, int& consumed, bool& escaped)
 {
+    escaped = false;
     if (size < 1)
         return false;
-    buffer[0] = 0;
-    SkipWhitespace();
     int count = 0;
     // Room for the opening quote, size - 1 bytes of text and the closing quote.
     const char* w = PeekWindow(size + 1, count);
@@ -574,7 +751,6 @@ bool Stream::ReadToken(char* buffer, int size)
         return false;
     if (w[0] == '"')
     {
-        int out = 0;
         for (int i = 1; i < count; ++i)
         {
             char c = w[i];
@@ -582,25 +758,18 @@ bool Stream::ReadToken(char* buffer, int size)
                 return false;
             if (c == '"')
             {
-                buffer[out] = 0;
-                Consume(i + 1);
+                start = w + 1;
+                length = i - 1;
+                consumed = i + 1;
                 return true;
             }
             if (c == '\\')
             {
-                if (i + 1 >= count)
+                if (i + 1 >= count || w[i + 1] == 0)
                     return false;
-                char next = w[i + 1];
-                if (next == 0)
-                    return false;
+                escaped = true;
                 ++i;
-                if (next != '"' && next != '\\')
-                    buffer[out++] = c;
-                c = next;
             }
-            if (out >= size - 1)
-                return false;
-            buffer[out++] = c;
         }
         // The closing quote lies beyond the window (or the data ended): refuse
         // rather than resume in the middle of the text.
@@ -616,10 +785,162 @@ bool Stream::ReadToken(char* buffer, int size)
             ++i;
     if (i == 0)
         return false;
-    std::memcpy(buffer, w, size_t(i));
-    buffer[i] = 0;
-    Consume(i);
+    start = w;
+    length = i;
+    consumed = i;
     return true;
+}
+
+// Copies a token's text, turning \" and \\ back into " and \; returns the length written.
+static int CopyUnescaped(char* out, const char* text, int length)
+{
+    int n = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        char c = text[i];
+        if (c == '\\' && i + 1 < length && (text[i + 1] == '"' || text[i + 1] == '\\'))
+            c = text[++i];
+        out[n++] = c;
+    }
+    out[n] = 0;
+    return n;
+}
+
+bool Stream::ReadToken(char* buffer, int size)
+{
+    if (size < 1)
+        return false;
+    buffer[0] = 0;
+    SkipWhitespaceInline();
+    const char* start = nullptr;
+    int length = 0, consumed = 0;
+    bool escaped = false;
+    if (!ScanToken(size, start, length, consumed, escaped))
+        return false;
+    if (escaped)
+        CopyUnescaped(buffer, start, length);
+    else
+    {
+        std::memcpy(buffer, start, size_t(length));
+        buffer[length] = 0;
+    }
+    Consume(consumed);
+    return true;
+}
+
+// The number token at the current position: `length` number characters from
+// `start`, and the bytes it takes from the stream ("px" included).
+bool Stream::NumberWindow(int size, const char*& window, int& count)
+{
+    if (!textMode_ || size < 1)
+        return false;
+    const char* end;
+    if (const char* p = FastSkip(size, end))
+    {
+        window = p;
+        count = int(std::min<ptrdiff_t>(size - 1, end - p));
+        return true;
+    }
+    SkipWhitespace();
+    window = PeekWindow(size - 1, count);
+    return true;
+}
+
+// Bytes taken by a number run of `length` bytes: the run and a "px" right after it.
+static inline int WithUnit(const char* w, int length, int count)
+{
+    if (length + 2 <= count && (w[length] == 'p' || w[length] == 'P') &&
+        (w[length + 1] == 'x' || w[length + 1] == 'X'))
+        return length + 2;
+    return length;
+}
+
+bool Stream::ScanNumber(int size, const char*& start, int& length, int& consumed)
+{
+    const char* w;
+    int count = 0;
+    if (!NumberWindow(size, w, count))
+        return false;
+    int i = 0;
+    while (i < count && Is(w[i], kNumber))
+        ++i;
+    if (i == 0)
+    {
+        ConsumeFrom(w, 0);
+        return false;
+    }
+    start = w;
+    length = i;
+    consumed = WithUnit(w, i, count);
+    return true;
+}
+
+// atoi of a number run in one pass: returns the run's length (0 when there is none).
+static int ParseIntRun(const char* w, int count, int& value)
+{
+    int i = 0;
+    bool negative = false;
+    if (count > 0 && (w[0] == '+' || w[0] == '-'))
+    {
+        negative = w[0] == '-';
+        i = 1;
+    }
+    int64_t v = 0;
+    const int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
+    while (i < count && w[i] >= '0' && w[i] <= '9')
+    {
+        v = std::min(v * 10 + (w[i] - '0'), limit);
+        ++i;
+    }
+    while (i < count && Is(w[i], kNumber))
+        ++i;
+    if (negative)
+        v = -v;
+    value = int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return i;
+}
+
+// atof of a number run in one pass for plain decimals, else by the general
+// conversion; returns the run's length (0 when there is none).
+static int ParseFloatRun(const char* w, int count, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int i = 0;
+    bool negative = false;
+    if (count > 0 && (w[0] == '+' || w[0] == '-'))
+    {
+        negative = w[0] == '-';
+        i = 1;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (i < count && w[i] >= '0' && w[i] <= '9' && digits < 16)
+    {
+        mantissa = mantissa * 10 + uint64_t(w[i++] - '0');
+        ++digits;
+    }
+    if (i < count && w[i] == '.')
+    {
+        ++i;
+        while (i < count && w[i] >= '0' && w[i] <= '9' && digits < 16)
+        {
+            mantissa = mantissa * 10 + uint64_t(w[i++] - '0');
+            ++digits;
+            ++fraction;
+        }
+    }
+    if (digits > 0 && digits <= 15 && !(i < count && Is(w[i], kNumber)))
+    {
+        // Both operands are exact doubles and the division rounds correctly.
+        double v = double(mantissa) / kPowers[fraction];
+        value = negative ? -v : v;
+        return i;
+    }
+    while (i < count && Is(w[i], kNumber))
+        ++i;
+    value = ParseFloatRange(w, w + i);
+    return i;
 }
 
 bool Stream::ReadNumberToken(char* buffer, int size)
@@ -627,38 +948,85 @@ bool Stream::ReadNumberToken(char* buffer, int size)
     if (size < 1)
         return false;
     buffer[0] = 0;
-    if (!textMode_)
+    const char* start = nullptr;
+    int length = 0, consumed = 0;
+    if (!ScanNumber(size, start, length, consumed))
         return false;
-    SkipWhitespace();
-    int count = 0;
-    const char* w = PeekWindow(size - 1, count);
-    int i = 0;
-    while (i < count && ScanNumberChar(w[i]))
-        ++i;
-    if (i == 0)
-        return false;
-    std::memcpy(buffer, w, size_t(i));
-    buffer[i] = 0;
-    int consumed = i;
-    if (i + 2 <= count && (w[i] == 'p' || w[i] == 'P') && (w[i + 1] == 'x' || w[i + 1] == 'X'))
-        consumed += 2;
+    std::memcpy(buffer, start, size_t(length));
+    buffer[length] = 0;
     Consume(consumed);
     return true;
 }
 
 bool Stream::MatchKeyword(const char* text, bool skipWhitespace)
 {
+    constexpr int kFastKey = 64;
+    const char* end;
+    if (const char* p = skipWhitespace ? FastSkip(kFastKey, end) : nullptr)
+    {
+        // Whitespace, key and the byte after it all lie in the buffer: one pass, one store.
+        int i = 0;
+        for (; text[i] != 0 && i < kFastKey - 1; ++i)
+        {
+            if (p + i >= end || p[i] != text[i])
+            {
+                ConsumeFrom(p, 0);
+                return false;
+            }
+        }
+        if (text[i] == 0)
+        {
+            char after = p + i < end ? p[i] : ' ';
+            bool letters = i > 0 && IsAsciiLetter(text[0]) && IsAsciiLetter(after);
+            ConsumeFrom(p, letters ? 0 : i);
+            return !letters;
+        }
+        ConsumeFrom(p, 0); // a long key: the general form below
+        skipWhitespace = false;
+    }
     if (skipWhitespace)
-        SkipWhitespace();
+        SkipWhitespaceInline();
+    if (text[0] != 0 && text[1] == 0 && bufferPosition_ >= 0 && bufferPosition_ + 1 < filled_ && buffered_ &&
+        reading_)
+    {
+        // One-byte keywords ("=", "(", ",", "x", "{", ...) straight from the buffer.
+        const char* p = buffer_ + bufferPosition_;
+        if (p[0] != text[0] || (IsAsciiLetter(text[0]) && IsAsciiLetter(p[1])))
+            return false;
+        ++bufferPosition_;
+        return true;
+    }
+    // Keys are short: compare inside one window without measuring the key first.
+    constexpr int kWindow = 128;
+    int count = 0;
+    const char* w = PeekWindow(kWindow, count);
+    int length = 0;
+    while (text[length] != 0)
+    {
+        if (length >= count)
+            return count == kWindow && MatchLongKeyword(text);
+        if (w[length] != text[length])
+            return false;
+        ++length;
+    }
+    if (length == count && count == kWindow)
+        return MatchLongKeyword(text); // the byte after lies beyond this window
+    char after = count > length ? w[length] : ' ';
+    if (length > 0 && IsAsciiLetter(text[0]) && IsAsciiLetter(after))
+        return false;
+    Consume(length);
+    return true;
+}
+
+bool Stream::MatchLongKeyword(const char* text)
+{
     int length = int(std::strlen(text));
     int count = 0;
     const char* w = PeekWindow(length + 1, count);
-    if (count < length)
+    if (count < length || std::memcmp(w, text, size_t(length)) != 0)
         return false;
     char after = count > length ? w[length] : ' ';
-    if (std::memcmp(w, text, size_t(length)) != 0)
-        return false;
-    if (length > 0 && IsAsciiLetter(text[0]) && IsAsciiLetter(after))
+    if (IsAsciiLetter(text[0]) && IsAsciiLetter(after))
         return false;
     Consume(length);
     return true;
@@ -689,10 +1057,19 @@ bool Stream::ReadIntValue(int& value)
 {
     if (!textMode_)
         return ReadRaw(&value, 4);
-    char token[kIntTokenLimit + 1];
-    if (!ReadNumberToken(token, sizeof(token)))
+    const char* w;
+    int count = 0;
+    if (!NumberWindow(kIntTokenLimit + 1, w, count))
         return false;
-    value = ParseIntPrefix(token);
+    int v = 0;
+    int length = ParseIntRun(w, count, v);
+    if (length == 0)
+    {
+        ConsumeFrom(w, 0);
+        return false;
+    }
+    value = v;
+    ConsumeFrom(w, WithUnit(w, length, count));
     return true;
 }
 
@@ -735,10 +1112,19 @@ bool Stream::ReadLongValue(int& value)
 {
     if (!textMode_)
         return ReadRaw(&value, 4);
-    char token[kFloatTokenLimit + 1];
-    if (!ReadNumberToken(token, sizeof(token)))
+    const char* w;
+    int count = 0;
+    if (!NumberWindow(kFloatTokenLimit + 1, w, count))
         return false;
-    value = ParseIntPrefix(token);
+    int v = 0;
+    int length = ParseIntRun(w, count, v);
+    if (length == 0)
+    {
+        ConsumeFrom(w, 0);
+        return false;
+    }
+    value = v;
+    ConsumeFrom(w, WithUnit(w, length, count));
     return true;
 }
 
@@ -751,10 +1137,19 @@ bool Stream::ReadFloatValue(float& value)
 {
     if (!textMode_)
         return ReadRaw(&value, 4);
-    char token[kFloatTokenLimit + 1];
-    if (!ReadNumberToken(token, sizeof(token)))
+    const char* w;
+    int count = 0;
+    if (!NumberWindow(kFloatTokenLimit + 1, w, count))
         return false;
-    value = ToFloat(ParseFloatPrefix(token));
+    double v = 0;
+    int length = ParseFloatRun(w, count, v);
+    if (length == 0)
+    {
+        ConsumeFrom(w, 0);
+        return false;
+    }
+    value = ToFloat(v);
+    ConsumeFrom(w, WithUnit(w, length, count));
     return true;
 }
 
@@ -790,23 +1185,15 @@ bool Stream::ReadBool(const char* key, bool& value)
     return (!textMode_ || MatchKey(key)) && ReadBoolValue(value);
 }
 
-bool Stream::ReadTextValue(char* buffer, int& length)
+bool Stream::ReadBinaryText(char* buffer, int& length)
 {
-    length = 0;
-    if (!textMode_)
-    {
-        uint16_t n = 0;
-        if (!ReadRaw(&n, 2) || n > kStringTokenLimit)
-            return false;
-        if (!ReadRaw(buffer, n))
-            return false;
-        buffer[n] = 0;
-        length = n;
-        return true;
-    }
-    if (!ReadToken(buffer, kStringTokenLimit + 1))
+    uint16_t n = 0;
+    if (!ReadRaw(&n, 2) || n > kStringTokenLimit)
         return false;
-    length = int(std::strlen(buffer));
+    if (!ReadRaw(buffer, n))
+        return false;
+    buffer[n] = 0;
+    length = n;
     return true;
 }
 
@@ -814,9 +1201,26 @@ bool Stream::ReadStringValue(String& value)
 {
     char text[kStringTokenLimit + 1];
     int length = 0;
-    if (!ReadTextValue(text, length))
+    if (!textMode_)
+    {
+        if (!ReadBinaryText(text, length))
+            return false;
+        value = String(text, length);
+        return true;
+    }
+    SkipWhitespaceInline();
+    const char* start = nullptr;
+    int consumed = 0;
+    bool escaped = false;
+    if (!ScanToken(kStringTokenLimit + 1, start, length, consumed, escaped))
         return false;
-    value = String(text, length);
+    if (escaped)
+    {
+        length = CopyUnescaped(text, start, length);
+        start = text;
+    }
+    value = String(start, length);
+    Consume(consumed);
     return true;
 }
 
@@ -829,7 +1233,12 @@ bool Stream::ReadWStringValue(WString& value)
 {
     char text[kStringTokenLimit + 1];
     int length = 0;
-    if (!ReadTextValue(text, length))
+    if (!textMode_)
+    {
+        if (!ReadBinaryText(text, length))
+            return false;
+    }
+    else if (!ReadToken(text, kStringTokenLimit + 1))
         return false;
     value = WString(text);
     return true;

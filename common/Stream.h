@@ -178,10 +178,22 @@ class Stream
     // Up to n bytes ahead without consuming them: a pointer into the buffer (or
     // into a scratch copy when unbuffered) and the count available.
     const char* PeekWindow(int n, int& count);
+    const char* PeekWindowSlow(int n, int& count);
+    bool ScanToken(int size, const char*& start, int& length, int& consumed, bool& escaped);
+    bool ScanNumber(int size, const char*& start, int& length, int& consumed);
+    // Skips whitespace and gives the window of a number token (at most size - 1 bytes).
+    bool NumberWindow(int size, const char*& window, int& count);
+    bool MatchLongKeyword(const char* text);
     void Consume(int n);
+    void SkipWhitespaceInline();
+    // The first byte after the whitespace at the current position, when at least
+    // `need` bytes from it lie in the buffer (or the data ends there); else null.
+    const char* FastSkip(int need, const char*& end);
+    // Consumes through `start` + n, where `start` came from a peek at the current position.
+    void ConsumeFrom(const char* start, int n);
     bool ReadRaw(void* destination, int n) { return ReadBytes(destination, n) == n; }
     bool MatchKey(const char* key);
-    bool ReadTextValue(char* buffer, int& length);
+    bool ReadBinaryText(char* buffer, int& length);
     bool WriteKeyed(const char* key, const char* separator, const char* value);
     bool WriteQuoted(const char* text);
     template <typename T> bool ReadNumberList(Array<T>& list);

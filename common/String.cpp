@@ -460,12 +460,12 @@ String String::Replace(const char* search, const char* replacement) const
 
 bool String::operator==(const char* text) const
 {
-    return CompareTexts(m_chars, text ? text : "") == 0;
+    return std::strcmp(m_chars, text ? text : "") == 0;
 }
 
 bool String::EqualsString(const String& other) const
 {
-    return m_chars == other.m_chars || CompareTexts(m_chars, other.m_chars) == 0;
+    return m_chars == other.m_chars || std::strcmp(m_chars, other.m_chars) == 0;
 }
 
 bool String::StartsWith(const char* prefix) const

@@ -6,6 +6,7 @@
 // Lengths are at most 32,767 units; longer texts are cut to that length.
 
 #include <cstdint>
+#include <cstring>
 
 class WString;
 
@@ -200,10 +201,33 @@ class WString
     char16_t* m_chars;
 };
 
+// HashText of the characters (up to the first zero), eight at a time.
 inline uint32_t HashStringKey(const String& key)
 {
-    return HashText(key.c_str());
+    // Eight steps of h = h * 33 + c at once: h * 33^8 plus the eight bytes
+    // combined by the same rule (pairs, then quads), in the same wrapping
+    // arithmetic as HashText.
+    const char* text = key.c_str();
+    const int length = key.GetLength();
+    auto c = [](char byte) { return uint32_t(int32_t(static_cast<signed char>(byte))); };
+    uint32_t h = 0;
+    int i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0)
+            break; // a zero byte among the eight
+        const char* p = text + i;
+        const uint32_t q0 = (c(p[0]) * 33 + c(p[1])) * 1089u + c(p[2]) * 33 + c(p[3]);
+        const uint32_t q1 = (c(p[4]) * 33 + c(p[5])) * 1089u + c(p[6]) * 33 + c(p[7]);
+        h = h * 1954312449u + q0 * 1185921u + q1; // 33^8 and 33^4, modulo 2^32
+    }
+    for (; text[i] != 0; ++i) // the terminator at `length` ends this at the latest
+        h = h * 33 + c(text[i]);
+    return h;
 }
+
 inline uint32_t HashWStringKey(const WString& key)
 {
     return HashWideText(key.c_str());

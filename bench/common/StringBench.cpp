@@ -9,8 +9,7 @@
 namespace
 {
 
-const char* const kText =
-    "Objects/Defs/Monsters/ForestTroll/Animations/Attack.def:0123456"; // 64 bytes with the zero
+const char* const kText = "Objects/Defs/Monsters/ForestTroll/Animations/Attack.def:01234567"; // 64 characters
 
 void CopyOurs(benchmark::State& state)
 {

@@ -39,8 +39,9 @@ class SequenceLock
 bool IsPlayablePcm(const platform::WaveFormat& f)
 {
     return f.formatTag == platform::kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.blockAlign == f.channels * f.bitsPerSample / 8 &&
-           f.samplesPerSec >= platform::kFrequencyMin && f.samplesPerSec <= platform::kFrequencyMax;
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= platform::kFrequencyMin &&
+           f.samplesPerSec <= platform::kFrequencyMax;
 }
 
 } // namespace
@@ -322,7 +323,8 @@ platform::SoundBuffer* Sound::FillBuffer(SoundDecoder& decoder)
     if (!ok || delivered == 0)
         std::memset(memory, silence, bytes);
     else if (delivered < bytes)
-        std::memset(static_cast<uint8_t*>(memory) + delivered, silence, bytes - delivered); // a short decode ends in silence
+        std::memset(static_cast<uint8_t*>(memory) + delivered, silence,
+                    bytes - delivered); // a short decode ends in silence
     Check(buffer->Unlock(memory, bytes), __LINE__);
     return buffer;
 }

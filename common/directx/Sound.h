@@ -37,9 +37,9 @@ class SoundInstance
     virtual ~SoundInstance() = default;
 
     bool Play(int extra = 0);
-    bool Stop(); // true
-    void Destroy(); // stops, then deletes the handle
-    void SetLoop(bool loop); // takes effect at the next play
+    bool Stop();                  // true
+    void Destroy();               // stops, then deletes the handle
+    void SetLoop(bool loop);      // takes effect at the next play
     void SetVolume(float volume); // 0..1
     void SetPan(float pan);       // -1 left .. 1 right
     void SetFrequency(float factor);

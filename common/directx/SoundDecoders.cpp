@@ -14,8 +14,8 @@ uint16_t Read16(const uint8_t* p)
 
 uint32_t Read32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool Write16(std::FILE* f, uint16_t v)
@@ -310,7 +310,8 @@ bool WaveFile::Close()
         long padded = std::ftell(file);
         ok = ok && end >= 0 && padded >= 8;
         ok = ok && std::fseek(file, dataSizeAt, SEEK_SET) == 0 && Write32(file, written);
-        ok = ok && std::fseek(file, riffSizeAt, SEEK_SET) == 0 && Write32(file, static_cast<uint32_t>(padded - 8));
+        ok = ok && std::fseek(file, riffSizeAt, SEEK_SET) == 0 &&
+             Write32(file, static_cast<uint32_t>(padded - 8));
         ok = ok && std::fseek(file, factAt, SEEK_SET) == 0 && Write32(file, 0);
         ok = (std::fclose(file) == 0) && ok;
         file = nullptr;
@@ -439,7 +440,8 @@ bool OggFile::ReadFormat()
     vorbis_info* info = ov_info(&stream, -1);
     if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0 || !ov_seekable(&stream))
         return false;
-    format = platform::MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
+    format =
+        platform::MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
     ogg_int64_t samples = ov_pcm_total(&stream, 0);
     if (samples < 0)
         return false;

@@ -18,7 +18,8 @@ SoundManager::SoundManager(void* window, ResourceSystem* resources)
     Start(window);
 }
 
-SoundManager::SoundManager(void* window, ResourceSystem* resources, std::unique_ptr<platform::SoundDevice> device)
+SoundManager::SoundManager(void* window, ResourceSystem* resources,
+                           std::unique_ptr<platform::SoundDevice> device)
     : resources(resources), device(std::move(device))
 {
     Start(window);
@@ -87,8 +88,8 @@ bool SoundManager::SetPrimaryFormat(int ch, int rate, int bits)
     desc.flags = platform::kBufferPrimary;
     if (platform::SoundFailed(device->CreateSoundBuffer(desc, &primary)) || !primary)
         return false;
-    platform::WaveFormat f =
-        platform::MakePcmFormat(static_cast<uint16_t>(ch), static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
+    platform::WaveFormat f = platform::MakePcmFormat(static_cast<uint16_t>(ch), static_cast<uint32_t>(rate),
+                                                     static_cast<uint16_t>(bits));
     bool ok = !platform::SoundFailed(primary->SetFormat(f));
     // Keep what took effect.
     platform::WaveFormat now;
@@ -104,7 +105,8 @@ bool SoundManager::SetPrimaryFormat(int ch, int rate, int bits)
     return ok;
 }
 
-platform::SoundBuffer* SoundManager::CreateBuffer(const platform::WaveFormat& format, uint32_t bytes, uint32_t flags)
+platform::SoundBuffer* SoundManager::CreateBuffer(const platform::WaveFormat& format, uint32_t bytes,
+                                                  uint32_t flags)
 {
     if (!device)
         return nullptr;

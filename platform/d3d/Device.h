@@ -192,7 +192,7 @@ struct Caps
 
 class Resource
 {
-public:
+  public:
     virtual ~Resource() = default;
     virtual Pool GetPool() const = 0;
     // False once a reset has dropped this DEFAULT-pool object; every call on it then fails.
@@ -201,7 +201,7 @@ public:
 
 class VertexBuffer : public Resource
 {
-public:
+  public:
     // offset and size in bytes; size 0 locks from offset to the end.
     virtual Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual Result Unlock() = 0;
@@ -210,7 +210,7 @@ public:
 
 class IndexBuffer : public Resource
 {
-public:
+  public:
     virtual Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual Result Unlock() = 0;
     virtual IndexBufferDesc GetDesc() const = 0;
@@ -219,7 +219,7 @@ public:
 // A 2D image: a texture level, a render target, the back buffer or a depth buffer.
 class Surface : public Resource
 {
-public:
+  public:
     virtual SurfaceDesc GetDesc() const = 0;
     // rect null: the whole surface. Render targets can be locked (the pixels are read
     // back); depth surfaces cannot.
@@ -229,7 +229,7 @@ public:
 
 class Texture : public Resource
 {
-public:
+  public:
     virtual uint32_t GetLevelCount() const = 0;
     virtual Result GetLevelDesc(uint32_t level, SurfaceDesc& desc) const = 0;
     virtual Result LockRect(uint32_t level, LockedRect& locked, const Rect* rect, uint32_t flags) = 0;
@@ -240,7 +240,7 @@ public:
 
 class Device
 {
-public:
+  public:
     virtual ~Device() = default;
 
     // Life and frame.
@@ -264,8 +264,8 @@ public:
     virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                                      std::shared_ptr<IndexBuffer>& buffer) = 0;
     // levels 0: the full chain down to 1x1.
-    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                                 Pool pool, std::shared_ptr<Texture>& texture) = 0;
+    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                 Format format, Pool pool, std::shared_ptr<Texture>& texture) = 0;
     virtual Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                              std::shared_ptr<Surface>& surface) = 0;
     virtual Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
@@ -302,7 +302,8 @@ public:
     virtual Result GetTexture(uint32_t stage, std::shared_ptr<Texture>& texture) const = 0;
 
     // Streams and draws. Vertex formats are FVF codes.
-    virtual Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer, uint32_t stride) = 0;
+    virtual Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                                   uint32_t stride) = 0;
     virtual Result SetVertexShader(uint32_t fvf) = 0;
     virtual Result SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32_t baseVertex) = 0;
     virtual Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
@@ -321,7 +322,7 @@ public:
 // The adapter: display modes, formats, caps, and device creation.
 class Driver
 {
-public:
+  public:
     virtual ~Driver() = default;
     virtual Result GetAdapterDisplayMode(DisplayMode& mode) = 0;
     virtual Result GetDeviceCaps(Caps& caps) = 0;
@@ -329,7 +330,8 @@ public:
     // Can the adapter run with this display and back-buffer format in this window mode?
     virtual Result CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed) = 0;
     // Can a resource of this usage, type and format be made for the adapter format?
-    virtual Result CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format format) = 0;
+    virtual Result CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type,
+                                     Format format) = 0;
     // behaviourFlags: CreateFlag bits. parameters.deviceWindow is the SDL_Window* (or null).
     virtual Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,
                                 std::unique_ptr<Device>& device) = 0;

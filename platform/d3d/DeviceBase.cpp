@@ -288,8 +288,8 @@ std::shared_ptr<CpuIndexBuffer> DeviceBase::MakeIndexBuffer(const IndexBufferDes
     return std::make_shared<CpuIndexBuffer>(desc);
 }
 
-std::shared_ptr<CpuTexture> DeviceBase::MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                                    Format format, Pool pool)
+std::shared_ptr<CpuTexture> DeviceBase::MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                                    uint32_t usage, Format format, Pool pool)
 {
     return std::make_shared<CpuTexture>(width, height, levels, usage, format, pool);
 }
@@ -338,8 +338,8 @@ Result DeviceBase::CreateIndexBuffer(uint32_t length, uint32_t usage, Format for
     return Result::Ok;
 }
 
-Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                                 Pool pool, std::shared_ptr<Texture>& texture)
+Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                 Format format, Pool pool, std::shared_ptr<Texture>& texture)
 {
     texture.reset();
     if (width == 0 || height == 0 || width > 8192 || height > 8192 || !IsTextureFormat(format) ||
@@ -350,8 +350,8 @@ Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t level
     if (usage & Usage::RenderTarget)
     {
         // Render textures live in the default pool, one level, in a 32-bit or 16-bit colour format.
-        if (pool != Pool::Default || (format != Format::A8R8G8B8 && format != Format::X8R8G8B8 &&
-                                      format != Format::R5G6B5))
+        if (pool != Pool::Default ||
+            (format != Format::A8R8G8B8 && format != Format::X8R8G8B8 && format != Format::R5G6B5))
             return Result::InvalidCall;
         levels = 1;
     }
@@ -434,7 +434,8 @@ void DeviceBase::TargetSize(uint32_t& width, uint32_t& height) const
     }
 }
 
-Result DeviceBase::SetRenderTarget(const std::shared_ptr<Surface>& target, const std::shared_ptr<Surface>& depth)
+Result DeviceBase::SetRenderTarget(const std::shared_ptr<Surface>& target,
+                                   const std::shared_ptr<Surface>& depth)
 {
     std::shared_ptr<Surface> newTarget = target ? target : target_;
     if (!newTarget || !newTarget->IsValid())
@@ -643,7 +644,8 @@ Result DeviceBase::GetTexture(uint32_t stage, std::shared_ptr<Texture>& texture)
     return Result::Ok;
 }
 
-Result DeviceBase::SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer, uint32_t stride)
+Result DeviceBase::SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                                   uint32_t stride)
 {
     // One stream is all the engine uses.
     if (stream != 0 || (buffer && (!buffer->IsValid() || stride == 0)))
@@ -679,9 +681,14 @@ static bool ValidType(PrimitiveType type)
     return t >= 1 && t <= 6;
 }
 
-// Checks that every index (plus nothing: indices are relative to `vertices`) stays within vertexCount.
-static bool IndicesInRange(const uint8_t* indices, bool index32, uint32_t count, uint32_t vertexCount)
+// Checks that every index stays below vertexCount, and gives the range they reach.
+static bool IndicesInRange(const uint8_t* indices, bool index32, uint32_t count, uint32_t vertexCount,
+                           uint32_t& low, uint32_t& high, bool& consecutive)
 {
+    low = ~0u;
+    high = 0;
+    consecutive = true;
+    uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t v;
@@ -695,7 +702,14 @@ static bool IndicesInRange(const uint8_t* indices, bool index32, uint32_t count,
         }
         if (v >= vertexCount)
             return false;
+        if (i > 0 && v != previous + 1)
+            consecutive = false;
+        previous = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
     }
+    if (count == 0)
+        low = 0;
     return true;
 }
 
@@ -779,11 +793,15 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     if (static_cast<uint64_t>(minIndex) + vertexCount > call.vertexCount)
         return Result::InvalidCall;
     // Reading past the buffer would be undefined; the index values are checked against it.
-    if (!IndicesInRange(indexData.data() + indexStart, call.index32, call.elementCount, call.vertexCount))
+    uint32_t low = 0, high = 0;
+    if (!IndicesInRange(indexData.data() + indexStart, call.index32, call.elementCount, call.vertexCount, low,
+                        high, call.consecutive))
         return Result::InvalidCall;
     if (primitiveCount == 0)
         return inScene_ ? Result::Ok : Result::InvalidCall;
     call.vertices = data.data() + base;
+    call.minIndex = low;
+    call.rangeCount = high - low + 1;
     call.indices = indexData.data() + indexStart;
     call.stream = vb;
     call.streamOffset = static_cast<uint32_t>(base);
@@ -792,7 +810,8 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     return Draw(call);
 }
 
-Result DeviceBase::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
+Result DeviceBase::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                   uint32_t stride)
 {
     if (!ValidType(type) || !vertices || primitiveCount == 0)
         return Result::InvalidCall;
@@ -839,8 +858,12 @@ Result DeviceBase::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
     call.vertices = static_cast<const uint8_t*>(vertices);
     call.indices = static_cast<const uint8_t*>(indices);
     call.user = true;
-    if (!IndicesInRange(call.indices, call.index32, call.elementCount, call.vertexCount))
+    uint32_t low = 0, high = 0;
+    if (!IndicesInRange(call.indices, call.index32, call.elementCount, call.vertexCount, low, high,
+                        call.consecutive))
         return Result::InvalidCall;
+    call.minIndex = low;
+    call.rangeCount = high - low + 1;
     Result r = Draw(call);
     state_.stream.reset();
     state_.streamStride = 0;

@@ -37,8 +37,14 @@ struct StateBlock
     void SetDefaults(bool autoDepth, uint32_t width, uint32_t height);
     float RenderFloat(RenderState s) const;
     uint32_t Render(RenderState s) const { return render[static_cast<uint32_t>(s)]; }
-    uint32_t Stage(uint32_t stage, TextureStageState s) const { return this->stage[stage][static_cast<uint32_t>(s)]; }
+    uint32_t Stage(uint32_t stage, TextureStageState s) const
+    {
+        return this->stage[stage][static_cast<uint32_t>(s)];
+    }
 };
+
+// Plausible caps of a hardware adapter (both devices start from these).
+Caps DefaultCaps();
 
 Matrix IdentityMatrix();
 Matrix MultiplyMatrices(const Matrix& a, const Matrix& b); // a x b
@@ -56,7 +62,7 @@ struct DrawCall
     uint32_t stride = 0;
     // Vertex 0 of the draw's addressing: stream start + base vertex (indexed) or + start vertex.
     const uint8_t* vertices = nullptr;
-    uint32_t vertexCount = 0; // vertices readable from `vertices`
+    uint32_t vertexCount = 0;         // vertices readable from `vertices`
     const uint8_t* indices = nullptr; // null: not indexed
     bool index32 = false;
     bool user = false; // from user memory
@@ -64,12 +70,16 @@ struct DrawCall
     uint32_t streamOffset = 0; // bytes from the stream buffer's start to `vertices`
     IndexBuffer* indexBuffer = nullptr;
     uint32_t indexOffset = 0; // bytes from the index buffer's start to `indices`
+    // Indexed draws: the lowest index and the count of vertices up to the highest (the declared
+    // range of the call is replaced by the one the indices really reach).
     uint32_t minIndex = 0;
+    uint32_t rangeCount = 0;
+    bool consecutive = false; // the indices are minIndex, minIndex + 1, ... in order
 };
 
 class DeviceBase : public Device
 {
-public:
+  public:
     DeviceBase();
     ~DeviceBase() override;
 
@@ -89,8 +99,8 @@ public:
                               std::shared_ptr<VertexBuffer>& buffer) override;
     Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                              std::shared_ptr<IndexBuffer>& buffer) override;
-    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
-                         std::shared_ptr<Texture>& texture) override;
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                         Pool pool, std::shared_ptr<Texture>& texture) override;
     Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                      std::shared_ptr<Surface>& surface) override;
     Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
@@ -99,7 +109,8 @@ public:
     Result GetBackBuffer(std::shared_ptr<Surface>& surface) override;
     Result GetRenderTarget(std::shared_ptr<Surface>& surface) override;
     Result GetDepthStencilSurface(std::shared_ptr<Surface>& surface) override;
-    Result SetRenderTarget(const std::shared_ptr<Surface>& target, const std::shared_ptr<Surface>& depth) override;
+    Result SetRenderTarget(const std::shared_ptr<Surface>& target,
+                           const std::shared_ptr<Surface>& depth) override;
 
     Result SetTransform(TransformType type, const Matrix& matrix) override;
     Result GetTransform(TransformType type, Matrix& matrix) const override;
@@ -120,12 +131,13 @@ public:
     Result SetTexture(uint32_t stage, const std::shared_ptr<Texture>& texture) override;
     Result GetTexture(uint32_t stage, std::shared_ptr<Texture>& texture) const override;
 
-    Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer, uint32_t stride) override;
+    Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                           uint32_t stride) override;
     Result SetVertexShader(uint32_t fvf) override;
     Result SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32_t baseVertex) override;
     Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                                uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                uint32_t startIndex, uint32_t primitiveCount) override;
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                            uint32_t stride) override;
     Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
@@ -135,7 +147,7 @@ public:
     // Pointers of the live DEFAULT-pool objects (for tests and leak reports).
     size_t LiveDefaultPoolObjects() const;
 
-protected:
+  protected:
     enum class Loss
     {
         None,
@@ -156,8 +168,8 @@ protected:
     // Resource factories of the device's own kinds.
     virtual std::shared_ptr<CpuVertexBuffer> MakeVertexBuffer(const VertexBufferDesc& desc);
     virtual std::shared_ptr<CpuIndexBuffer> MakeIndexBuffer(const IndexBufferDesc& desc);
-    virtual std::shared_ptr<CpuTexture> MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                                    Format format, Pool pool);
+    virtual std::shared_ptr<CpuTexture> MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                                    uint32_t usage, Format format, Pool pool);
     virtual std::shared_ptr<CpuSurface> MakeSurface(const SurfaceDesc& desc);
     // The state changed (any setter); devices use it to refresh their own copies.
     virtual void OnStateChanged() {}

@@ -206,8 +206,8 @@ enum class RenderState : uint32_t
     ZVisible = 30,
     FogColor = 34,
     FogTableMode = 35,
-    FogStart = 36, // float bits
-    FogEnd = 37,   // float bits
+    FogStart = 36,   // float bits
+    FogEnd = 37,     // float bits
     FogDensity = 38, // float bits
     EdgeAntialias = 40,
     ZBias = 47,
@@ -236,7 +236,7 @@ enum class RenderState : uint32_t
     VertexBlend = 151,
     ClipPlaneEnable = 152,
     SoftwareVertexProcessing = 153,
-    PointSize = 154, // float bits
+    PointSize = 154,    // float bits
     PointSizeMin = 155, // float bits
     PointSpriteEnable = 156,
     PointScaleEnable = 157,

@@ -173,7 +173,7 @@ FvfLayout DecodeFvf(uint32_t fvf)
         offset = 16;
         break;
     default:
-        layout.blendWeights = ((fvf & Fvf::PositionMask) - Fvf::Xyz) / 2;
+        layout.blendWeights = ((fvf & Fvf::PositionMask) - Fvf::XyzRhw) / 2;
         offset = 12 + 4 * layout.blendWeights;
         break;
     }
@@ -257,7 +257,8 @@ void DecodeColourBlock(const uint8_t* block, bool fourColours, uint8_t colours[4
         colours[2][3] = 255;
         colours[3][0] = colours[3][1] = colours[3][2] = colours[3][3] = 0;
     }
-    bits = static_cast<uint32_t>(block[4]) | (block[5] << 8) | (block[6] << 16) | (static_cast<uint32_t>(block[7]) << 24);
+    bits = static_cast<uint32_t>(block[4]) | (block[5] << 8) | (block[6] << 16) |
+           (static_cast<uint32_t>(block[7]) << 24);
 }
 
 } // namespace

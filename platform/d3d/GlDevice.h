@@ -21,7 +21,7 @@ struct GlShaderStats
 
 class GlDevice : public DeviceBase
 {
-public:
+  public:
     // Use GlDriver::CreateDevice, or Create for a device without a driver.
     static Result Create(const PresentParameters& parameters, uint32_t behaviourFlags,
                          std::unique_ptr<GlDevice>& device);
@@ -41,7 +41,7 @@ public:
 
     struct Impl;
 
-protected:
+  protected:
     void PollLoss() override;
     Result ResetTargets(const PresentParameters& parameters) override;
     Result ExecuteDraw(const DrawCall& call) override;
@@ -51,14 +51,14 @@ protected:
                                             Format format, Pool pool) override;
     std::shared_ptr<CpuSurface> MakeSurface(const SurfaceDesc& desc) override;
 
-private:
+  private:
     GlDevice();
     std::unique_ptr<Impl> impl_;
 };
 
 class GlDriver : public Driver
 {
-public:
+  public:
     // headless: when SDL's video is not running yet and no driver is chosen in the
     // environment, pick the offscreen video driver (tests without a display).
     explicit GlDriver(bool headless = false);
@@ -73,7 +73,7 @@ public:
     Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,
                         std::unique_ptr<Device>& device) override;
 
-private:
+  private:
     bool videoReady_ = false;
 };
 

@@ -6,7 +6,8 @@
 namespace platform::d3d
 {
 
-ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout, const bool textured[MaxSampledStages])
+ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout,
+                          const uint8_t textured[MaxSampledStages])
 {
     ShaderKey k;
     std::memset(&k, 0, sizeof k);
@@ -19,7 +20,8 @@ ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout, const bo
     k.texCount = static_cast<uint8_t>(layout.texCount);
     k.flat = s.Render(RenderState::ShadeMode) == Shade::Flat;
     const bool colorVertex = s.Render(RenderState::ColorVertex) != 0;
-    auto source = [&](RenderState st) -> uint8_t {
+    auto source = [&](RenderState st) -> uint8_t
+    {
         uint32_t v = s.Render(st);
         if (!colorVertex || (v == MaterialSource::Color1 && !k.hasDiffuse) ||
             (v == MaterialSource::Color2 && !k.hasSpecular) || v > MaterialSource::Color2)
@@ -75,8 +77,8 @@ ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout, const bo
         st.colorArg1 = static_cast<uint8_t>(s.Stage(i, TextureStageState::ColorArg1) & 0x3F);
         st.colorArg2 = static_cast<uint8_t>(s.Stage(i, TextureStageState::ColorArg2) & 0x3F);
         uint32_t alphaOp = s.Stage(i, TextureStageState::AlphaOp);
-        st.alphaOp = static_cast<uint8_t>(alphaOp >= 1 && alphaOp <= TextureOp::BlendCurrentAlpha ? alphaOp
-                                                                                                 : TextureOp::Disable);
+        st.alphaOp = static_cast<uint8_t>(
+            alphaOp >= 1 && alphaOp <= TextureOp::BlendCurrentAlpha ? alphaOp : TextureOp::Disable);
         st.alphaArg1 = static_cast<uint8_t>(s.Stage(i, TextureStageState::AlphaArg1) & 0x3F);
         st.alphaArg2 = static_cast<uint8_t>(s.Stage(i, TextureStageState::AlphaArg2) & 0x3F);
         st.texCoordIndex = static_cast<uint8_t>(s.Stage(i, TextureStageState::TexCoordIndex) & 7);
@@ -113,7 +115,8 @@ out float vFog;
 std::string Interface(const ShaderKey& k, bool out)
 {
     std::string s = kInterface;
-    auto replaceAll = [&](const std::string& from, const std::string& to) {
+    auto replaceAll = [&](const std::string& from, const std::string& to)
+    {
         for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
             s.replace(pos, from.size(), to);
     };
@@ -161,6 +164,9 @@ std::string VertexShaderSource(const ShaderKey& k)
          "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];\n"
          "uniform vec3 uFogParams;\n"
          "uniform float uPointSize;\n";
+    for (uint32_t i = 0; i < k.stageCount; ++i)
+        if (k.stages[i].textured == 2)
+            o << "uniform float uLayer" << i << ";\n";
     o << Interface(k, true);
     o << "void main()\n{\n";
     o << "    vec4 diffuse = " << (k.hasDiffuse ? "aDiffuse" : "vec4(1.0)") << ";\n";
@@ -168,7 +174,8 @@ std::string VertexShaderSource(const ShaderKey& k)
     o << "    vec4 viewPosition = vec4(0.0, 0.0, 0.0, 1.0);\n";
     if (k.rhw)
     {
-        // Screen coordinates with pixel centres on integers; w = 1 / rhw keeps interpolation perspective-correct.
+        // Screen coordinates with pixel centres on integers; w = 1 / rhw keeps interpolation
+        // perspective-correct.
         o << "    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;\n"
              "    vec2 ndc = 2.0 * (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw - 1.0;\n"
              "    gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);\n";
@@ -218,17 +225,20 @@ std::string VertexShaderSource(const ShaderKey& k)
               << "    vec3 colour = mEmissive.rgb + mAmbient.rgb * uAmbient.rgb;\n"
                  "    vec3 highlight = vec3(0.0);\n";
             if (k.specularEnable)
-                o << "    vec3 toEye = " << (k.localViewer ? "normalize(-viewPosition.xyz)" : "vec3(0.0, 0.0, -1.0)")
-                  << ";\n";
-            o << "    for (int i = 0; i < " << int(k.lightCount) << "; ++i)\n"
+                o << "    vec3 toEye = "
+                  << (k.localViewer ? "normalize(-viewPosition.xyz)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
+            o << "    for (int i = 0; i < " << int(k.lightCount)
+              << "; ++i)\n"
                  "    {\n"
                  "        vec3 l = uLightDirection[i];\n"
                  "        float nl = max(dot(n, l), 0.0);\n"
-                 "        colour += mAmbient.rgb * uLightAmbient[i].rgb + mDiffuse.rgb * uLightDiffuse[i].rgb * nl;\n";
+                 "        colour += mAmbient.rgb * uLightAmbient[i].rgb + mDiffuse.rgb * "
+                 "uLightDiffuse[i].rgb * nl;\n";
             if (k.specularEnable)
                 o << "        if (nl > 0.0 && uMaterialPower > 0.0)\n"
                      "            highlight += mSpecular.rgb * uLightSpecular[i].rgb *\n"
-                     "                         pow(max(dot(n, normalize(l + toEye)), 0.0), uMaterialPower);\n";
+                     "                         pow(max(dot(n, normalize(l + toEye)), 0.0), "
+                     "uMaterialPower);\n";
             o << "    }\n"
                  "    diffuse = vec4(clamp(colour, 0.0, 1.0), clamp(mDiffuse.a, 0.0, 1.0));\n"
                  "    specular = vec4(clamp(highlight, 0.0, 1.0), specular.a);\n";
@@ -242,6 +252,10 @@ std::string VertexShaderSource(const ShaderKey& k)
             o << "    vTex[" << i << "] = aTex" << set << ";\n";
         else
             o << "    vTex[" << i << "] = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        // The layer of an array texture rides along as the third coordinate; a vertex-stage
+        // constant is far cheaper to change per draw than a fragment one on software renderers.
+        if (i < k.stageCount && k.stages[i].textured == 2)
+            o << "    vTex[" << i << "].z = uLayer" << i << ";\n";
     }
     switch (k.fog)
     {
@@ -351,8 +365,14 @@ std::string FragmentShaderSource(const ShaderKey& k)
     std::ostringstream o;
     o << "#version 330 core\n";
     o << Interface(k, false);
-    o << "uniform sampler2D uTexture[4];\n"
-         "uniform vec4 uTextureFactor;\n"
+    for (uint32_t i = 0; i < k.stageCount; ++i)
+    {
+        if (k.stages[i].textured == 2)
+            o << "uniform sampler2DArray uStage" << i << ";\n";
+        else if (k.stages[i].textured == 1)
+            o << "uniform sampler2D uStage" << i << ";\n";
+    }
+    o << "uniform vec4 uTextureFactor;\n"
          "uniform vec4 uFogColor;\n"
          "uniform float uAlphaRef;\n"
          "out vec4 oColour;\n"
@@ -365,15 +385,19 @@ std::string FragmentShaderSource(const ShaderKey& k)
     {
         const ShaderStageKey& s = k.stages[i];
         // A stage without a texture reads opaque white.
+        const std::string n = std::to_string(i);
         o << "    vec4 tex" << i << " = "
-          << (s.textured ? "texture(uTexture[" + std::to_string(i) + "], vTex[" + std::to_string(i) + "].xy)"
-                         : std::string("vec4(1.0)"))
+          << (s.textured == 2   ? "texture(uStage" + n + ", vTex[" + n + "].xyz)"
+              : s.textured == 1 ? "texture(uStage" + n + ", vTex[" + n + "].xy)"
+                                : std::string("vec4(1.0)"))
           << ";\n";
         o << "    {\n";
-        o << "        vec3 c = clamp((" << Op(s.colorOp, Arg(s.colorArg1, i, false), Arg(s.colorArg2, i, false), i)
+        o << "        vec3 c = clamp(("
+          << Op(s.colorOp, Arg(s.colorArg1, i, false), Arg(s.colorArg2, i, false), i)
           << ").rgb, 0.0, 1.0);\n";
         if (s.alphaOp != TextureOp::Disable)
-            o << "        float a = clamp((" << Op(s.alphaOp, Arg(s.alphaArg1, i, true), Arg(s.alphaArg2, i, true), i)
+            o << "        float a = clamp(("
+              << Op(s.alphaOp, Arg(s.alphaArg1, i, true), Arg(s.alphaArg2, i, true), i)
               << ").a, 0.0, 1.0);\n";
         else
             o << "        float a = current.a;\n";

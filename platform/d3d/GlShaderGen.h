@@ -12,7 +12,8 @@ namespace platform::d3d
 
 struct ShaderStageKey
 {
-    uint8_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, texCoordIndex, textured;
+    uint8_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, texCoordIndex;
+    uint8_t textured; // 0 none (reads white), 1 a 2D texture, 2 a layer of an array texture
 };
 
 // Plain bytes, compared and hashed as such; Make clears it first.
@@ -21,13 +22,14 @@ struct ShaderKey
     uint8_t rhw, blendWeights, hasNormal, hasDiffuse, hasSpecular, hasPointSize, texCount;
     uint8_t lighting, lightCount, specularEnable, localViewer, normalizeNormals;
     uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
-    uint8_t blendMatrices; // extra blend matrices (VERTEXBLEND), 0 to 3
-    uint8_t fog;           // 0 off, 1 exp, 2 exp2, 3 linear, 4 from the specular alpha
+    uint8_t blendMatrices;             // extra blend matrices (VERTEXBLEND), 0 to 3
+    uint8_t fog;                       // 0 off, 1 exp, 2 exp2, 3 linear, 4 from the specular alpha
     uint8_t rangeFog, flat, alphaFunc; // alphaFunc 0: no alpha test
     uint8_t stageCount;
     ShaderStageKey stages[MaxSampledStages];
 
-    static ShaderKey Make(const StateBlock& state, const FvfLayout& layout, const bool textured[MaxSampledStages]);
+    static ShaderKey Make(const StateBlock& state, const FvfLayout& layout,
+                          const uint8_t textured[MaxSampledStages]);
     bool operator==(const ShaderKey& other) const;
 };
 

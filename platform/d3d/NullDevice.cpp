@@ -51,9 +51,9 @@ Caps DefaultCaps()
 {
     Caps c;
     c.deviceType = DeviceType::Hal;
-    c.caps = 0x20000;      // reads scanline
-    c.caps2 = 0x20000000;  // dynamic textures
-    c.caps3 = 0x20;        // alpha full-screen flip
+    c.caps = 0x20000;     // reads scanline
+    c.caps2 = 0x20000000; // dynamic textures
+    c.caps3 = 0x20;       // alpha full-screen flip
     c.presentationIntervals = PresentInterval::Immediate | PresentInterval::One;
     c.devCaps = DevCap::HwTransformAndLight | 0x1FFD0;
     c.primitiveMiscCaps = 0x2F2;
@@ -327,18 +327,20 @@ Result NullDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
     if ((flags & ClearFlag::Target) && surface)
     {
         SurfaceDesc d = surface->GetDesc();
-        std::vector<uint8_t>* bits = surface->Parent() ? &surface->Parent()->Bits(surface->Level()) : &surface->Bits();
+        std::vector<uint8_t>* bits =
+            surface->Parent() ? &surface->Parent()->Bits(surface->Level()) : &surface->Bits();
         if (BytesPerPixel(d.format) == 4 && !bits->empty())
         {
             const Viewport& vp = state_.viewport;
             std::vector<Rect> areas;
-            Rect whole{static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y), static_cast<int32_t>(vp.x + vp.width),
-                       static_cast<int32_t>(vp.y + vp.height)};
+            Rect whole{static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y),
+                       static_cast<int32_t>(vp.x + vp.width), static_cast<int32_t>(vp.y + vp.height)};
             if (rectCount == 0)
                 areas.push_back(whole);
             for (uint32_t i = 0; i < rectCount; ++i)
                 areas.push_back(Rect{std::max(rects[i].left, whole.left), std::max(rects[i].top, whole.top),
-                                     std::min(rects[i].right, whole.right), std::min(rects[i].bottom, whole.bottom)});
+                                     std::min(rects[i].right, whole.right),
+                                     std::min(rects[i].bottom, whole.bottom)});
             for (const Rect& a : areas)
                 for (int32_t y = a.top; y < a.bottom; ++y)
                     for (int32_t x = a.left; x < a.right; ++x)
@@ -367,19 +369,21 @@ Result NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t 
                                       std::shared_ptr<VertexBuffer>& buffer)
 {
     Result r = DeviceBase::CreateVertexBuffer(length, usage, fvf, pool, buffer);
-    return Record("CreateVertexBuffer", {length, usage, fvf, static_cast<uint64_t>(pool), Ptr(buffer.get())}, r);
+    return Record("CreateVertexBuffer", {length, usage, fvf, static_cast<uint64_t>(pool), Ptr(buffer.get())},
+                  r);
 }
 
 Result NullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                                      std::shared_ptr<IndexBuffer>& buffer)
 {
     Result r = DeviceBase::CreateIndexBuffer(length, usage, format, pool, buffer);
-    return Record("CreateIndexBuffer",
-                  {length, usage, static_cast<uint64_t>(format), static_cast<uint64_t>(pool), Ptr(buffer.get())}, r);
+    return Record(
+        "CreateIndexBuffer",
+        {length, usage, static_cast<uint64_t>(format), static_cast<uint64_t>(pool), Ptr(buffer.get())}, r);
 }
 
-Result NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                                 Pool pool, std::shared_ptr<Texture>& texture)
+Result NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                 Format format, Pool pool, std::shared_ptr<Texture>& texture)
 {
     Result r = DeviceBase::CreateTexture(width, height, levels, usage, format, pool, texture);
     return Record("CreateTexture",
@@ -392,18 +396,20 @@ Result NullDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Fo
                                              std::shared_ptr<Surface>& surface)
 {
     Result r = DeviceBase::CreateDepthStencilSurface(width, height, format, surface);
-    return Record("CreateDepthStencilSurface", {width, height, static_cast<uint64_t>(format), Ptr(surface.get())},
-                  r);
+    return Record("CreateDepthStencilSurface",
+                  {width, height, static_cast<uint64_t>(format), Ptr(surface.get())}, r);
 }
 
 Result NullDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format,
                                       std::shared_ptr<Surface>& surface)
 {
     Result r = DeviceBase::CreateRenderTarget(width, height, format, surface);
-    return Record("CreateRenderTarget", {width, height, static_cast<uint64_t>(format), Ptr(surface.get())}, r);
+    return Record("CreateRenderTarget", {width, height, static_cast<uint64_t>(format), Ptr(surface.get())},
+                  r);
 }
 
-Result NullDevice::SetRenderTarget(const std::shared_ptr<Surface>& target, const std::shared_ptr<Surface>& depth)
+Result NullDevice::SetRenderTarget(const std::shared_ptr<Surface>& target,
+                                   const std::shared_ptr<Surface>& depth)
 {
     return Record("SetRenderTarget", {Ptr(target.get()), Ptr(depth.get())},
                   DeviceBase::SetRenderTarget(target, depth));
@@ -423,7 +429,8 @@ Result NullDevice::MultiplyTransform(TransformType type, const Matrix& matrix)
 
 Result NullDevice::SetViewport(const Viewport& v)
 {
-    return Record("SetViewport", {v.x, v.y, v.width, v.height, F(v.minZ), F(v.maxZ)}, DeviceBase::SetViewport(v));
+    return Record("SetViewport", {v.x, v.y, v.width, v.height, F(v.minZ), F(v.maxZ)},
+                  DeviceBase::SetViewport(v));
 }
 
 Result NullDevice::SetMaterial(const Material& m)
@@ -442,8 +449,8 @@ Result NullDevice::SetLight(uint32_t index, const Light& l)
     for (const ColorValue& c : {l.diffuse, l.specular, l.ambient})
         for (float f : {c.r, c.g, c.b, c.a})
             args.push_back(F(f));
-    for (float f : {l.position.x, l.position.y, l.position.z, l.direction.x, l.direction.y, l.direction.z, l.range,
-                    l.falloff, l.attenuation0, l.attenuation1, l.attenuation2, l.theta, l.phi})
+    for (float f : {l.position.x, l.position.y, l.position.z, l.direction.x, l.direction.y, l.direction.z,
+                    l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2, l.theta, l.phi})
         args.push_back(F(f));
     return Record("SetLight", std::move(args), DeviceBase::SetLight(index, l));
 }
@@ -469,7 +476,8 @@ Result NullDevice::SetTexture(uint32_t stage, const std::shared_ptr<Texture>& te
     return Record("SetTexture", {stage, Ptr(texture.get())}, DeviceBase::SetTexture(stage, texture));
 }
 
-Result NullDevice::SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer, uint32_t stride)
+Result NullDevice::SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                                   uint32_t stride)
 {
     return Record("SetStreamSource", {stream, Ptr(buffer.get()), stride},
                   DeviceBase::SetStreamSource(stream, buffer, stride));
@@ -598,12 +606,14 @@ Result NullDriver::GetAdapterIdentifier(AdapterIdentifier& identifier)
 
 Result NullDriver::CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed)
 {
-    bool ok = script_->deviceTypeAccepted
-                  ? script_->deviceTypeAccepted(displayFormat, backBufferFormat, windowed)
-                  : IsColourBackBufferFormat(backBufferFormat) && (!windowed || displayFormat == backBufferFormat);
+    bool ok =
+        script_->deviceTypeAccepted
+            ? script_->deviceTypeAccepted(displayFormat, backBufferFormat, windowed)
+            : IsColourBackBufferFormat(backBufferFormat) && (!windowed || displayFormat == backBufferFormat);
     Result r = ok ? Result::Ok : Result::NotAvailable;
-    log_->Add("CheckDeviceType", {static_cast<uint64_t>(displayFormat), static_cast<uint64_t>(backBufferFormat),
-                                  windowed, static_cast<uint64_t>(r)});
+    log_->Add("CheckDeviceType",
+              {static_cast<uint64_t>(displayFormat), static_cast<uint64_t>(backBufferFormat), windowed,
+               static_cast<uint64_t>(r)});
     return r;
 }
 
@@ -624,7 +634,8 @@ Result NullDriver::CheckDeviceFormat(Format adapterFormat, uint32_t usage, Resou
     return r;
 }
 
-Result NullDriver::CreateDevice(uint32_t behaviourFlags, const PresentParameters& p, std::unique_ptr<Device>& device)
+Result NullDriver::CreateDevice(uint32_t behaviourFlags, const PresentParameters& p,
+                                std::unique_ptr<Device>& device)
 {
     device.reset();
     std::vector<uint64_t> args{behaviourFlags,

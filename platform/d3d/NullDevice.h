@@ -24,14 +24,14 @@ struct NullCall
 
 struct NullDraw
 {
-    size_t call = 0; // index in the call log
+    size_t call = 0;  // index in the call log
     std::string name; // "DrawPrimitive", "DrawIndexedPrimitive", ...
     PrimitiveType type = PrimitiveType::TriangleList;
     uint32_t primitiveCount = 0;
     uint32_t fvf = 0;
     uint32_t stride = 0;
     bool indexed = false;
-    std::vector<uint8_t> vertices;   // the vertices the draw reaches, from `firstVertex` on
+    std::vector<uint8_t> vertices; // the vertices the draw reaches, from `firstVertex` on
     uint32_t firstVertex = 0;
     std::vector<uint32_t> indices;   // the indices it consumes, in order (empty when not indexed)
     StateBlock state;                // states, transforms, lights, material and textures in effect
@@ -84,11 +84,11 @@ struct NullLog
 
 class NullDevice : public DeviceBase
 {
-public:
+  public:
     // A device of its own script and log.
     explicit NullDevice(const PresentParameters& parameters = DefaultParameters());
-    NullDevice(std::shared_ptr<NullScript> script, std::shared_ptr<NullLog> log, const PresentParameters& parameters,
-               uint32_t behaviourFlags);
+    NullDevice(std::shared_ptr<NullScript> script, std::shared_ptr<NullLog> log,
+               const PresentParameters& parameters, uint32_t behaviourFlags);
     ~NullDevice() override;
 
     static PresentParameters DefaultParameters(); // 800 x 600 windowed, X8R8G8B8, D16
@@ -113,13 +113,14 @@ public:
                               std::shared_ptr<VertexBuffer>& buffer) override;
     Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                              std::shared_ptr<IndexBuffer>& buffer) override;
-    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
-                         std::shared_ptr<Texture>& texture) override;
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                         Pool pool, std::shared_ptr<Texture>& texture) override;
     Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                      std::shared_ptr<Surface>& surface) override;
     Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
                               std::shared_ptr<Surface>& surface) override;
-    Result SetRenderTarget(const std::shared_ptr<Surface>& target, const std::shared_ptr<Surface>& depth) override;
+    Result SetRenderTarget(const std::shared_ptr<Surface>& target,
+                           const std::shared_ptr<Surface>& depth) override;
 
     Result SetTransform(TransformType type, const Matrix& matrix) override;
     Result MultiplyTransform(TransformType type, const Matrix& matrix) override;
@@ -130,23 +131,24 @@ public:
     Result SetRenderState(d3d::RenderState state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
     Result SetTexture(uint32_t stage, const std::shared_ptr<Texture>& texture) override;
-    Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer, uint32_t stride) override;
+    Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                           uint32_t stride) override;
     Result SetVertexShader(uint32_t fvf) override;
     Result SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32_t baseVertex) override;
     Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                                uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                uint32_t startIndex, uint32_t primitiveCount) override;
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                            uint32_t stride) override;
     Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
                                   uint32_t primitiveCount, const void* indices, Format indexFormat,
                                   const void* vertices, uint32_t stride) override;
 
-protected:
+  protected:
     Result ResetTargets(const PresentParameters& parameters) override;
     Result ExecuteDraw(const DrawCall& call) override;
 
-private:
+  private:
     Result Record(const std::string& name, std::vector<uint64_t> args, Result r);
     void CreateTargets(const PresentParameters& parameters);
 
@@ -159,7 +161,7 @@ private:
 
 class NullDriver : public Driver
 {
-public:
+  public:
     NullDriver();
     NullScript& Script() { return *script_; }
     NullLog& Log() { return *log_; }
@@ -174,12 +176,9 @@ public:
     Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,
                         std::unique_ptr<Device>& device) override;
 
-private:
+  private:
     std::shared_ptr<NullScript> script_;
     std::shared_ptr<NullLog> log_;
 };
-
-// Plausible caps of a hardware adapter (both devices start from these).
-Caps DefaultCaps();
 
 } // namespace platform::d3d

@@ -36,7 +36,8 @@ CpuSurface::CpuSurface(const SurfaceDesc& desc) : desc_(desc)
     desc_.size = LevelSize(desc.format, desc.width, desc.height);
 }
 
-CpuSurface::CpuSurface(std::shared_ptr<CpuTexture> parent, uint32_t level) : parent_(std::move(parent)), level_(level)
+CpuSurface::CpuSurface(std::shared_ptr<CpuTexture> parent, uint32_t level)
+    : parent_(std::move(parent)), level_(level)
 {
     parent_->GetLevelDesc(level, desc_);
 }
@@ -96,7 +97,8 @@ void CpuSurface::Drop()
     bits_.shrink_to_fit();
 }
 
-CpuTexture::CpuTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool)
+CpuTexture::CpuTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                       Pool pool)
     : usage_(usage), format_(format), pool_(pool)
 {
     if (levels == 0)

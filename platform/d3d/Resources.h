@@ -15,14 +15,14 @@ namespace platform::d3d
 // Something a reset drops (DEFAULT-pool objects).
 class Droppable
 {
-public:
+  public:
     virtual ~Droppable() = default;
     virtual void Drop() = 0;
 };
 
 template <class Interface, class Desc> class CpuBuffer : public Interface, public Droppable
 {
-public:
+  public:
     explicit CpuBuffer(const Desc& desc) : desc_(desc), data_(desc.size) {}
 
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
@@ -68,7 +68,7 @@ public:
     }
     const std::vector<uint8_t>& Data() const { return data_; }
 
-protected:
+  protected:
     // The bytes [offset, offset + size) changed; flags are the lock's.
     virtual void OnUnlock(uint32_t, uint32_t, uint32_t) {}
     virtual void OnDrop() {}
@@ -88,7 +88,7 @@ class CpuTexture;
 // A standalone surface (back buffer, render target, depth buffer) or a level of a texture.
 class CpuSurface : public Surface, public Droppable
 {
-public:
+  public:
     // Standalone; depth surfaces hold no bytes and cannot be locked.
     explicit CpuSurface(const SurfaceDesc& desc);
     CpuSurface(std::shared_ptr<CpuTexture> parent, uint32_t level);
@@ -105,7 +105,7 @@ public:
     // The rows of a standalone surface (empty for a texture level; see the texture).
     std::vector<uint8_t>& Bits() { return bits_; }
 
-protected:
+  protected:
     // A standalone render target is about to be read or written through a lock.
     virtual void OnLock(uint32_t) {}
     virtual void OnUnlock(uint32_t) {}
@@ -122,7 +122,7 @@ protected:
 
 class CpuTexture : public Texture, public Droppable, public std::enable_shared_from_this<CpuTexture>
 {
-public:
+  public:
     CpuTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool);
 
     uint32_t GetLevelCount() const override { return static_cast<uint32_t>(levels_.size()); }
@@ -140,7 +140,7 @@ public:
     uint32_t Height(uint32_t level) const { return levels_[level].height; }
     std::vector<uint8_t>& Bits(uint32_t level) { return levels_[level].bits; }
 
-protected:
+  protected:
     virtual void OnLock(uint32_t /*level*/, uint32_t /*flags*/) {}
     virtual void OnUnlock(uint32_t /*level*/, uint32_t /*flags*/) {}
     virtual void OnDrop() {}

@@ -176,9 +176,19 @@ bool DecodeDds(const uint8_t* p, size_t size, Image* image, ImageInfo* infoOut)
 
 // ---- stb-decoded files
 
+// Offset just after the start-of-image marker when the reader would take the
+// data for a JPEG (fill bytes 0xFF may precede the marker), else 0.
+size_t JpegStart(const uint8_t* p, size_t size)
+{
+    size_t i = 0;
+    while (i < size && p[i] == 0xFF)
+        ++i;
+    return i > 0 && i < size && p[i] == 0xD8 ? i + 1 : 0;
+}
+
 bool MagicFileFormat(const uint8_t* p, size_t size, ImageFileFormat* format)
 {
-    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+    if (JpegStart(p, size) != 0)
         *format = ImageFileFormat::Jpg;
     else if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0)
         *format = ImageFileFormat::Png;
@@ -190,16 +200,110 @@ bool MagicFileFormat(const uint8_t* p, size_t size, ImageFileFormat* format)
     return true;
 }
 
+// Two faults of the JPEG reader of stb_image (2.27) are kept away from it:
+// it trusts the symbol count of a Huffman table and writes that many values
+// into a 256-entry table, and it decodes a scan with a Huffman table that was
+// never defined (reading from uninitialised memory). Files with a table of
+// more than 256 symbols, or with a scan that needs an undefined table, are
+// refused before it sees them. The walk follows the stream as the reader
+// does: marker segments by their length, anything else byte by byte up to
+// the next marker.
+bool JpegTablesSafe(const uint8_t* p, size_t size)
+{
+    auto at = [&](size_t i) -> uint32_t { return i < size ? p[i] : 0; };
+    bool defined[2][4] = {}; // [DC, AC][table]
+    bool progressive = false;
+    size_t i = JpegStart(p, size);
+    bool inScan = false;
+    while (i + 1 < size)
+    {
+        if (p[i] != 0xFF)
+        {
+            ++i; // entropy-coded data, or padding the reader skips between segments
+            continue;
+        }
+        uint32_t m = p[i + 1];
+        if (m == 0xFF)
+        {
+            ++i; // fill byte
+            continue;
+        }
+        if (inScan && (m == 0x00 || (m >= 0xD0 && m <= 0xD7)))
+        {
+            i += 2; // stuffed byte or restart marker inside the data
+            continue;
+        }
+        inScan = false;
+        i += 2;
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        if (m == 0xD9)
+            return true;
+        size_t length = at(i) << 8 | at(i + 1);
+        if (m == 0xC2)
+            progressive = true;
+        if (m == 0xC4)
+        {
+            size_t pos = i + 2;
+            int64_t left = int64_t(length) - 2;
+            while (left > 0 && pos < size)
+            {
+                uint32_t q = at(pos++);
+                uint32_t n = 0;
+                for (int k = 0; k < 16; ++k)
+                    n += at(pos++);
+                if (n > 256)
+                    return false;
+                if ((q >> 4) <= 1 && (q & 15) <= 3)
+                    defined[q >> 4][q & 15] = true;
+                pos += n;
+                left -= 17 + int64_t(n);
+            }
+        }
+        if (m == 0xDA)
+        {
+            uint32_t count = at(i + 2);
+            uint32_t start = at(i + 3 + 2 * count);     // first coefficient of the scan
+            uint32_t high = at(i + 5 + 2 * count) >> 4; // successive approximation: refinement when not 0
+            for (uint32_t c = 0; c < count && c < 4; ++c)
+            {
+                uint32_t tables = at(i + 4 + 2 * c);
+                uint32_t dc = tables >> 4, ac = tables & 15;
+                bool needDc = !progressive || (start == 0 && high == 0);
+                bool needAc = !progressive || start > 0;
+                if ((needDc && dc <= 3 && !defined[0][dc]) || (needAc && ac <= 3 && !defined[1][ac]))
+                    return false;
+            }
+            inScan = true;
+        }
+        if (length < 2)
+            return true;
+        i += length;
+    }
+    return true;
+}
+
 bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
 {
     if (size > size_t(INT32_MAX))
         return false;
     int w = 0, h = 0, comp = 0;
+    ImageFileFormat kind;
+    MagicFileFormat(p, size, &kind);
+    if (kind == ImageFileFormat::Jpg && !JpegTablesSafe(p, size))
+        return false;
     if (!stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide)
         return false;
-    MagicFileFormat(p, size, &info->fileFormat);
+    info->fileFormat = kind;
+    // The readers fill missing pixel data with zeros; a header that claims far
+    // more pixels than the file could hold is refused instead of decoded.
+    uint64_t pixels = uint64_t(w) * uint64_t(h);
+    if (info->fileFormat == ImageFileFormat::Tga && pixels > uint64_t(size) * 128) // 128 pixels a run at best
+        return false;
+    if (info->fileFormat == ImageFileFormat::Bmp && size >= 30 && pixels * ReadU16(p + 28) / 8 > size)
+        return false;
     info->width = uint32_t(w);
     info->height = uint32_t(h);
     info->depth = 1;

@@ -114,6 +114,7 @@ class SdlSoundDevice : public SoundDevice
         if (id == 0)
             return false;
         mixer->SetOutputFormat(f);
+        mixer->Reserve(have.samples > 0 ? have.samples * 2u : 4096u);
         blockAlign = f.blockAlign;
         device = id;
         SDL_PauseAudioDevice(device, 0);

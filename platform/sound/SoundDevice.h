@@ -97,8 +97,8 @@ struct SoundBufferDesc
 {
     uint32_t size = sizeof(SoundBufferDesc);
     uint32_t flags = 0;
-    uint32_t bufferBytes = 0;            // secondary buffers: at least one block
-    const WaveFormat* format = nullptr;  // secondary buffers: PCM, 1 or 2 channels, 8 or 16 bits
+    uint32_t bufferBytes = 0;           // secondary buffers: at least one block
+    const WaveFormat* format = nullptr; // secondary buffers: PCM, 1 or 2 channels, 8 or 16 bits
 };
 
 struct SoundNotifyPosition

@@ -62,8 +62,9 @@ constexpr uint64_t kOne = 1ull << 32;
 bool IsPlayableFormat(const WaveFormat& f)
 {
     return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.blockAlign == f.channels * f.bitsPerSample / 8 &&
-           f.samplesPerSec >= kFrequencyMin && f.samplesPerSec <= kFrequencyMax;
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= kFrequencyMin &&
+           f.samplesPerSec <= kFrequencyMax;
 }
 
 bool IsOutputFormat(const WaveFormat& f)
@@ -82,39 +83,63 @@ template <int Bits> inline float ReadSample(const uint8_t* data, uint32_t index)
 }
 
 // Renders `count` frames from `pos` into the stereo accumulator; the caller
-// keeps every read position below the end of the data.
-template <int Bits, int Channels>
-void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
-            float& gl, float& gr, float dl, float dr)
+// keeps every read position below the end of the data. `Edge` handles the
+// last source frame, whose neighbour wraps (looping) or repeats.
+template <int Bits, int Channels, bool Edge>
+void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+               float& gl, float& gr, float dl, float dr)
 {
     const uint8_t* data = v.data.get();
     const uint32_t last = v.frames - 1;
-    const float toFraction = 1.0f / 4294967296.0f;
+    const float toFraction = 1.0f / 2147483648.0f;
+    float l = gl, r = gr;
+    uint64_t p = pos;
     for (uint32_t k = 0; k < count; ++k)
     {
-        uint32_t i = static_cast<uint32_t>(pos >> 32);
-        uint32_t j = i < last ? i + 1 : (loop ? 0 : last);
-        float frac = static_cast<float>(pos & 0xFFFFFFFFu) * toFraction;
+        uint32_t i = static_cast<uint32_t>(p >> 32);
+        uint32_t j = i + 1;
+        if constexpr (Edge)
+            j = i < last ? i + 1 : (loop ? 0 : last);
+        // The fraction goes through a signed 32-bit value: that conversion is one instruction.
+        float frac = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(p) >> 1)) * toFraction;
         if constexpr (Channels == 1)
         {
             float s0 = ReadSample<Bits>(data, i);
             float s = s0 + (ReadSample<Bits>(data, j) - s0) * frac;
-            out[2 * k] += s * gl;
-            out[2 * k + 1] += s * gr;
+            out[2 * k] += s * l;
+            out[2 * k + 1] += s * r;
         }
         else
         {
             float l0 = ReadSample<Bits>(data, 2 * i);
             float r0 = ReadSample<Bits>(data, 2 * i + 1);
-            float l = l0 + (ReadSample<Bits>(data, 2 * j) - l0) * frac;
-            float r = r0 + (ReadSample<Bits>(data, 2 * j + 1) - r0) * frac;
-            out[2 * k] += l * gl;
-            out[2 * k + 1] += r * gr;
+            float sl = l0 + (ReadSample<Bits>(data, 2 * j) - l0) * frac;
+            float sr = r0 + (ReadSample<Bits>(data, 2 * j + 1) - r0) * frac;
+            out[2 * k] += sl * l;
+            out[2 * k + 1] += sr * r;
         }
-        gl += dl;
-        gr += dr;
-        pos += step;
+        l += dl;
+        r += dr;
+        p += step;
     }
+    gl = l;
+    gr = r;
+    pos = p;
+}
+
+template <int Bits, int Channels>
+void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+            float& gl, float& gr, float dl, float dr)
+{
+    // Frames whose right neighbour is inside the data take the plain loop.
+    const uint64_t safeEnd = static_cast<uint64_t>(v.frames - 1) << 32;
+    uint32_t fast = 0;
+    if (pos < safeEnd)
+        fast = static_cast<uint32_t>(std::min<uint64_t>(count, (safeEnd - pos + step - 1) / step));
+    if (fast > 0)
+        RenderRun<Bits, Channels, false>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
+    if (fast < count)
+        RenderRun<Bits, Channels, true>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);
 }
 
 void RenderAny(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
@@ -190,13 +215,14 @@ void MixTail(SoundVoice& v, uint64_t step, float* out, uint32_t frames)
     uint32_t done = 0;
     while (done < frames && v.tailFrames > 0)
     {
-        uint64_t n = std::min<uint64_t>({frames - done, v.tailFrames, FramesToEnd(v.tailPosition, end, step)});
+        uint64_t n =
+            std::min<uint64_t>({frames - done, v.tailFrames, FramesToEnd(v.tailPosition, end, step)});
         float dl = -v.tailLeft / static_cast<float>(v.tailFrames);
         float dr = -v.tailRight / static_cast<float>(v.tailFrames);
         if (n > 0)
         {
-            RenderAny(v, v.tailLooping, v.tailPosition, step, out + 2 * done, static_cast<uint32_t>(n), v.tailLeft,
-                      v.tailRight, dl, dr);
+            RenderAny(v, v.tailLooping, v.tailPosition, step, out + 2 * done, static_cast<uint32_t>(n),
+                      v.tailLeft, v.tailRight, dl, dr);
             done += static_cast<uint32_t>(n);
             v.tailFrames -= static_cast<uint32_t>(n);
         }
@@ -530,6 +556,13 @@ int SoundMixer::GetPlayingCount()
     return n;
 }
 
+void SoundMixer::Reserve(uint32_t frames)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (scratch.size() < 2 * static_cast<size_t>(frames))
+        scratch.resize(2 * static_cast<size_t>(frames));
+}
+
 bool SoundMixer::Mix(void* out, uint32_t frames)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -635,7 +668,8 @@ int32_t SoundMixer::CreateBuffer(const SoundBufferDesc& desc, SoundBuffer** buff
     voice->data.reset(new (std::nothrow) uint8_t[desc.bufferBytes]);
     if (!voice->data)
         return kSoundErrOutOfMemory;
-    voice->format = MakePcmFormat(desc.format->channels, desc.format->samplesPerSec, desc.format->bitsPerSample);
+    voice->format =
+        MakePcmFormat(desc.format->channels, desc.format->samplesPerSec, desc.format->bitsPerSample);
     std::memset(voice->data.get(), voice->format.bitsPerSample == 8 ? 128 : 0, desc.bufferBytes);
     voice->bytes = desc.bufferBytes;
     voice->frames = desc.bufferBytes / voice->format.blockAlign;

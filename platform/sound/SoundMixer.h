@@ -59,6 +59,8 @@ class SoundMixer
     // Mixes `frames` frames in the output format into `out`. Takes only the
     // mixing lock; returns true when a buffer with a notification ended.
     bool Mix(void* out, uint32_t frames);
+    // Sizes the mixing block ahead, so that the audio callback never allocates.
+    void Reserve(uint32_t frames);
 
     // Signals the events of buffers that ended during mixing.
     void DispatchNotifications();

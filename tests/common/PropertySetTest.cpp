@@ -73,7 +73,9 @@ TEST(PropertySetTest, BrokenPairFailsAndKeepsEarlierPairs)
         EXPECT_FALSE(set.Read(*stream, nullptr)) << c.text;
         EXPECT_EQ(set.GetCount(), c.kept) << c.text;
         if (c.kept)
+        {
             EXPECT_EQ(set.GetInt("A"), 1) << c.text;
+        }
     }
 }
 

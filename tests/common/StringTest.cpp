@@ -221,6 +221,16 @@ TEST(String, HashTextUsesSignedBytes)
     EXPECT_EQ(HashText("\xE9"), uint32_t(-23));
     EXPECT_EQ(HashText("a\xE9"), uint32_t(97 * 33 - 23));
     EXPECT_EQ(HashStringKey(String("ab")), 3299u);
+    // The key hash takes four bytes at a time and must agree with HashText.
+    for (const char* text : {"", "a", "abc", "abcd", "abcde", "Texture_1234Idle", "\xE9\xE9\xE9\xE9\xFF",
+                             "Objects/Defs/Monsters/ForestTroll.def", "\x80\x7F\x01\xC3\xA9xyz"})
+        EXPECT_EQ(HashStringKey(String(text)), HashText(text)) << text;
+    String zeros("abcd\0\0\0\0efgh", 12); // stops at the first zero, as equality does
+    EXPECT_EQ(HashStringKey(zeros), HashText("abcd"));
+    String inner("abcdef");
+    inner.AppendChar('\0');
+    inner += "ghij";
+    EXPECT_EQ(HashStringKey(inner), HashText("abcdef"));
     // Wide text takes its units unsigned.
     EXPECT_EQ(HashWideText(u"ab"), 3299u);
     EXPECT_EQ(HashWideText(u"\u00E9"), 233u);

@@ -357,6 +357,46 @@ TEST(ImageLoad, JpegIsOpaqueColour)
     DecodeImage(cut.data(), cut.size(), &partial);
 }
 
+TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3, 128);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(stbi_write_jpg_to_func(Append, &file, 8, 8, 3, rgb.data(), 90));
+    Image image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+
+    // Claim 16 x 32 = 512 symbols in the first Huffman table: more than any table holds.
+    size_t dht = 0;
+    for (size_t i = 0; i + 1 < file.size() && !dht; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC4)
+            dht = i;
+    ASSERT_NE(dht, 0u);
+    std::vector<uint8_t> bad = file;
+    for (int k = 0; k < 16; ++k)
+        bad[dht + 5 + k] = 32;
+    ImageInfo info;
+    EXPECT_FALSE(ReadImageInfo(bad.data(), bad.size(), &info));
+    EXPECT_FALSE(DecodeImage(bad.data(), bad.size(), &image));
+
+    // The same with padding before the start marker and junk between segments.
+    std::vector<uint8_t> padded = {0xFF, 0xFF};
+    padded.insert(padded.end(), bad.begin(), bad.begin() + dht);
+    padded.insert(padded.end(), {0x12, 0x34});
+    padded.insert(padded.end(), bad.begin() + dht, bad.end());
+    EXPECT_FALSE(DecodeImage(padded.data(), padded.size(), &image));
+
+    // A scan that asks for AC table 3, which the file never defines.
+    size_t sos = 0;
+    for (size_t i = 0; i + 1 < file.size() && !sos; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            sos = i;
+    ASSERT_NE(sos, 0u);
+    std::vector<uint8_t> undefined = file;
+    undefined[sos + 6] = 0x03; // first component: DC table 0, AC table 3
+    EXPECT_FALSE(DecodeImage(undefined.data(), undefined.size(), &image));
+    EXPECT_FALSE(ReadImageInfo(undefined.data(), undefined.size(), &info));
+}
+
 TEST(ImageLoad, UnknownAndEmptyInputIsRefused)
 {
     Image image;

@@ -23,11 +23,12 @@ struct BufferDeleter
 };
 using BufferPtr = std::unique_ptr<SoundBuffer, BufferDeleter>;
 
-constexpr uint32_t kAllControls = kBufferCtrlVolume | kBufferCtrlPan | kBufferCtrlFrequency | kBufferCtrlPositionNotify;
+constexpr uint32_t kAllControls =
+    kBufferCtrlVolume | kBufferCtrlPan | kBufferCtrlFrequency | kBufferCtrlPositionNotify;
 
 // A buffer of 16-bit samples given per frame (and channel).
-BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate,
-                       uint32_t flags = kAllControls)
+BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples, uint16_t channels,
+                       uint32_t rate, uint32_t flags = kAllControls)
 {
     WaveFormat f = MakePcmFormat(channels, rate, 16);
     SoundBufferDesc desc;

@@ -243,7 +243,8 @@ void HiHat(Signal& s, double at, double amp, uint32_t seed)
 }
 
 // Plays a line of space-separated note names ("-" rests), one per step.
-void AddLine(Signal& s, const std::string& line, double stepSeconds, double start, Tone voice, double hold = 0.8)
+void AddLine(Signal& s, const std::string& line, double stepSeconds, double start, Tone voice,
+             double hold = 0.8)
 {
     size_t pos = 0;
     int step = 0;
@@ -371,7 +372,8 @@ bool WriteOgg(const Signal& s, const std::string& path, const std::string& name,
     ogg_page page;
     bool ok = true;
     while (ogg_stream_flush(&os, &page) != 0)
-        ok = ok && std::fwrite(page.header, 1, page.header_len, out) == static_cast<size_t>(page.header_len) &&
+        ok = ok &&
+             std::fwrite(page.header, 1, page.header_len, out) == static_cast<size_t>(page.header_len) &&
              std::fwrite(page.body, 1, page.body_len, out) == static_cast<size_t>(page.body_len);
 
     const size_t frames = s.Frames();
@@ -402,7 +404,8 @@ bool WriteOgg(const Signal& s, const std::string& path, const std::string& name,
                 while (!eos && ogg_stream_pageout(&os, &page) != 0)
                 {
                     ok = ok &&
-                         std::fwrite(page.header, 1, page.header_len, out) == static_cast<size_t>(page.header_len) &&
+                         std::fwrite(page.header, 1, page.header_len, out) ==
+                             static_cast<size_t>(page.header_len) &&
                          std::fwrite(page.body, 1, page.body_len, out) == static_cast<size_t>(page.body_len);
                     if (ogg_page_eos(&page))
                         eos = true;
@@ -414,7 +417,8 @@ bool WriteOgg(const Signal& s, const std::string& path, const std::string& name,
             // Everything was handed over; flush what the stream still holds.
             while (ogg_stream_flush(&os, &page) != 0)
                 ok = ok &&
-                     std::fwrite(page.header, 1, page.header_len, out) == static_cast<size_t>(page.header_len) &&
+                     std::fwrite(page.header, 1, page.header_len, out) ==
+                         static_cast<size_t>(page.header_len) &&
                      std::fwrite(page.body, 1, page.body_len, out) == static_cast<size_t>(page.body_len);
             eos = true;
         }
@@ -736,7 +740,9 @@ std::map<std::string, Preset> Presets()
                                         {"A2", "F2", "C3", "G2"},
                                         "E5 - C5 - A4 - C5 E5 F5 - E5 - C5 - A4 - G4 - C5 - E5 - G5 - "
                                         "E5 - D5 - B4 - G4 -",
-                                        true, false, 5});
+                                        true,
+                                        false,
+                                        5});
                       },
                       false};
     p["TownMusic"] = {[]
@@ -745,7 +751,9 @@ std::map<std::string, Preset> Presets()
                                         {"C3", "G2", "A2", "F2"},
                                         "G4 C5 E5 G5 E5 C5 - - D5 B4 G4 B4 D5 - - - C5 E5 A5 - G5 E5 C5 - "
                                         "A4 C5 F5 - E5 - - -",
-                                        false, false, 7});
+                                        false,
+                                        false,
+                                        7});
                       },
                       false};
     p["GameMusic1"] = {[]
@@ -754,7 +762,9 @@ std::map<std::string, Preset> Presets()
                                          {"A2", "A2", "F2", "G2"},
                                          "A4 - C5 A4 E5 - C5 - A4 - C5 D5 E5 - - - F5 - E5 D5 C5 - A4 - "
                                          "G4 - B4 D5 G5 - - -",
-                                         true, true, 11});
+                                         true,
+                                         true,
+                                         11});
                        },
                        false};
     p["GameMusic2"] = {[]
@@ -763,7 +773,9 @@ std::map<std::string, Preset> Presets()
                                          {"D3", "Bb2", "C3", "A2"},
                                          "D5 - F5 - A5 - F5 D5 Bb4 - D5 - F5 - D5 - C5 - E5 - G5 - E5 C5 "
                                          "A4 - C#5 - E5 - - -",
-                                         true, true, 13});
+                                         true,
+                                         true,
+                                         13});
                        },
                        false};
     p["GameMusic3"] = {[]
@@ -772,7 +784,9 @@ std::map<std::string, Preset> Presets()
                                          {"E2", "C3", "D3", "B2"},
                                          "E5 G5 B5 G5 E5 - D5 - C5 E5 G5 E5 C5 - B4 - D5 F#5 A5 F#5 D5 - "
                                          "C5 - B4 D#5 F#5 B5 - - - -",
-                                         true, true, 17});
+                                         true,
+                                         true,
+                                         17});
                        },
                        false};
     return p;

@@ -1,0 +1,273 @@
+#include "common/directx/Camera.h"
+
+#include "common/directx/Graphics.h"
+#include "platform/d3dx/Math.h"
+
+#include <cmath>
+#include <cstring>
+
+void Frustum::Compute(const SharedMatrix& world, const SharedMatrix& view, const SharedMatrix& projection)
+{
+    const platform::Matrix m =
+        platform::MatrixMultiply(platform::MatrixMultiply(world.GetMatrix(), view.GetMatrix()), projection.GetMatrix());
+    auto column = [&](int c, float sign) {
+        return Plane{m.m[0][3] + sign * m.m[0][c], m.m[1][3] + sign * m.m[1][c], m.m[2][3] + sign * m.m[2][c],
+                     m.m[3][3] + sign * m.m[3][c]};
+    };
+    planes[Left] = column(0, 1.0f);
+    planes[Right] = column(0, -1.0f);
+    planes[Top] = column(1, -1.0f);
+    planes[Bottom] = column(1, 1.0f);
+}
+
+bool Frustum::IsPointOutside(const Vec3& p) const
+{
+    for (const Plane& plane : planes)
+    {
+        if (plane.Distance(p) < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+int Frustum::TestBox(const BoundingBox& box) const
+{
+    for (const Plane& plane : planes)
+    {
+        Vec3 farCorner, nearCorner;
+        farCorner.x = plane.a >= 0.0f ? box.max.x : box.min.x;
+        nearCorner.x = plane.a >= 0.0f ? box.min.x : box.max.x;
+        farCorner.y = plane.b >= 0.0f ? box.max.y : box.min.y;
+        nearCorner.y = plane.b >= 0.0f ? box.min.y : box.max.y;
+        farCorner.z = plane.c >= 0.0f ? box.max.z : box.min.z;
+        nearCorner.z = plane.c >= 0.0f ? box.min.z : box.max.z;
+        if (plane.Distance(farCorner) < 0.0f)
+            return CullResult::Outside;
+        if (plane.Distance(nearCorner) <= 0.0f)
+            return CullResult::Intersecting;
+    }
+    return CullResult::Inside;
+}
+
+bool Frustum::IsSphereOutside(const BoundingSphere& sphere) const
+{
+    for (const Plane& plane : planes)
+    {
+        if (plane.Distance(sphere.centre) < -sphere.radius)
+            return true;
+    }
+    return false;
+}
+
+int Frustum::TestSphere(const BoundingSphere& sphere) const
+{
+    for (const Plane& plane : planes)
+    {
+        const float d = plane.Distance(sphere.centre);
+        if (d < -sphere.radius)
+            return CullResult::Outside;
+        if (std::fabs(d) < sphere.radius)
+            return CullResult::Intersecting;
+    }
+    return CullResult::Inside;
+}
+
+Camera::Camera(Graphics& graphics)
+    : Camera(graphics, Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView,
+             kDefaultNear, kDefaultFar, kAspectFromViewport)
+{
+}
+
+Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target)
+    : Camera(graphics, eye, target, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, kDefaultNear, kDefaultFar,
+             kAspectFromViewport)
+{
+}
+
+Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, float nearPlane, float farPlane)
+    : Camera(graphics, eye, target, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, nearPlane, farPlane,
+             kAspectFromViewport)
+{
+}
+
+Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
+               float nearPlane, float farPlane, float aspect)
+{
+    changeCounter_ = 1;
+    Set(graphics, eye, target, up, fieldOfView, nearPlane, farPlane, aspect);
+}
+
+void Camera::Set(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
+                 float nearPlane, float farPlane, float aspect)
+{
+    eye_ = eye;
+    target_ = target;
+    up_ = up;
+    fieldOfView_ = fieldOfView;
+    near_ = nearPlane;
+    far_ = farPlane;
+    world_.Reset();
+    SetViewportFromDevice(graphics);
+    if (aspect != kAspectFromViewport)
+    {
+        aspect_ = aspect;
+        UpdateProjection(true);
+    }
+}
+
+void Camera::SetViewportFromDevice(Graphics& graphics)
+{
+    graphics.GetViewport(viewport_);
+    aspect_ = float(viewport_.width) / float(viewport_.height);
+    UpdateView(false);
+    UpdateProjection(true);
+}
+
+void Camera::SetViewRect(const Rect& rect)
+{
+    viewport_.x = uint32_t(rect.left);
+    viewport_.y = uint32_t(rect.top);
+    viewport_.width = uint32_t(rect.right - rect.left);
+    viewport_.height = uint32_t(rect.bottom - rect.top);
+    aspect_ = float(viewport_.width) / float(viewport_.height);
+    UpdateView(false);
+    UpdateProjection(true);
+}
+
+void Camera::SetViewport(const ViewportDesc& viewport)
+{
+    viewport_ = viewport;
+    SetViewRect(Rect(int32_t(viewport.x), int32_t(viewport.y), int32_t(viewport.x + viewport.width),
+                     int32_t(viewport.y + viewport.height)));
+}
+
+void Camera::SetEye(const Vec3& eye)
+{
+    eye_ = eye;
+    UpdateView(true);
+}
+
+void Camera::SetTarget(const Vec3& target)
+{
+    target_ = target;
+    UpdateView(true);
+}
+
+void Camera::SetUp(const Vec3& up)
+{
+    up_ = up;
+    UpdateView(true);
+}
+
+void Camera::SetEyeTargetUp(const Vec3& eye, const Vec3& target, const Vec3& up)
+{
+    eye_ = eye;
+    target_ = target;
+    up_ = up;
+    UpdateView(true);
+}
+
+void Camera::SetFieldOfView(float radians)
+{
+    fieldOfView_ = radians;
+    UpdateProjection(true);
+}
+
+void Camera::SetNearFar(float nearPlane, float farPlane)
+{
+    near_ = nearPlane;
+    far_ = farPlane;
+    UpdateProjection(true);
+}
+
+void Camera::SetProjection(float fieldOfView, float nearPlane, float farPlane, float aspect)
+{
+    fieldOfView_ = fieldOfView;
+    near_ = nearPlane;
+    far_ = farPlane;
+    if (aspect != kAspectFromViewport)
+        aspect_ = aspect;
+    UpdateProjection(true);
+}
+
+void Camera::UpdateView(bool withFrustum)
+{
+    const platform::Matrix m = platform::MatrixLookAtLH(eye_, target_, up_);
+    std::memcpy(view_.GetWritableData(), &m, sizeof(m));
+    if (withFrustum)
+        UpdateFrustum();
+}
+
+void Camera::UpdateProjection(bool withFrustum)
+{
+    const float c = std::cos(fieldOfView_ / 2.0f) / std::sin(fieldOfView_ / 2.0f);
+    platform::Matrix m;
+    std::memset(&m, 0, sizeof(m));
+    m.m[0][0] = c / aspect_;
+    m.m[1][1] = c;
+    m.m[2][2] = far_ / (far_ - near_);
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -near_ * far_ / (far_ - near_);
+    std::memcpy(projection_.GetWritableData(), &m, sizeof(m));
+    if (withFrustum)
+        UpdateFrustum();
+}
+
+void Camera::UpdateFrustum()
+{
+    frustum_.Compute(world_, view_, projection_);
+    ++changeCounter_;
+}
+
+platform::Viewport Camera::MathViewport() const
+{
+    return platform::Viewport{viewport_.x, viewport_.y, viewport_.width, viewport_.height, viewport_.minZ,
+                              viewport_.maxZ};
+}
+
+void Camera::Project(Vec3& out, const Vec3& point) const
+{
+    out = platform::Vector3Project(point, MathViewport(), projection_.GetMatrix(), view_.GetMatrix(),
+                                   world_.GetMatrix());
+}
+
+void Camera::ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& world) const
+{
+    out = platform::Vector3Project(point, MathViewport(), projection_.GetMatrix(), view_.GetMatrix(),
+                                   world.GetMatrix());
+}
+
+void Camera::ProjectToScreen(Vec4& out, const Vec3& point) const
+{
+    Vec3 p;
+    Project(p, point);
+    out = Vec4(p.x, p.y, p.z, ComputeRhw(p.z));
+}
+
+void Camera::WorldToScreen(Point& out, const Vec3& point) const
+{
+    Vec3 p;
+    Project(p, point);
+    out = Point(int32_t(p.x), int32_t(p.y));
+}
+
+void Camera::UnprojectScreenPoint(Vec3& nearPoint, Vec3& farPoint, int x, int y) const
+{
+    const platform::Viewport vp = MathViewport();
+    platform::Vector3 n{0.0f, 0.0f, 0.0f}, f{0.0f, 0.0f, 0.0f};
+    platform::Vector3Unproject(&n, platform::Vector3{float(x), float(y), 0.0f}, vp, projection_.GetMatrix(),
+                               view_.GetMatrix(), world_.GetMatrix());
+    platform::Vector3Unproject(&f, platform::Vector3{float(x), float(y), 1.0f}, vp, projection_.GetMatrix(),
+                               view_.GetMatrix(), world_.GetMatrix());
+    nearPoint = n;
+    farPoint = f;
+}
+
+void Camera::ScreenToRay(Ray& out, int x, int y) const
+{
+    Vec3 n, f;
+    UnprojectScreenPoint(n, f, x, y);
+    out.origin = n;
+    out.direction = f - n;
+    Vec3Normalize(out.direction);
+}

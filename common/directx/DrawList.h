@@ -1,0 +1,65 @@
+#pragma once
+// The deferred draw lists of Graphics: while recording, the device-facing
+// operations of Graphics store into the current draw item of a list instead
+// of executing; a list replays its items later, in the order they were added
+// or, for a sorted list, by descending key.
+
+#include "common/Array.h"
+#include "common/ValueTypes.h"
+#include "common/directx/RenderBuffers.h"
+
+#include <cstdint>
+
+class Texture;
+class MeshFile;
+class MeshInstance;
+class MeshNode;
+class TextureSubstitutionMap;
+
+struct DrawItem
+{
+    float key = 0.0f;
+    SharedMatrix world;
+    Texture* texture0 = nullptr;
+    Texture* texture1 = nullptr;
+    bool vertexBound = false;
+    bool vertexUnbound = false;
+    VertexAllocationRef vertexRange;
+    bool indexed = false;
+    bool plain = false;
+    const PrimitiveDesc* primitive = nullptr;
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+    int32_t start = 0;
+    int32_t primitiveCount = 0;
+    IndexAllocationRef indexRange;
+    VertexAllocationRef plainRange;
+    Color colour{0};
+    uint8_t pass = 0;
+    MeshNode* node = nullptr;
+    MeshInstance* instance = nullptr;
+    TextureSubstitutionMap* substitutions = nullptr;
+    MeshFile* mesh = nullptr;
+
+    // Back to a fresh item; the buffer references go back to their pools.
+    void Reset();
+};
+
+struct DrawList
+{
+    bool sorted = false;
+    Array<DrawItem> items{256, 64};
+    int32_t used = 0;
+    // Replay order of a sorted list (descending key).
+    Array<uint32_t> order{256, 64};
+};
+
+// How recorded mesh draws run: the mesh code installs these, so the draw
+// lists need nothing of it.
+struct MeshDrawFunctions
+{
+    void (*draw)(MeshFile* mesh, const SharedMatrix& world, int pass, Color colour, MeshInstance* instance,
+                 TextureSubstitutionMap* substitutions) = nullptr;
+    void (*drawNode)(MeshFile* mesh, MeshNode* node, Color colour, MeshInstance* instance,
+                     TextureSubstitutionMap* substitutions) = nullptr;
+};

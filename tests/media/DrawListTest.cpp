@@ -1,0 +1,280 @@
+#include "MediaTestUtil.h"
+#include "common/directx/TexturedQuad.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace d3d = platform::d3d;
+
+namespace
+{
+class DrawListTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(null.Create());
+        null.G().BeginScene(); // draws run inside a scene
+    }
+
+    // A screen quad whose first vertex x tells it apart.
+    void MakeQuad(TexturedQuad& quad, float x)
+    {
+        quad.Create(null.G(), VertexFormat::Table[0], false, false);
+        quad.Lock();
+        quad.SetCorners(Vec2(x, 0.0f), Vec2(x + 10.0f, 10.0f), 0.5f, 1.0f, true);
+        quad.SetDiffuse(16, Color(255, 255, 255));
+        quad.Unlock();
+    }
+    std::vector<float> DrawnX()
+    {
+        std::vector<float> xs;
+        for (const d3d::NullDraw& d : null.Device().Draws())
+            xs.push_back(d.Position(0).x);
+        return xs;
+    }
+    // Names of the device calls in the log (draw arguments included for draws).
+    std::vector<std::string> CallStream(bool dropTextureClearsAndWorld)
+    {
+        std::vector<std::string> out;
+        for (const d3d::NullCall& c : null.Log().calls)
+        {
+            if (dropTextureClearsAndWorld &&
+                ((c.name == "SetTexture" && c.args[1] == 0) || c.name == "SetTransform"))
+                continue;
+            std::string s = c.name;
+            if (c.name.rfind("Draw", 0) == 0 || c.name == "SetRenderState")
+            {
+                for (uint64_t a : c.args)
+                    s += ":" + std::to_string(a);
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+    NullGraphics null;
+};
+} // namespace
+
+TEST_F(DrawListTest, SortedAndUnsortedReplayOrder)
+{
+    TexturedQuad a, b, c;
+    MakeQuad(a, 5);
+    MakeQuad(b, 9);
+    MakeQuad(c, 50); // the second key 5
+    struct Case
+    {
+        bool sorted;
+        std::vector<float> keys;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {true, {5, 9, 5}, {9, 5, 50}},
+        {false, {5, 9, 5}, {5, 9, 50}},
+        {true, {1, 2, 3}, {50, 9, 5}},
+        {true, {3, 3, 3}, {5, 9, 50}},
+    };
+    for (const Case& k : cases)
+    {
+        Graphics& g = null.G();
+        ASSERT_TRUE(g.BeginDrawLists(2));
+        g.SetDrawListSorted(1, k.sorted);
+        TexturedQuad* quads[3] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i)
+        {
+            g.AddDrawItem(1, k.keys[i]);
+            quads[i]->Draw();
+            g.EndDrawItem();
+        }
+        g.StopRecording();
+        null.Device().Log().Clear();
+        g.DrawList(1);
+        EXPECT_EQ(DrawnX(), k.expected);
+        g.BeginDrawLists(0);
+    }
+}
+
+TEST_F(DrawListTest, RecordedReplayIssuesTheImmediateStream)
+{
+    TexturedQuad a, b;
+    MakeQuad(a, 1);
+    MakeQuad(b, 2);
+    Texture* fakeTexture = nullptr; // textures are recorded by pointer; null records nothing
+    auto drawScene = [&]() {
+        Graphics& g = null.G();
+        g.SetTexture(0, fakeTexture);
+        a.Draw();
+        b.Draw();
+    };
+    null.Log().Clear();
+    drawScene();
+    const std::vector<std::string> immediate = CallStream(true);
+
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    g.SetTexture(0, fakeTexture);
+    a.Draw();
+    g.EndDrawItem();
+    g.AddDrawItem(0, 0);
+    b.Draw();
+    g.EndDrawItem();
+    null.Log().Clear();
+    g.StopRecording();
+    EXPECT_TRUE(null.Log().calls.empty()) << "recording reached the device";
+    g.DrawList(0);
+    const std::vector<std::string> replayed = CallStream(true);
+    EXPECT_EQ(replayed, immediate);
+    // Replay gives every buffer draw the identity world.
+    EXPECT_EQ(null.Log().Count("SetTransform"), 2u);
+    g.BeginDrawLists(0);
+}
+
+TEST_F(DrawListTest, WhatRecordingStores)
+{
+    Graphics& g = null.G();
+    g.BeginDrawLists(6);
+    for (int i = 0; i < 6; ++i)
+        g.SetDrawListSorted(i, true);
+    Texture* t0 = reinterpret_cast<Texture*>(0x1000);
+    Texture* t1 = reinterpret_cast<Texture*>(0x2000);
+    g.AddDrawItem(2, 1.0f);
+    g.SetTexture(0, t0);
+    g.SetTexture(0, nullptr); // leaves texture0
+    g.SetTexture(3, t1);      // any stage but 0 lands in texture1
+    g.SetWorldTransform(MakeTranslationMatrix(1, 2, 3));
+    g.EndDrawItem();
+    const DrawItem& item = g.GetDrawListAt(2).items[0];
+    EXPECT_EQ(item.texture0, t0);
+    EXPECT_EQ(item.texture1, t1);
+    EXPECT_EQ(item.world.GetMatrix().m[3][2], 3.0f);
+    EXPECT_EQ(g.GetDrawListAt(2).used, 1);
+
+    // Fewer lists later: all six stay, emptied and unsorted; the item is reset.
+    g.BeginDrawLists(3);
+    EXPECT_EQ(g.GetDrawListCount(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_FALSE(g.IsDrawListSorted(i));
+        EXPECT_EQ(g.GetDrawListAt(i).used, 0);
+        EXPECT_EQ(g.GetDrawListAt(i).order.GetCount(), 0);
+    }
+    EXPECT_EQ(item.texture0, nullptr);
+    EXPECT_TRUE(item.world.IsIdentity());
+    g.BeginDrawLists(0);
+    EXPECT_FALSE(g.IsRecording());
+}
+
+namespace
+{
+std::vector<std::string>* g_meshCalls = nullptr;
+void FakeDraw(MeshFile*, const SharedMatrix& world, int pass, Color colour, MeshInstance*, TextureSubstitutionMap*)
+{
+    g_meshCalls->push_back("Draw:" + std::to_string(pass) + ":" + std::to_string(colour.argb) + ":" +
+                           std::to_string(int(world.GetMatrix().m[3][0])));
+}
+void FakeDrawNode(MeshFile*, MeshNode* node, Color, MeshInstance*, TextureSubstitutionMap*)
+{
+    g_meshCalls->push_back("DrawNode:" + std::to_string(reinterpret_cast<uintptr_t>(node)));
+}
+} // namespace
+
+TEST_F(DrawListTest, MeshOnlyItemsSetNoTextureOrWorld)
+{
+    std::vector<std::string> calls;
+    g_meshCalls = &calls;
+    Graphics::SetMeshDrawFunctions(MeshDrawFunctions{&FakeDraw, &FakeDrawNode});
+    Graphics& g = null.G();
+    MeshFile* mesh = reinterpret_cast<MeshFile*>(0x10);
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    g.DrawMesh(MakeTranslationMatrix(7, 0, 0), 2, Color(0x80FFFFFFu), nullptr, nullptr, mesh);
+    g.EndDrawItem();
+    g.AddDrawItem(0, 0);
+    g.DrawMeshNode(reinterpret_cast<MeshNode*>(0x20), nullptr, Color(0u), nullptr, mesh);
+    g.EndDrawItem();
+    g.StopRecording();
+    null.Log().Clear();
+    g.DrawList(0);
+    EXPECT_TRUE(null.Log().calls.empty());
+    EXPECT_EQ(calls, (std::vector<std::string>{"Draw:2:" + std::to_string(0x80FFFFFFu) + ":7", "DrawNode:32"}));
+    g.BeginDrawLists(0);
+    Graphics::SetMeshDrawFunctions(MeshDrawFunctions{});
+    g_meshCalls = nullptr;
+}
+
+TEST_F(DrawListTest, ItemsKeepTheirRangesAlive)
+{
+    TexturedQuad quad;
+    MakeQuad(quad, 33);
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    quad.Draw();
+    g.EndDrawItem();
+    g.StopRecording();
+    VertexBufferPool* pool = g.GetVertexPool(3, VertexFormat::Table[0], 4, true, true, false);
+    const int first = quad.GetVertexBuffer().GetAllocation().GetFirst();
+    quad.Release(); // the owner moves on
+    bool stillUsed = false;
+    for (BufferRange* r = pool->GetBlock(0)->GetHead(); r; r = r->next)
+        stillUsed |= r->first == first && !r->free;
+    EXPECT_TRUE(stillUsed);
+    null.Device().Log().Clear();
+    g.DrawList(0);
+    ASSERT_EQ(null.Device().Draws().size(), 1u);
+    EXPECT_EQ(null.Device().Draws()[0].Position(0).x, 33.0f);
+    g.BeginDrawLists(0); // the ranges go back now
+    EXPECT_EQ(pool->GetBlock(0)->GetRangeCount(), 1);
+    EXPECT_TRUE(pool->GetBlock(0)->GetHead()->free);
+}
+
+TEST_F(DrawListTest, AQuadNotRebuiltStillDrawsNextFrame)
+{
+    TexturedQuad quad;
+    MakeQuad(quad, 21);
+    Graphics& g = null.G();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        g.EndScene();
+        g.BeginScene(); // discards every pool block
+        g.BeginDrawLists(6);
+        g.AddDrawItem(5, 0);
+        quad.Draw();
+        g.EndDrawItem();
+        g.StopRecording();
+        null.Device().Log().Clear();
+        g.DrawList(5);
+        g.BeginDrawLists(0);
+        ASSERT_EQ(null.Device().Draws().size(), 1u);
+        EXPECT_EQ(null.Device().Draws()[0].Position(3).x, 31.0f) << "frame " << frame;
+    }
+}
+
+TEST_F(DrawListTest, StaleItemsDrawNothingAfterAReset)
+{
+    TexturedQuad quad;
+    MakeQuad(quad, 1);
+    Graphics& g = null.G();
+    // An owner missed by the device-lost walk keeps its quad across the reset.
+    g.EndScene();
+    ASSERT_TRUE(g.Reset(NullGraphics::Settings()));
+    g.BeginScene();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    quad.Draw();
+    g.EndDrawItem();
+    g.StopRecording();
+    null.Device().Log().Clear();
+    g.DrawList(0);
+    EXPECT_TRUE(null.Device().Draws().empty());
+    g.BeginDrawLists(0);
+    quad.Draw();
+    EXPECT_TRUE(null.Device().Draws().empty());
+    // Rebuilt, it draws again.
+    MakeQuad(quad, 2);
+    quad.Draw();
+    EXPECT_EQ(null.Device().Draws().size(), 1u);
+}
