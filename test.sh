@@ -24,10 +24,17 @@ cmake --build build/test -j "$jobs" || exit 1
 step "sanitizer build of the unit tests"
 if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_SANITIZE=ON >"$logs/configure-asan.txt" \
    && cmake --build build/asan -j "$jobs" >"$logs/build-asan.txt" 2>&1; then
+  # Tests that open a GL context or an SDL device run without leak checking:
+  # the system's GL driver keeps allocations for the life of the process.
+  display='^Gl|/Gl( |$)|^WindowTest\.|^SoundDeviceDisk'
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest --output-on-failure -j "$jobs" -L unit --timeout 600) >"$logs/ctest-asan.txt" 2>&1 \
+     ctest --output-on-failure -j "$jobs" -L unit -E "$display" --timeout 600) >"$logs/ctest-asan.txt" 2>&1 \
     || { tail -n 100 "$logs/ctest-asan.txt"; status=1; }
   tail -n 3 "$logs/ctest-asan.txt" | grep -E 'tests passed|tests failed' >&2 || true
+  (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j "$jobs" -L unit -R "$display" --timeout 600) >"$logs/ctest-asan-display.txt" 2>&1 \
+    || { tail -n 100 "$logs/ctest-asan-display.txt"; status=1; }
+  tail -n 3 "$logs/ctest-asan-display.txt" | grep -E 'tests passed|tests failed' >&2 || true
 else
   tail -n 60 "$logs/build-asan.txt"; status=1
 fi

@@ -1050,6 +1050,40 @@ bool Stream::MatchLiteral(const char* text, int length, bool skipWhitespace)
 
 bool Stream::MatchKey(const char* key)
 {
+    constexpr int kFastKey = 64;
+    const char* end;
+    if (const char* p = FastSkip(kFastKey, end))
+    {
+        // Key, whitespace and "=" in one pass over the buffer.
+        int i = 0;
+        for (; key[i] != 0 && i < kFastKey - 1; ++i)
+        {
+            if (p + i >= end || p[i] != key[i])
+            {
+                ConsumeFrom(p, 0);
+                return false;
+            }
+        }
+        if (key[i] == 0)
+        {
+            char after = p + i < end ? p[i] : ' ';
+            if (i > 0 && IsAsciiLetter(key[0]) && IsAsciiLetter(after))
+            {
+                ConsumeFrom(p, 0);
+                return false;
+            }
+            const char* q = SkipWhitespaceRun(p + i, end);
+            if (q < end || rawDone_)
+            {
+                bool equals = q < end && *q == '=';
+                ConsumeFrom(q, equals ? 1 : 0);
+                return equals;
+            }
+            ConsumeFrom(p, i);
+            return MatchKeyword("=", true);
+        }
+        ConsumeFrom(p, 0);
+    }
     return MatchKeyword(key, true) && MatchKeyword("=", true);
 }
 

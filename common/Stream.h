@@ -101,6 +101,8 @@ class Stream
     // The exact text; one that begins with an ASCII letter must not be followed
     // by one.
     bool MatchKeyword(const char* text, bool skipWhitespace = true);
+    // The key and then "=" (each after whitespace), as every keyed reader starts.
+    bool MatchKey(const char* key);
     // Exactly `length` bytes, without the letter rule.
     bool MatchLiteral(const char* text, int length, bool skipWhitespace = true);
 
@@ -192,7 +194,6 @@ class Stream
     // Consumes through `start` + n, where `start` came from a peek at the current position.
     void ConsumeFrom(const char* start, int n);
     bool ReadRaw(void* destination, int n) { return ReadBytes(destination, n) == n; }
-    bool MatchKey(const char* key);
     bool ReadBinaryText(char* buffer, int& length);
     bool WriteKeyed(const char* key, const char* separator, const char* value);
     bool WriteQuoted(const char* text);

@@ -465,7 +465,14 @@ bool String::operator==(const char* text) const
 
 bool String::EqualsString(const String& other) const
 {
-    return m_chars == other.m_chars || std::strcmp(m_chars, other.m_chars) == 0;
+    if (m_chars == other.m_chars)
+        return true;
+    // Equal lengths and bytes settle it; otherwise strcmp decides (a text may
+    // hold a zero before its end).
+    const int length = GetLength();
+    if (length == other.GetLength() && std::memcmp(m_chars, other.m_chars, size_t(length)) == 0)
+        return true;
+    return std::strcmp(m_chars, other.m_chars) == 0;
 }
 
 bool String::StartsWith(const char* prefix) const

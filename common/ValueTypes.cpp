@@ -13,7 +13,7 @@ namespace
 
 bool MatchKey(Stream& s, const char* key)
 {
-    return s.MatchKeyword(key) && s.MatchKeyword("=");
+    return s.MatchKey(key);
 }
 
 // "(a,b,...)" of floats (binary: the raw floats).

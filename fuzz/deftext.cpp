@@ -7,149 +7,209 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
-const char *const kKeys[] = {"Width", "A", "Size", "x"};
+const char* const kKeys[] = {"Width", "A", "Size", "x"};
 
-bool RunReader(Stream &s, int op, const char *key) {
-  int i = 0, j = 0;
-  uint16_t u = 0, v = 0;
-  float f = 0, g = 0, h = 0;
-  bool b = false;
-  String str;
-  WString wide;
-  Array<int> ints;
-  Array<float> floats;
-  char token[64];
-  switch (op) {
-  case 0:
-    return s.ReadInt(key, i);
-  case 1:
-    return s.ReadUInt16(key, u);
-  case 2:
-    return s.ReadWord(key, i);
-  case 3:
-    return s.ReadLong(key, i);
-  case 4:
-    return s.ReadFloat(key, f);
-  case 5:
-    return s.ReadBool(key, b);
-  case 6:
-    return s.ReadString(key, str);
-  case 7:
-    return s.ReadWString(key, wide);
-  case 8:
-    return s.ReadIntPair(key, i, j);
-  case 9:
-    return s.ReadLongPair(key, i, j);
-  case 10:
-    return s.ReadUInt16Pair(key, u, v);
-  case 11:
-    return s.ReadFloatPair(key, f, g);
-  case 12:
-    return s.ReadFloatTriple(key, f, g, h);
-  case 13:
-    return s.ReadIntList(key, ints);
-  case 14:
-    return s.ReadFloatList(key, floats);
-  case 15:
-    return s.ReadBlockBegin() || s.ReadBlockEnd();
-  case 16:
-    return s.ReadNumberToken(token, sizeof(token));
-  case 17:
-    return s.ReadStringValue(str);
-  case 18:
-    return s.MatchLiteral("BRF_", 4);
-  case 19: {
-    Color c;
-    return c.Read(s, key);
-  }
-  case 20: {
-    ColorF c;
-    return c.Read(s, key);
-  }
-  case 21: {
-    Vec2 p;
-    return p.Read(s, key);
-  }
-  case 22: {
-    Vec3 p;
-    return p.Read(s, key);
-  }
-  case 23: {
-    Vec4 p;
-    return p.Read(s, key);
-  }
-  case 24: {
-    Point p;
-    return p.Read(s, key);
-  }
-  case 25: {
-    Point2F p;
-    return p.Read(s, key);
-  }
-  default:
-    return s.ReadFloatListValue(floats);
-  }
+// Runs one reader and appends what it did (result and values) to `trace`.
+bool RunReader(Stream& s, int op, const char* key, std::string& trace)
+{
+    int i = 0, j = 0;
+    uint16_t u = 0, v = 0;
+    float f = 0, g = 0, h = 0;
+    bool b = false, ok = false;
+    String str;
+    WString wide;
+    Array<int> ints;
+    Array<float> floats;
+    char token[64] = {};
+    Color c(0u);
+    ColorF cf(0, 0, 0, 0);
+    Vec2 v2(0, 0);
+    Vec3 v3(0, 0, 0);
+    Vec4 v4(0, 0, 0, 0);
+    Point pt(0, 0);
+    Point2F p2(0, 0);
+    switch (op)
+    {
+    case 0:
+        ok = s.ReadInt(key, i);
+        break;
+    case 1:
+        ok = s.ReadUInt16(key, u);
+        break;
+    case 2:
+        ok = s.ReadWord(key, i);
+        break;
+    case 3:
+        ok = s.ReadLong(key, i);
+        break;
+    case 4:
+        ok = s.ReadFloat(key, f);
+        break;
+    case 5:
+        ok = s.ReadBool(key, b);
+        break;
+    case 6:
+        ok = s.ReadString(key, str);
+        break;
+    case 7:
+        ok = s.ReadWString(key, wide);
+        break;
+    case 8:
+        ok = s.ReadIntPair(key, i, j);
+        break;
+    case 9:
+        ok = s.ReadLongPair(key, i, j);
+        break;
+    case 10:
+        ok = s.ReadUInt16Pair(key, u, v);
+        break;
+    case 11:
+        ok = s.ReadFloatPair(key, f, g);
+        break;
+    case 12:
+        ok = s.ReadFloatTriple(key, f, g, h);
+        break;
+    case 13:
+        ok = s.ReadIntList(key, ints);
+        break;
+    case 14:
+        ok = s.ReadFloatList(key, floats);
+        break;
+    case 15:
+        ok = s.ReadBlockBegin() || s.ReadBlockEnd();
+        break;
+    case 16:
+        ok = s.ReadNumberToken(token, sizeof(token));
+        break;
+    case 17:
+        ok = s.ReadStringValue(str);
+        break;
+    case 18:
+        ok = s.MatchLiteral("BRF_", 4);
+        break;
+    case 19:
+        ok = c.Read(s, key);
+        break;
+    case 20:
+        ok = cf.Read(s, key);
+        break;
+    case 21:
+        ok = v2.Read(s, key);
+        break;
+    case 22:
+        ok = v3.Read(s, key);
+        break;
+    case 23:
+        ok = v4.Read(s, key);
+        break;
+    case 24:
+        ok = pt.Read(s, key);
+        break;
+    case 25:
+        ok = p2.Read(s, key);
+        break;
+    case 26:
+        ok = s.MatchKey(key);
+        break;
+    default:
+        ok = s.ReadFloatListValue(floats);
+        break;
+    }
+    char line[512];
+    std::snprintf(line, sizeof(line), "%d:%d %d %d %u %u %a %a %a %d %s %d %d %08x %a %a %a %a %d %a|", op,
+                  ok, i, j, unsigned(u), unsigned(v), double(f), double(g), double(h), b, token,
+                  ints.GetCount(), floats.GetCount(), unsigned(c.argb), double(cf.g), double(v2.y),
+                  double(v3.z), double(v4.w), pt.y, double(p2.x));
+    trace += line;
+    trace += str.c_str();
+    trace += '|';
+    trace += std::to_string(wide.GetLength());
+    trace += '\n';
+    return ok;
 }
 
-void ReadAll(const uint8_t *ops, size_t nops, const std::string &text,
-             bool textMode, bool buffered) {
-  MemoryStream s(text, textMode, buffered, false);
-  for (int step = 0; step < 20000; ++step) {
-    if (s.PeekBytes(nullptr, 1) == 0)
-      break;
-    uint8_t op = nops ? ops[size_t(step) % nops] : uint8_t(step);
-    if (RunReader(s, op % 27, kKeys[(op / 27) % 4]))
-      continue;
-    char token[64];
-    if (!s.ReadToken(token, sizeof(token)))
-      s.Skip(1);
-  }
+// Runs the op program over the text and returns the trace of every step.
+std::string ReadAll(const uint8_t* ops, size_t nops, const std::string& text, bool textMode, bool buffered)
+{
+    MemoryStream s(text, textMode, buffered, false);
+    std::string trace;
+    for (int step = 0; step < 4000; ++step)
+    {
+        s.SkipWhitespace(); // every reader does so first; this makes the end visible
+        if (s.PeekBytes(nullptr, 1) == 0)
+            break;
+        uint8_t op = nops ? ops[size_t(step) % nops] : uint8_t(step);
+        if (RunReader(s, op % 28, kKeys[(op / 28) % 4], trace))
+            continue;
+        char token[64] = {};
+        if (!s.ReadToken(token, sizeof(token)))
+            s.Skip(1);
+        trace += token;
+        trace += '\n';
+    }
+    return trace;
 }
 
-void CheckRoundTrip(const uint8_t *data, size_t size) {
-  std::string text(reinterpret_cast<const char *>(data),
-                   std::min<size_t>(size, 2000));
-  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-  int number = 0;
-  if (size >= 4)
-    std::memcpy(&number, data, 4);
+void CheckRoundTrip(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 2000));
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    int number = 0;
+    if (size >= 4)
+        std::memcpy(&number, data, 4);
 
-  MemoryStream w({}, true, true, false);
-  w.OpenWrite();
-  w.WriteString("S", String(text.c_str()));
-  w.WriteInt("I", number);
-  w.WriteIntPair("P", number, -number / 2);
-  if (!w.Close())
-    std::abort();
+    MemoryStream w({}, true, true, false);
+    w.OpenWrite();
+    w.WriteString("S", String(text.c_str()));
+    w.WriteInt("I", number);
+    w.WriteIntPair("P", number, -number / 2);
+    if (!w.Close())
+        std::abort();
 
-  MemoryStream r(w.Data());
-  String back;
-  int i = 0, p = 0, q = 0;
-  if (!r.ReadString("S", back) || back != text.c_str())
-    std::abort();
-  if (!r.ReadInt("I", i) || i != number)
-    std::abort();
-  if (!r.ReadIntPair("P", p, q) || p != number || q != -number / 2)
-    std::abort();
+    MemoryStream r(w.Data());
+    String back;
+    int i = 0, p = 0, q = 0;
+    if (!r.ReadString("S", back) || back != text.c_str())
+        std::abort();
+    if (!r.ReadInt("I", i) || i != number)
+        std::abort();
+    if (!r.ReadIntPair("P", p, q) || p != number || q != -number / 2)
+        std::abort();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    uint8_t flags = data[0];
+    size_t nops = std::min<size_t>((flags >> 3) & 15, size - 1);
+    const uint8_t* ops = data + 1;
+    std::string text(reinterpret_cast<const char*>(data + 1 + nops), size - 1 - nops);
+    bool textMode = (flags & 1) == 0;
+    std::string buffered = ReadAll(ops, nops, text, textMode, true);
+    if (textMode)
+    {
+        // Unbuffered reading, and buffered reading with the text straddling a
+        // block boundary, take other paths and must read the same.
+        if (ReadAll(ops, nops, text, true, false) != buffered)
+            std::abort();
+        if ((flags & 2) != 0)
+        {
+            std::string padded(size_t(Stream::kBlockSize - 64 + (flags >> 7) * 7), ' ');
+            if (ReadAll(ops, nops, padded + text, true, true) != buffered)
+                std::abort();
+        }
+    }
+    CheckRoundTrip(data, size);
     return 0;
-  uint8_t flags = data[0];
-  size_t nops = std::min<size_t>((flags >> 3) & 15, size - 1);
-  const uint8_t *ops = data + 1;
-  std::string text(reinterpret_cast<const char *>(data + 1 + nops),
-                   size - 1 - nops);
-  ReadAll(ops, nops, text, (flags & 1) == 0, (flags & 2) == 0);
-  CheckRoundTrip(data, size);
-  return 0;
 }

@@ -29,7 +29,8 @@ void BoundingBox::Set(const Vec3& min_, const Vec3& max_)
 void BoundingBox::FromVertices(const void* vertices, int count, const VertexFormat& format)
 {
     platform::Vector3 lo, hi;
-    if (count <= 0 || !platform::ComputeBoundingBox(vertices, unsigned(count), unsigned(format.stride), &lo, &hi))
+    if (count <= 0 ||
+        !platform::ComputeBoundingBox(vertices, unsigned(count), unsigned(format.stride), &lo, &hi))
         RaiseFatalError(platform::d3d::ResultName(platform::d3d::Result::InvalidCall), "DXUtil", 82);
     Set(lo, hi);
 }
@@ -121,7 +122,8 @@ void BoundingBox::Draw(Graphics& graphics) const
     const float xs[2] = {min.x, max.x}, ys[2] = {min.y, max.y}, zs[2] = {min.z, max.z};
     LineVertex v[24];
     int n = 0;
-    auto line = [&](int a, int b) {
+    auto line = [&](int a, int b)
+    {
         // corner index bits: x = 1, y = 2, z = 4
         v[n++] = {xs[a & 1], ys[(a >> 1) & 1], zs[(a >> 2) & 1], colour};
         v[n++] = {xs[b & 1], ys[(b >> 1) & 1], zs[(b >> 2) & 1], colour};
@@ -295,8 +297,12 @@ void OrientedBox::Draw(Graphics& graphics, const platform::Matrix& world) const
     Corner corners[8];
     for (int c = 0; c < 8; ++c)
     {
-        corners[c] = {(c & 1) ? halfExtents.x : -halfExtents.x, (c & 2) ? halfExtents.y : -halfExtents.y,
-                      (c & 4) ? halfExtents.z : -halfExtents.z, 0.0f, 0.0f, 0.0f};
+        corners[c] = {(c & 1) ? halfExtents.x : -halfExtents.x,
+                      (c & 2) ? halfExtents.y : -halfExtents.y,
+                      (c & 4) ? halfExtents.z : -halfExtents.z,
+                      0.0f,
+                      0.0f,
+                      0.0f};
     }
     uint16_t indices[24];
     int n = 0;

@@ -59,7 +59,8 @@ class OrientedBox
 
     void Reset();
     void Assign(const OrientedBox& other) { *this = other; }
-    void Set(const Vec3& centre_, const Vec3& halfExtents_, const Vec3& axis0, const Vec3& axis1, const Vec3& axis2);
+    void Set(const Vec3& centre_, const Vec3& halfExtents_, const Vec3& axis0, const Vec3& axis1,
+             const Vec3& axis2);
     void SetFromMinMax(const Vec3& min_, const Vec3& max_);
     // Centre as a point, axes as directions; half extents and radius stay.
     void Transform(const platform::Matrix& m);

@@ -8,9 +8,10 @@
 
 void Frustum::Compute(const SharedMatrix& world, const SharedMatrix& view, const SharedMatrix& projection)
 {
-    const platform::Matrix m =
-        platform::MatrixMultiply(platform::MatrixMultiply(world.GetMatrix(), view.GetMatrix()), projection.GetMatrix());
-    auto column = [&](int c, float sign) {
+    const platform::Matrix m = platform::MatrixMultiply(
+        platform::MatrixMultiply(world.GetMatrix(), view.GetMatrix()), projection.GetMatrix());
+    auto column = [&](int c, float sign)
+    {
         return Plane{m.m[0][3] + sign * m.m[0][c], m.m[1][3] + sign * m.m[1][c], m.m[2][3] + sign * m.m[2][c],
                      m.m[3][3] + sign * m.m[3][c]};
     };
@@ -73,8 +74,8 @@ int Frustum::TestSphere(const BoundingSphere& sphere) const
 }
 
 Camera::Camera(Graphics& graphics)
-    : Camera(graphics, Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView,
-             kDefaultNear, kDefaultFar, kAspectFromViewport)
+    : Camera(graphics, Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
+             kDefaultFieldOfView, kDefaultNear, kDefaultFar, kAspectFromViewport)
 {
 }
 
@@ -221,8 +222,8 @@ void Camera::UpdateFrustum()
 
 platform::Viewport Camera::MathViewport() const
 {
-    return platform::Viewport{viewport_.x, viewport_.y, viewport_.width, viewport_.height, viewport_.minZ,
-                              viewport_.maxZ};
+    return platform::Viewport{viewport_.x,      viewport_.y,    viewport_.width,
+                              viewport_.height, viewport_.minZ, viewport_.maxZ};
 }
 
 void Camera::Project(Vec3& out, const Vec3& point) const

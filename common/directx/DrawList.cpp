@@ -152,7 +152,8 @@ void Graphics::DrawList(int list)
             }
             else if (g_meshDraw.draw)
             {
-                g_meshDraw.draw(item.mesh, item.world, item.pass, item.colour, item.instance, item.substitutions);
+                g_meshDraw.draw(item.mesh, item.world, item.pass, item.colour, item.instance,
+                                item.substitutions);
             }
         }
     }
@@ -183,8 +184,8 @@ void Graphics::UnbindVertexBuffer(int stream, const VertexAllocationRef& range)
     range.Unbind(stream);
 }
 
-void Graphics::DrawIndexed(const PrimitiveDesc& desc, int minIndex, int maxIndex, int start, int primitiveCount,
-                           const IndexAllocationRef& indices)
+void Graphics::DrawIndexed(const PrimitiveDesc& desc, int minIndex, int maxIndex, int start,
+                           int primitiveCount, const IndexAllocationRef& indices)
 {
     if (recording)
     {

@@ -5,6 +5,7 @@
 // or, for a sorted list, by descending key.
 
 #include "common/Array.h"
+#include "common/HashMap.h"
 #include "common/ValueTypes.h"
 #include "common/directx/RenderBuffers.h"
 
@@ -14,7 +15,8 @@ class Texture;
 class MeshFile;
 class MeshInstance;
 class MeshNode;
-class TextureSubstitutionMap;
+// Texture name to the texture shown in its place (a HashMap<Texture*> converts to it).
+using TextureSubstitutionMap = HashMap<String, Texture*>;
 
 struct DrawItem
 {

@@ -158,6 +158,11 @@ bool Graphics::Create(GraphicsSystem& system_, GraphicsWindow* window_, const Di
     g_deviceChanging = true;
     system = &system_;
     window = window_;
+    if (system->GetDriver() == nullptr)
+    {
+        g_deviceChanging = false;
+        return false;
+    }
     d3d::Driver& driver = *system->GetDriver();
 
     Result r = Result::NotAvailable;
@@ -219,7 +224,8 @@ void Graphics::ApplyWindowStyle(bool windowed, const DisplaySettings& settings, 
     }
 }
 
-bool Graphics::CreateOrReset(const DisplaySettings& settings, bool create, bool forceWindowed, bool forceFullScreen)
+bool Graphics::CreateOrReset(const DisplaySettings& settings, bool create, bool forceWindowed,
+                             bool forceFullScreen)
 {
     g_deviceChanging = true;
     if (system == nullptr || system->GetDriver() == nullptr)
@@ -243,9 +249,9 @@ bool Graphics::CreateOrReset(const DisplaySettings& settings, bool create, bool 
     if (depth == d3d::Format::Unknown && !forceWindowed)
     {
         windowed = false;
-        static const d3d::Format fullScreenFormats[] = {d3d::Format::R8G8B8,   d3d::Format::X8R8G8B8,
-                                                        d3d::Format::R5G6B5,   d3d::Format::X1R5G5B5,
-                                                        d3d::Format::R3G3B2,   d3d::Format::X4R4G4B4};
+        static const d3d::Format fullScreenFormats[] = {d3d::Format::R8G8B8, d3d::Format::X8R8G8B8,
+                                                        d3d::Format::R5G6B5, d3d::Format::X1R5G5B5,
+                                                        d3d::Format::R3G3B2, d3d::Format::X4R4G4B4};
         for (d3d::Format candidate : fullScreenFormats)
         {
             depth = system->FindDepthStencilFormat(candidate, false, settings.needStencil);
@@ -315,8 +321,8 @@ bool Graphics::CreateOrReset(const DisplaySettings& settings, bool create, bool 
                 // already the other mode: no second fallback
                 HideWindowIfFullScreen(windowed);
                 g_deviceChanging = false;
-                RaiseFatalError(String(d3d::ResultName(d3d::Failed(r) ? r : Result::NotAvailable)), "Graphics",
-                                __LINE__);
+                RaiseFatalError(String(d3d::ResultName(d3d::Failed(r) ? r : Result::NotAvailable)),
+                                "Graphics", __LINE__);
             }
             g_deviceChanging = false;
             return CreateOrReset(settings, true, !windowed, windowed);
@@ -424,7 +430,8 @@ void Graphics::SetCamera(const Camera& camera)
     SetTransforms(camera.GetWorldMatrix(), camera.GetViewMatrix(), camera.GetProjectionMatrix());
 }
 
-void Graphics::SetTransforms(const SharedMatrix& world, const SharedMatrix& view, const SharedMatrix& projection)
+void Graphics::SetTransforms(const SharedMatrix& world, const SharedMatrix& view,
+                             const SharedMatrix& projection)
 {
     Check(device->SetTransform(d3d::TransformType::World, world.GetMatrix()), "Graphics", __LINE__);
     Check(device->SetTransform(d3d::TransformType::View, view.GetMatrix()), "Graphics", __LINE__);
@@ -626,14 +633,18 @@ void Graphics::SetTextureStageOps(int stage, const TextureOp& colour, const Text
     {
         TextureStageState op, arg1, arg2;
     };
-    const Slots colourSlots{TextureStageState::ColorOp, TextureStageState::ColorArg1, TextureStageState::ColorArg2};
-    const Slots alphaSlots{TextureStageState::AlphaOp, TextureStageState::AlphaArg1, TextureStageState::AlphaArg2};
-    auto apply = [&](const TextureOp& op, const Slots& slots) {
+    const Slots colourSlots{TextureStageState::ColorOp, TextureStageState::ColorArg1,
+                            TextureStageState::ColorArg2};
+    const Slots alphaSlots{TextureStageState::AlphaOp, TextureStageState::AlphaArg1,
+                           TextureStageState::AlphaArg2};
+    auto apply = [&](const TextureOp& op, const Slots& slots)
+    {
         if (op == TextureOp::SelectTexture || op == TextureOp::SelectCurrent)
         {
             SetStageState(stage, slots.op, d3d::TextureOp::SelectArg1, __LINE__);
             SetStageState(stage, slots.arg1,
-                          op == TextureOp::SelectTexture ? d3d::TextureArg::Texture : d3d::TextureArg::Current,
+                          op == TextureOp::SelectTexture ? d3d::TextureArg::Texture
+                                                         : d3d::TextureArg::Current,
                           __LINE__);
         }
         else
@@ -660,8 +671,8 @@ void Graphics::SetTexture(int stage, Texture* texture)
         }
         return;
     }
-    Check(device->SetTexture(uint32_t(stage), texture != nullptr ? texture->GetDeviceTexture() : nullptr), "Graphics",
-          __LINE__);
+    Check(device->SetTexture(uint32_t(stage), texture != nullptr ? texture->GetDeviceTexture() : nullptr),
+          "Graphics", __LINE__);
 }
 
 void Graphics::SetDefaultStates()
@@ -707,8 +718,9 @@ void Graphics::DrawUserPrimitives(const PrimitiveDesc& desc, int primitiveCount,
           "RenderBuffers", __LINE__);
 }
 
-void Graphics::DrawIndexedUserPrimitives(const PrimitiveDesc& desc, int primitiveCount, const uint16_t* indices,
-                                         const void* vertices, const VertexFormat& format)
+void Graphics::DrawIndexedUserPrimitives(const PrimitiveDesc& desc, int primitiveCount,
+                                         const uint16_t* indices, const void* vertices,
+                                         const VertexFormat& format)
 {
     // The vertices the indices reach, not the index count: the caller's array holds no more.
     const int indexCount = desc.CountVertices(primitiveCount);
@@ -719,7 +731,7 @@ void Graphics::DrawIndexedUserPrimitives(const PrimitiveDesc& desc, int primitiv
             vertexCount = indices[i] + 1;
     }
     Check(device->SetVertexShader(format.fvf), "RenderBuffers", __LINE__);
-    Check(device->DrawIndexedPrimitiveUP(desc.type, 0, uint32_t(vertexCount), uint32_t(primitiveCount), indices,
-                                         d3d::Format::Index16, vertices, uint32_t(format.stride)),
+    Check(device->DrawIndexedPrimitiveUP(desc.type, 0, uint32_t(vertexCount), uint32_t(primitiveCount),
+                                         indices, d3d::Format::Index16, vertices, uint32_t(format.stride)),
           "RenderBuffers", __LINE__);
 }

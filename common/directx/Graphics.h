@@ -77,7 +77,8 @@ class Graphics
 
     // ---- device life
     bool Create(GraphicsSystem& system, GraphicsWindow* window, const DisplaySettings& settings);
-    bool CreateOrReset(const DisplaySettings& settings, bool create, bool forceWindowed, bool forceFullScreen);
+    bool CreateOrReset(const DisplaySettings& settings, bool create, bool forceWindowed,
+                       bool forceFullScreen);
     bool Reset(const DisplaySettings& settings) { return CreateOrReset(settings, false, false, false); }
     bool IsDeviceLost(bool& canReset);
     void Release();
@@ -149,16 +150,17 @@ class Graphics
     void UnbindVertexBuffer(int stream, const VertexAllocationRef& range);
     void DrawIndexed(const PrimitiveDesc& desc, int minIndex, int maxIndex, int start, int primitiveCount,
                      const IndexAllocationRef& indices);
-    void DrawPrimitive(const PrimitiveDesc& desc, int start, int primitiveCount, const VertexAllocationRef& range);
+    void DrawPrimitive(const PrimitiveDesc& desc, int start, int primitiveCount,
+                       const VertexAllocationRef& range);
     void DrawMesh(const SharedMatrix& world, int pass, Color colour, MeshInstance* instance,
                   TextureSubstitutionMap* substitutions, MeshFile* mesh);
-    void DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour, TextureSubstitutionMap* substitutions,
-                      MeshFile* mesh);
+    void DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour,
+                      TextureSubstitutionMap* substitutions, MeshFile* mesh);
     static void SetMeshDrawFunctions(const MeshDrawFunctions& functions);
 
     // ---- buffers
-    VertexBufferPool* GetVertexPool(int mode, const VertexFormat& format, int count, bool writeOnly, bool dynamic,
-                                    bool systemMemory);
+    VertexBufferPool* GetVertexPool(int mode, const VertexFormat& format, int count, bool writeOnly,
+                                    bool dynamic, bool systemMemory);
     IndexBufferPool* GetIndexPool(int mode, bool is16, int count);
     // From user memory, never recorded.
     void DrawUserPrimitives(const PrimitiveDesc& desc, int primitiveCount, const void* vertices,
@@ -219,7 +221,8 @@ class GraphicsSystem
     bool CheckDeviceType(platform::d3d::Format format, bool windowed);
     bool CheckDepthFormat(platform::d3d::Format adapterFormat, platform::d3d::Format depthFormat);
     // Unknown when none is accepted.
-    platform::d3d::Format FindDepthStencilFormat(platform::d3d::Format format, bool windowed, bool needStencil);
+    platform::d3d::Format FindDepthStencilFormat(platform::d3d::Format format, bool windowed,
+                                                 bool needStencil);
     bool IsHardwareAcceptable() const { return true; }
 
   private:

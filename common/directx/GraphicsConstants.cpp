@@ -12,7 +12,8 @@ constinit const TextureOp TextureOp::SelectCurrent(d3d::TextureOp::SelectArg1, "
 constinit const TextureOp TextureOp::Modulate(d3d::TextureOp::Modulate, "Modulate");
 constinit const TextureOp TextureOp::Modulate2X(d3d::TextureOp::Modulate2X, "Modulate2X");
 constinit const TextureOp TextureOp::Blend(d3d::TextureOp::BlendTextureAlpha, "Blend");
-constinit const TextureOp TextureOp::BlendPreModulated(d3d::TextureOp::BlendTextureAlphaPM, "BlendPreModulated");
+constinit const TextureOp TextureOp::BlendPreModulated(d3d::TextureOp::BlendTextureAlphaPM,
+                                                       "BlendPreModulated");
 constinit const TextureOp TextureOp::Add(d3d::TextureOp::Add, "Add");
 
 const TextureOp& TextureOp::FromName(const String& name)
@@ -22,8 +23,8 @@ const TextureOp& TextureOp::FromName(const String& name)
 
 const TextureOp& TextureOp::FromName(const char* name)
 {
-    static const TextureOp* const all[] = {&Disable, &SelectTexture, &SelectCurrent, &Modulate,
-                                           &Modulate2X, &Blend, &BlendPreModulated, &Add};
+    static const TextureOp* const all[] = {&Disable,    &SelectTexture, &SelectCurrent,     &Modulate,
+                                           &Modulate2X, &Blend,         &BlendPreModulated, &Add};
     if (name != nullptr)
     {
         for (const TextureOp* op : all)
@@ -37,7 +38,8 @@ const TextureOp& TextureOp::FromName(const char* name)
 
 const TextureOp& TextureOp::FromValue(uint32_t value)
 {
-    static const TextureOp* const known[] = {&Disable, &SelectTexture, &Modulate, &Blend, &BlendPreModulated, &Add};
+    static const TextureOp* const known[] = {&Disable, &SelectTexture,     &Modulate,
+                                             &Blend,   &BlendPreModulated, &Add};
     for (const TextureOp* op : known)
     {
         if (op->value == value)

@@ -256,7 +256,8 @@ bool IndexAllocationRef::Lock(int first, int count, void*& out) const
     if (first == 0 && count == 0)
         count = a.count;
     const uint32_t size = a.is16 ? 2 : 4;
-    Check(a.buffer->Lock(uint32_t(a.first + first) * size, uint32_t(count) * size, &out, d3d::LockFlag::NoOverwrite),
+    Check(a.buffer->Lock(uint32_t(a.first + first) * size, uint32_t(count) * size, &out,
+                         d3d::LockFlag::NoOverwrite),
           __LINE__);
     return out != nullptr;
 }
@@ -308,7 +309,8 @@ std::shared_ptr<d3d::VertexBuffer> VertexBufferPool::CreateVertexBuffer(int n)
         usage |= d3d::Usage::SoftwareProcessing;
     std::shared_ptr<d3d::VertexBuffer> buffer;
     Check(graphics.GetDevice()->CreateVertexBuffer(uint32_t(n) * uint32_t(format->stride), usage, format->fvf,
-                                                   systemMemory ? d3d::Pool::SystemMem : d3d::Pool::Default, buffer),
+                                                   systemMemory ? d3d::Pool::SystemMem : d3d::Pool::Default,
+                                                   buffer),
           __LINE__);
     if (!buffer)
         RequiredConditionFailed("pVB", "RenderBuffers", __LINE__);
@@ -380,10 +382,9 @@ IndexBufferPool::~IndexBufferPool()
 std::shared_ptr<d3d::IndexBuffer> IndexBufferPool::CreateIndexBuffer(int n)
 {
     std::shared_ptr<d3d::IndexBuffer> buffer;
-    Check(graphics.GetDevice()->CreateIndexBuffer(uint32_t(n) * (is16 ? 2u : 4u),
-                                                  d3d::Usage::WriteOnly | d3d::Usage::Dynamic,
-                                                  is16 ? d3d::Format::Index16 : d3d::Format::Index32,
-                                                  d3d::Pool::Default, buffer),
+    Check(graphics.GetDevice()->CreateIndexBuffer(
+              uint32_t(n) * (is16 ? 2u : 4u), d3d::Usage::WriteOnly | d3d::Usage::Dynamic,
+              is16 ? d3d::Format::Index16 : d3d::Format::Index32, d3d::Pool::Default, buffer),
           __LINE__);
     if (!buffer)
         RequiredConditionFailed("pIB", "RenderBuffers", __LINE__);
@@ -443,8 +444,8 @@ void IndexBufferPool::DiscardAll()
 
 VertexBuffer::VertexBuffer() = default;
 
-VertexBuffer::VertexBuffer(Graphics& graphics_, int mode, const VertexFormat& format_, int count_, bool writeOnly,
-                           bool dynamic, bool systemMemory)
+VertexBuffer::VertexBuffer(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+                           bool writeOnly, bool dynamic, bool systemMemory)
 {
     Create(graphics_, mode, format_, count_, writeOnly, dynamic, systemMemory);
 }
@@ -454,8 +455,8 @@ VertexBuffer::~VertexBuffer()
     Clear();
 }
 
-void VertexBuffer::Create(Graphics& graphics_, int mode, const VertexFormat& format_, int count_, bool writeOnly,
-                          bool dynamic, bool systemMemory)
+void VertexBuffer::Create(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+                          bool writeOnly, bool dynamic, bool systemMemory)
 {
     Clear();
     graphics = &graphics_;
@@ -477,7 +478,8 @@ VertexBufferPool* VertexBuffer::GetPool()
         return pool;
     if (epoch && epoch->graphics == nullptr)
         return pool = nullptr; // the Graphics is gone
-    pool = graphics->GetVertexPool(key.mode, *key.format, key.count, key.writeOnly, key.dynamic, key.systemMemory);
+    pool = graphics->GetVertexPool(key.mode, *key.format, key.count, key.writeOnly, key.dynamic,
+                                   key.systemMemory);
     epoch = graphics->GetEpoch();
     poolGeneration = epoch->generation;
     return pool;

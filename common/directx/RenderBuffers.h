@@ -251,8 +251,8 @@ struct VertexPoolKey
 
     bool operator==(const VertexPoolKey& o) const
     {
-        return mode == o.mode && format->fvf == o.format->fvf && count == o.count && writeOnly == o.writeOnly &&
-               dynamic == o.dynamic && systemMemory == o.systemMemory;
+        return mode == o.mode && format->fvf == o.format->fvf && count == o.count &&
+               writeOnly == o.writeOnly && dynamic == o.dynamic && systemMemory == o.systemMemory;
     }
     uint32_t Hash() const
     {
@@ -268,7 +268,10 @@ struct IndexPoolKey
     bool is16;
     int count;
 
-    bool operator==(const IndexPoolKey& o) const { return mode == o.mode && is16 == o.is16 && count == o.count; }
+    bool operator==(const IndexPoolKey& o) const
+    {
+        return mode == o.mode && is16 == o.is16 && count == o.count;
+    }
     uint32_t Hash() const { return (uint32_t(mode) & 3u) | uint32_t(is16) << 2 | (uint32_t(count) & ~15u); }
 };
 
@@ -349,14 +352,14 @@ class VertexBuffer
 {
   public:
     VertexBuffer();
-    VertexBuffer(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly, bool dynamic,
-                 bool systemMemory);
+    VertexBuffer(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
+                 bool dynamic, bool systemMemory);
     virtual ~VertexBuffer();
     VertexBuffer(const VertexBuffer&) = delete;
     VertexBuffer& operator=(const VertexBuffer&) = delete;
 
-    void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly, bool dynamic,
-                bool systemMemory);
+    void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
+                bool dynamic, bool systemMemory);
     void SetCount(int n);
     void Clear();
     // The mapped vertices, or null (writes then go to the staging copy).

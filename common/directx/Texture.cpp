@@ -55,8 +55,8 @@ bool LoadLevel0(d3d::Texture& texture, const std::vector<uint8_t>& data, const d
     if (d3d::Failed(texture.GetSurfaceLevel(0, surface)) || !surface)
         return false;
     const d3d::Rect source{0, 0, int32_t(info.width), int32_t(info.height)};
-    return d3d::Succeeded(d3dx::LoadSurfaceFromFileInMemory(*surface, nullptr, data.data(), data.size(), &source,
-                                                            d3dx::Filter::None, 0, nullptr));
+    return d3d::Succeeded(d3dx::LoadSurfaceFromFileInMemory(*surface, nullptr, data.data(), data.size(),
+                                                            &source, d3dx::Filter::None, 0, nullptr));
 }
 } // namespace
 
@@ -170,14 +170,17 @@ void Texture::Load(Graphics& graphics)
     d3d::Device* device = graphics.GetDevice();
 
     std::vector<uint8_t> colourData, alphaData;
-    bool ok = device != nullptr && ReadWhole(colourFile, colourData) &&
-              d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(colourData.data(), colourData.size(), colourInfo));
+    bool ok =
+        device != nullptr && ReadWhole(colourFile, colourData) &&
+        d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(colourData.data(), colourData.size(), colourInfo));
     if (ok && alphaFile != nullptr)
-        ok = ReadWhole(alphaFile, alphaData) &&
-             d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(alphaData.data(), alphaData.size(), alphaInfo));
+        ok =
+            ReadWhole(alphaFile, alphaData) &&
+            d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(alphaData.data(), alphaData.size(), alphaInfo));
 
     std::shared_ptr<d3d::Texture> made;
-    if (ok && alphaFile == nullptr && IsPowerOfTwo(int(colourInfo.width)) && IsPowerOfTwo(int(colourInfo.height)))
+    if (ok && alphaFile == nullptr && IsPowerOfTwo(int(colourInfo.width)) &&
+        IsPowerOfTwo(int(colourInfo.height)))
     {
         ok = d3d::Succeeded(d3dx::CreateTextureFromFileInMemoryEx(
             *device, colourData.data(), colourData.size(), d3dx::kDefault, d3dx::kDefault, 1, 0,
@@ -187,18 +190,18 @@ void Texture::Load(Graphics& graphics)
     {
         const uint32_t w = uint32_t(NextPowerOfTwo(int(colourInfo.width)));
         const uint32_t h = uint32_t(NextPowerOfTwo(int(colourInfo.height)));
-        ok = d3d::Succeeded(d3dx::CreateTexture(*device, w, h, 1, 0,
-                                                alphaFile != nullptr ? d3d::Format::A8R8G8B8 : colourInfo.format,
-                                                d3d::Pool::Managed, made));
+        ok = d3d::Succeeded(d3dx::CreateTexture(
+            *device, w, h, 1, 0, alphaFile != nullptr ? d3d::Format::A8R8G8B8 : colourInfo.format,
+            d3d::Pool::Managed, made));
         if (ok && alphaFile == nullptr)
         {
             LoadLevel0(*made, colourData, colourInfo); // its result leaves ok as it is
         }
         else if (ok)
         {
-            const bool mergeable = (colourInfo.format == d3d::Format::X8R8G8B8 &&
-                                    alphaInfo.format == d3d::Format::A8R8G8B8) ||
-                                   alphaInfo.format == d3d::Format::A8;
+            const bool mergeable =
+                (colourInfo.format == d3d::Format::X8R8G8B8 && alphaInfo.format == d3d::Format::A8R8G8B8) ||
+                alphaInfo.format == d3d::Format::A8;
             if (!mergeable)
             {
                 ok = false;
@@ -210,14 +213,15 @@ void Texture::Load(Graphics& graphics)
                 std::shared_ptr<d3d::Texture> colourTemp, alphaTemp;
                 ok = d3d::Succeeded(d3dx::CreateTexture(*device, w, h, 1, 0, d3d::Format::X8R8G8B8,
                                                         d3d::Pool::Managed, colourTemp)) &&
-                     d3d::Succeeded(
-                         d3dx::CreateTexture(*device, w, h, 1, 0, alphaInfo.format, d3d::Pool::Managed, alphaTemp));
+                     d3d::Succeeded(d3dx::CreateTexture(*device, w, h, 1, 0, alphaInfo.format,
+                                                        d3d::Pool::Managed, alphaTemp));
                 if (ok)
                 {
                     d3d::SurfaceDesc desc;
-                    ok = d3d::Succeeded(alphaTemp->GetLevelDesc(0, desc)) && desc.format == alphaInfo.format &&
-                         LoadLevel0(*colourTemp, colourData, colourInfo) &&
-                         LoadLevel0(*alphaTemp, alphaData, alphaInfo) && MergeAlpha(*made, *colourTemp, *alphaTemp);
+                    ok = d3d::Succeeded(alphaTemp->GetLevelDesc(0, desc)) &&
+                         desc.format == alphaInfo.format && LoadLevel0(*colourTemp, colourData, colourInfo) &&
+                         LoadLevel0(*alphaTemp, alphaData, alphaInfo) &&
+                         MergeAlpha(*made, *colourTemp, *alphaTemp);
                 }
             }
         }
@@ -256,8 +260,9 @@ bool RenderTexture::Create(Graphics& graphics, int width_, int height_)
     if (device == nullptr || width_ <= 0 || height_ <= 0)
         return false;
     std::shared_ptr<d3d::Texture> made;
-    if (d3d::Failed(d3dx::CreateTexture(*device, uint32_t(width_), uint32_t(height_), 1, d3d::Usage::RenderTarget,
-                                        d3d::Format::A8R8G8B8, d3d::Pool::Default, made)) ||
+    if (d3d::Failed(d3dx::CreateTexture(*device, uint32_t(width_), uint32_t(height_), 1,
+                                        d3d::Usage::RenderTarget, d3d::Format::A8R8G8B8, d3d::Pool::Default,
+                                        made)) ||
         !made)
         return false;
     std::shared_ptr<d3d::Surface> level;

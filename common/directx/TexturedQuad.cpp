@@ -103,8 +103,9 @@ void TexturedQuad::Draw()
         graphics->SetDefaultCullMode();
 }
 
-void TexturedQuad::CreateTexturedRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight, float z,
-                                      const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided_)
+void TexturedQuad::CreateTexturedRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
+                                      float z, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
+                                      bool twoSided_)
 {
     CreatePlain(graphics_, VertexFormat::Table[10], twoSided_);
     Lock();
@@ -113,14 +114,15 @@ void TexturedQuad::CreateTexturedRect(Graphics& graphics_, const Vec2& topLeft, 
     Unlock();
 }
 
-void TexturedQuad::CreateTexturedRectDefaultUV(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
-                                               float z, bool twoSided_)
+void TexturedQuad::CreateTexturedRectDefaultUV(Graphics& graphics_, const Vec2& topLeft,
+                                               const Vec2& bottomRight, float z, bool twoSided_)
 {
     CreateTexturedRect(graphics_, topLeft, bottomRight, z, Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f), twoSided_);
 }
 
-void TexturedQuad::CreateColoredRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight, float z,
-                                     Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided_)
+void TexturedQuad::CreateColoredRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
+                                     float z, Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
+                                     bool twoSided_)
 {
     CreatePlain(graphics_, VertexFormat::Table[11], twoSided_);
     Lock();
@@ -130,15 +132,16 @@ void TexturedQuad::CreateColoredRect(Graphics& graphics_, const Vec2& topLeft, c
     Unlock();
 }
 
-void TexturedQuad::CreateCenteredColoredRect(Graphics& graphics_, float width, float height, float z, Color colour,
-                                             const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided_)
+void TexturedQuad::CreateCenteredColoredRect(Graphics& graphics_, float width, float height, float z,
+                                             Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
+                                             bool twoSided_)
 {
-    CreateColoredRect(graphics_, Vec2(-width / 2.0f, height / 2.0f), Vec2(width / 2.0f, -height / 2.0f), z, colour,
-                      uvTopLeft, uvBottomRight, twoSided_);
+    CreateColoredRect(graphics_, Vec2(-width / 2.0f, height / 2.0f), Vec2(width / 2.0f, -height / 2.0f), z,
+                      colour, uvTopLeft, uvBottomRight, twoSided_);
 }
 
-void TexturedQuad::CreateScreenRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight, float z,
-                                    float rhw, bool twoSided_)
+void TexturedQuad::CreateScreenRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
+                                    float z, float rhw, bool twoSided_)
 {
     CreatePlain(graphics_, VertexFormat::Table[1], twoSided_);
     Lock();

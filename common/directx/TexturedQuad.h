@@ -53,14 +53,14 @@ class TexturedQuad
     // Ready-made rectangles (locked, written and unlocked here).
     void CreateTexturedRect(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z,
                             const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided);
-    void CreateTexturedRectDefaultUV(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z,
-                                     bool twoSided);
-    void CreateColoredRect(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z, Color colour,
-                           const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided);
+    void CreateTexturedRectDefaultUV(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight,
+                                     float z, bool twoSided);
+    void CreateColoredRect(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z,
+                           Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided);
     void CreateCenteredColoredRect(Graphics& graphics, float width, float height, float z, Color colour,
                                    const Vec2& uvTopLeft, const Vec2& uvBottomRight, bool twoSided);
-    void CreateScreenRect(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z, float rhw,
-                          bool twoSided);
+    void CreateScreenRect(Graphics& graphics, const Vec2& topLeft, const Vec2& bottomRight, float z,
+                          float rhw, bool twoSided);
 
     bool IsTwoSided() const { return twoSided; }
     bool IsOutline() const { return outline; }

@@ -9,202 +9,210 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct ExitCalled {
-  int code;
+struct ExitCalled
+{
+    int code;
 };
 
 // Records boxes and turns the process exit into an exception.
-class DialogCapture {
-public:
-  DialogCapture() {
-    previousBox_ = platform::SetMessageBoxHandler(
-        [this](const platform::MessageBoxRequest &r) {
-          boxes.push_back(r);
-          return answer;
-        });
-    previousExit_ =
-        platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
-  }
-  ~DialogCapture() {
-    platform::SetMessageBoxHandler(previousBox_);
-    platform::SetExitHandler(previousExit_);
-  }
+class DialogCapture
+{
+  public:
+    DialogCapture()
+    {
+        previousBox_ = platform::SetMessageBoxHandler(
+            [this](const platform::MessageBoxRequest& r)
+            {
+                boxes.push_back(r);
+                return answer;
+            });
+        previousExit_ = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
+    }
+    ~DialogCapture()
+    {
+        platform::SetMessageBoxHandler(previousBox_);
+        platform::SetExitHandler(previousExit_);
+    }
 
-  std::vector<platform::MessageBoxRequest> boxes;
-  platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
 
-private:
-  platform::MessageBoxHandler previousBox_;
-  platform::ExitHandler previousExit_;
+  private:
+    platform::MessageBoxHandler previousBox_;
+    platform::ExitHandler previousExit_;
 };
 
-std::string CatchText(const std::function<void()> &raise,
-                      RaisedError::Kind kind) {
-  try {
-    raise();
-  } catch (const RaisedError &e) {
-    EXPECT_EQ(e.GetKind(), kind);
-    return e.GetText();
-  }
-  ADD_FAILURE() << "nothing raised";
-  return {};
+std::string CatchText(const std::function<void()>& raise, RaisedError::Kind kind)
+{
+    try
+    {
+        raise();
+    }
+    catch (const RaisedError& e)
+    {
+        EXPECT_EQ(e.GetKind(), kind);
+        return e.GetText();
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
 }
 
 } // namespace
 
 // The fatal log lives for the whole process, so one test covers its growth.
-TEST(Errors, FatalErrorsAccumulateAndLoadErrorsStandApart) {
-  std::string first = CatchText(
-      [] { RaiseFatalError(String("D3DERR_INVALIDCALL"), "Graphics", 120); },
-      RaisedError::Kind::Fatal);
-  EXPECT_EQ(first, "Fatal Error: 'D3DERR_INVALIDCALL' in source file "
-                   "'Graphics' at line 120");
-  EXPECT_STREQ(GetLastErrorText().c_str(), "D3DERR_INVALIDCALL");
+TEST(Errors, FatalErrorsAccumulateAndLoadErrorsStandApart)
+{
+    std::string first = CatchText([] { RaiseFatalError(String("D3DERR_INVALIDCALL"), "Graphics", 120); },
+                                  RaisedError::Kind::Fatal);
+    EXPECT_EQ(first, "Fatal Error: 'D3DERR_INVALIDCALL' in source file "
+                     "'Graphics' at line 120");
+    EXPECT_STREQ(GetLastErrorText().c_str(), "D3DERR_INVALIDCALL");
 
-  std::string second =
-      CatchText([] { RaiseFatalError(String("E_OUTOFMEMORY"), "Mesh", 7); },
-                RaisedError::Kind::Fatal);
-  EXPECT_EQ(second, first + "\r\n\r\nFatal Error: 'E_OUTOFMEMORY' in source "
-                            "file 'Mesh' at line 7");
+    std::string second =
+        CatchText([] { RaiseFatalError(String("E_OUTOFMEMORY"), "Mesh", 7); }, RaisedError::Kind::Fatal);
+    EXPECT_EQ(second, first + "\r\n\r\nFatal Error: 'E_OUTOFMEMORY' in source "
+                              "file 'Mesh' at line 7");
 
-  std::string load = CatchText(
-      [] { RaiseLoadError(String("Texture"), String("Textures\\Sky.dds")); },
-      RaisedError::Kind::Load);
-  EXPECT_EQ(load, "Error: Can't load Texture from file: Textures\\Sky.dds");
-  EXPECT_STREQ(GetLoadErrorText().c_str(), load.c_str());
-  EXPECT_EQ(GetFatalErrorLogText().c_str(), second);
-  EXPECT_STREQ(GetLastErrorText().c_str(), "E_OUTOFMEMORY");
+    std::string load = CatchText([] { RaiseLoadError(String("Texture"), String("Textures\\Sky.dds")); },
+                                 RaisedError::Kind::Load);
+    EXPECT_EQ(load, "Error: Can't load Texture from file: Textures\\Sky.dds");
+    EXPECT_STREQ(GetLoadErrorText().c_str(), load.c_str());
+    EXPECT_EQ(GetFatalErrorLogText().c_str(), second);
+    EXPECT_STREQ(GetLastErrorText().c_str(), "E_OUTOFMEMORY");
 
-  std::string required =
-      CatchText([] { RequiredConditionFailed("pVB", "RenderBuffers", 88); },
-                RaisedError::Kind::Fatal);
-  std::string message = "Sorry! Required condition check (pVB) failed in "
-                        "source file 'RenderBuffers' at line "
-                        "88.\n\n Have to abort...";
-  EXPECT_EQ(required, second + "\r\n\r\nFatal Error: '" + message +
-                          "' in source file 'Common' at line 75");
-  EXPECT_EQ(GetLastErrorText().c_str(), message);
+    std::string required =
+        CatchText([] { RequiredConditionFailed("pVB", "RenderBuffers", 88); }, RaisedError::Kind::Fatal);
+    std::string message = "Sorry! Required condition check (pVB) failed in "
+                          "source file 'RenderBuffers' at line "
+                          "88.\n\n Have to abort...";
+    EXPECT_EQ(required, second + "\r\n\r\nFatal Error: '" + message + "' in source file 'Common' at line 75");
+    EXPECT_EQ(GetLastErrorText().c_str(), message);
 }
 
-TEST(Errors, DefinitionErrorShowsWhereReadingStoppedAndExits) {
-  DialogCapture capture;
-  SetLastErrorText(String("Unknown key"));
-  MemoryStream s("Width = 1 ab}");
-  int w = 0;
-  ASSERT_TRUE(s.ReadInt("Width", w));
-  s.SkipWhitespace();
-  try {
-    ReportDefinitionError(String("Unable to read Game Definition from"), &s,
-                          "ignored.def");
-    FAIL() << "returned";
-  } catch (const ExitCalled &e) {
-    EXPECT_EQ(e.code, -1);
-  }
-  ASSERT_EQ(capture.boxes.size(), 1u);
-  EXPECT_EQ(capture.boxes[0].title, "Error");
-  EXPECT_EQ(capture.boxes[0].icon, platform::MessageBoxIcon::Error);
-  EXPECT_EQ(capture.boxes[0].text, "Unable to read Game Definition from memory "
-                                   "- error Unknown key at: \nab}");
+TEST(Errors, DefinitionErrorShowsWhereReadingStoppedAndExits)
+{
+    DialogCapture capture;
+    SetLastErrorText(String("Unknown key"));
+    MemoryStream s("Width = 1 ab}");
+    int w = 0;
+    ASSERT_TRUE(s.ReadInt("Width", w));
+    s.SkipWhitespace();
+    try
+    {
+        ReportDefinitionError(String("Unable to read Game Definition from"), &s, "ignored.def");
+        FAIL() << "returned";
+    }
+    catch (const ExitCalled& e)
+    {
+        EXPECT_EQ(e.code, -1);
+    }
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].title, "Error");
+    EXPECT_EQ(capture.boxes[0].icon, platform::MessageBoxIcon::Error);
+    EXPECT_EQ(capture.boxes[0].text, "Unable to read Game Definition from memory "
+                                     "- error Unknown key at: \nab}");
 
-  // Without a stream the file name stands in and no excerpt follows; a binary
-  // stream shows none either.
-  EXPECT_THROW(
-      ReportDefinitionError(String("Bad map"), nullptr, "Maps\\One.map"),
-      ExitCalled);
-  EXPECT_EQ(capture.boxes[1].text, "Bad map Maps\\One.map - error Unknown key");
-  MemoryStream binary("xyz", false, true, false);
-  EXPECT_THROW(ReportDefinitionError(String("Bad"), &binary, nullptr),
-               ExitCalled);
-  EXPECT_EQ(capture.boxes[2].text, "Bad memory - error Unknown key");
+    // Without a stream the file name stands in and no excerpt follows; a binary
+    // stream shows none either.
+    EXPECT_THROW(ReportDefinitionError(String("Bad map"), nullptr, "Maps\\One.map"), ExitCalled);
+    EXPECT_EQ(capture.boxes[1].text, "Bad map Maps\\One.map - error Unknown key");
+    MemoryStream binary("xyz", false, true, false);
+    EXPECT_THROW(ReportDefinitionError(String("Bad"), &binary, nullptr), ExitCalled);
+    EXPECT_EQ(capture.boxes[2].text, "Bad memory - error Unknown key");
 
-  // The excerpt is at most 255 bytes.
-  MemoryStream longRest(std::string(400, 'z'));
-  ClearLastErrorText();
-  EXPECT_THROW(ReportDefinitionError(String("Long"), &longRest, nullptr),
-               ExitCalled);
-  EXPECT_EQ(capture.boxes[3].text,
-            "Long memory - error  at: \n" + std::string(255, 'z'));
+    // The excerpt is at most 255 bytes.
+    MemoryStream longRest(std::string(400, 'z'));
+    ClearLastErrorText();
+    EXPECT_THROW(ReportDefinitionError(String("Long"), &longRest, nullptr), ExitCalled);
+    EXPECT_EQ(capture.boxes[3].text, "Long memory - error  at: \n" + std::string(255, 'z'));
 }
 
-TEST(Errors, DefinitionErrorEndsTheProcessWithMinusOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        platform::SetMessageBoxHandler([](const platform::MessageBoxRequest &) {
-          return platform::MessageBoxResult::Ok;
+TEST(Errors, DefinitionErrorEndsTheProcessWithMinusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
+                                           { return platform::MessageBoxResult::Ok; });
+            ReportDefinitionError(String("Unable to read"), nullptr, "World.def");
+        },
+        ::testing::ExitedWithCode(255), "");
+}
+
+TEST(Errors, NotesAppendToTheLogInOrder)
+{
+    const String& path = GetErrorLogPath();
+    ASSERT_FALSE(path.IsEmpty());
+    EXPECT_TRUE(std::string(path.c_str()).ends_with("/Errors.txt"));
+    {
+        std::ofstream(path.c_str(), std::ios::binary) << "earlier\n";
+    }
+    AppendErrorLog(String("Glyph 0x263A missing from font Small"));
+    AppendErrorLog(String("second"));
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "earlier\nGlyph 0x263A missing from font Small\nsecond\n");
+    DeleteErrorLog();
+    EXPECT_FALSE(std::ifstream(path.c_str()).good());
+    AppendErrorLog(String("fresh"));
+    std::ifstream again(path.c_str(), std::ios::binary);
+    std::string fresh((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_EQ(fresh, "fresh\n");
+    DeleteErrorLog();
+}
+
+TEST(Errors, FlagsThreadsAndTheAssertionBox)
+{
+    EXPECT_FALSE(IsModalBoxUp());
+    SetModalBoxFlag(true);
+    EXPECT_TRUE(IsModalBoxUp());
+    SetModalBoxFlag(false);
+
+    MarkMainThread();
+    EXPECT_TRUE(IsMainThread());
+    bool other = true;
+    std::thread([&other] { other = IsMainThread(); }).join();
+    EXPECT_FALSE(other);
+
+    DialogCapture capture;
+    bool flagDuringBox = false;
+    platform::SetMessageBoxHandler(
+        [&](const platform::MessageBoxRequest& r)
+        {
+            capture.boxes.push_back(r);
+            flagDuringBox = IsModalBoxUp();
+            return capture.answer;
         });
-        ReportDefinitionError(String("Unable to read"), nullptr, "World.def");
-      },
-      ::testing::ExitedWithCode(255), "");
+    capture.answer = platform::MessageBoxResult::Yes;
+    EXPECT_FALSE(AssertDialog("count > 0", "Board", 12));
+    capture.answer = platform::MessageBoxResult::No;
+    EXPECT_TRUE(AssertDialog("count > 0", "Board", 12));
+    EXPECT_TRUE(flagDuringBox);
+    EXPECT_FALSE(IsModalBoxUp());
+    ASSERT_EQ(capture.boxes.size(), 2u);
+    EXPECT_EQ(capture.boxes[0].title, "Assertion Failed!");
+    EXPECT_EQ(capture.boxes[0].buttons, platform::MessageBoxButtons::YesNo);
+    EXPECT_EQ(capture.boxes[0].icon, platform::MessageBoxIcon::Warning);
+    EXPECT_EQ(capture.boxes[0].text, "Assertion (count > 0) failed in source file 'Board' at line "
+                                     "12.\n\n Ignore and continue?");
 }
 
-TEST(Errors, NotesAppendToTheLogInOrder) {
-  const String &path = GetErrorLogPath();
-  ASSERT_FALSE(path.IsEmpty());
-  EXPECT_TRUE(std::string(path.c_str()).ends_with("/Errors.txt"));
-  { std::ofstream(path.c_str(), std::ios::binary) << "earlier\n"; }
-  AppendErrorLog(String("Glyph 0x263A missing from font Small"));
-  AppendErrorLog(String("second"));
-  std::ifstream in(path.c_str(), std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(all, "earlier\nGlyph 0x263A missing from font Small\nsecond\n");
-  DeleteErrorLog();
-  EXPECT_FALSE(std::ifstream(path.c_str()).good());
-  AppendErrorLog(String("fresh"));
-  std::ifstream again(path.c_str(), std::ios::binary);
-  std::string fresh((std::istreambuf_iterator<char>(again)), {});
-  EXPECT_EQ(fresh, "fresh\n");
-  DeleteErrorLog();
-}
-
-TEST(Errors, FlagsThreadsAndTheAssertionBox) {
-  EXPECT_FALSE(IsModalBoxUp());
-  SetModalBoxFlag(true);
-  EXPECT_TRUE(IsModalBoxUp());
-  SetModalBoxFlag(false);
-
-  MarkMainThread();
-  EXPECT_TRUE(IsMainThread());
-  bool other = true;
-  std::thread([&other] { other = IsMainThread(); }).join();
-  EXPECT_FALSE(other);
-
-  DialogCapture capture;
-  bool flagDuringBox = false;
-  platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest &r) {
-    capture.boxes.push_back(r);
-    flagDuringBox = IsModalBoxUp();
-    return capture.answer;
-  });
-  capture.answer = platform::MessageBoxResult::Yes;
-  EXPECT_FALSE(AssertDialog("count > 0", "Board", 12));
-  capture.answer = platform::MessageBoxResult::No;
-  EXPECT_TRUE(AssertDialog("count > 0", "Board", 12));
-  EXPECT_TRUE(flagDuringBox);
-  EXPECT_FALSE(IsModalBoxUp());
-  ASSERT_EQ(capture.boxes.size(), 2u);
-  EXPECT_EQ(capture.boxes[0].title, "Assertion Failed!");
-  EXPECT_EQ(capture.boxes[0].buttons, platform::MessageBoxButtons::YesNo);
-  EXPECT_EQ(capture.boxes[0].icon, platform::MessageBoxIcon::Warning);
-  EXPECT_EQ(capture.boxes[0].text,
-            "Assertion (count > 0) failed in source file 'Board' at line "
-            "12.\n\n Ignore and continue?");
-}
-
-TEST(Dialogs, WithoutADisplayTheBoxGoesToStandardError) {
-  ::testing::internal::CaptureStderr();
-  platform::MessageBoxRequest request;
-  request.title = "Error";
-  request.text = "headless";
-  request.buttons = platform::MessageBoxButtons::YesNo;
-  request.fallback = platform::MessageBoxResult::No;
-  // Only meaningful where no display can be opened (the test machines).
-  platform::MessageBoxResult result = platform::DefaultMessageBox(request);
-  std::string err = ::testing::internal::GetCapturedStderr();
-  if (err.empty())
-    GTEST_SKIP() << "a display answered the box";
-  EXPECT_EQ(result, platform::MessageBoxResult::No);
-  EXPECT_EQ(err, "Error: headless\n");
+TEST(Dialogs, WithoutADisplayTheBoxGoesToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    platform::MessageBoxRequest request;
+    request.title = "Error";
+    request.text = "headless";
+    request.buttons = platform::MessageBoxButtons::YesNo;
+    request.fallback = platform::MessageBoxResult::No;
+    // Only meaningful where no display can be opened (the test machines).
+    platform::MessageBoxResult result = platform::DefaultMessageBox(request);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    if (err.empty())
+        GTEST_SKIP() << "a display answered the box";
+    EXPECT_EQ(result, platform::MessageBoxResult::No);
+    EXPECT_EQ(err, "Error: headless\n");
 }

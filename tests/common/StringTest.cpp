@@ -197,6 +197,16 @@ TEST(String, PrefixSuffixAndCaseTable)
     EXPECT_TRUE(String("") == static_cast<const char*>(nullptr));
     EXPECT_TRUE(String("ab").EqualsString(String("ab")));
     EXPECT_TRUE(String("ab").DiffersFromString(String("aB")));
+    // Comparison runs up to the first zero, whatever the recorded lengths.
+    EXPECT_TRUE(String("ab\0x", 4).EqualsString(String("ab")));
+    String inner("ab");
+    inner.AppendChar('\0');
+    inner += "x";
+    String other("ab");
+    other.AppendChar('\0');
+    other += "y";
+    EXPECT_TRUE(inner.EqualsString(other));
+    EXPECT_TRUE(inner == "ab");
 
     String upper("MiXed 1");
     upper.ToLower();

@@ -1,5 +1,5 @@
-#include "MediaTestUtil.h"
 #include "common/directx/Camera.h"
+#include "MediaTestUtil.h"
 #include "platform/d3dx/Math.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +109,10 @@ TEST_F(CameraTest, ProjectUnprojectAndPicking)
     camera.Project(p, world);
     platform::Vector3 back;
     const ViewportDesc& v = camera.GetViewport();
-    ASSERT_TRUE(platform::Vector3Unproject(&back, p, platform::Viewport{v.x, v.y, v.width, v.height, v.minZ, v.maxZ},
-                                           camera.GetProjectionMatrix().GetMatrix(),
-                                           camera.GetViewMatrix().GetMatrix(), camera.GetWorldMatrix().GetMatrix()));
+    ASSERT_TRUE(
+        platform::Vector3Unproject(&back, p, platform::Viewport{v.x, v.y, v.width, v.height, v.minZ, v.maxZ},
+                                   camera.GetProjectionMatrix().GetMatrix(),
+                                   camera.GetViewMatrix().GetMatrix(), camera.GetWorldMatrix().GetMatrix()));
     EXPECT_NEAR(back.x, world.x, 1e-3f);
     EXPECT_NEAR(back.y, world.y, 1e-3f);
     EXPECT_NEAR(back.z, world.z, 1e-3f);
@@ -126,7 +127,8 @@ TEST_F(CameraTest, RhwAndTruncation)
 
     camera.SetEyeTargetUp(Vec3(0, 0, -10), Vec3(0, 0, 0), Vec3(0, 1, 0));
     // Find world x values that project to 10.9 and -0.5 pixels.
-    auto worldXFor = [&](float screenX) {
+    auto worldXFor = [&](float screenX)
+    {
         Vec3 a, b;
         camera.Project(a, Vec3(0, 0, 0));
         camera.Project(b, Vec3(1, 0, 0));

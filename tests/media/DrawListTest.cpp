@@ -102,7 +102,8 @@ TEST_F(DrawListTest, RecordedReplayIssuesTheImmediateStream)
     MakeQuad(a, 1);
     MakeQuad(b, 2);
     Texture* fakeTexture = nullptr; // textures are recorded by pointer; null records nothing
-    auto drawScene = [&]() {
+    auto drawScene = [&]()
+    {
         Graphics& g = null.G();
         g.SetTexture(0, fakeTexture);
         a.Draw();
@@ -170,7 +171,8 @@ TEST_F(DrawListTest, WhatRecordingStores)
 namespace
 {
 std::vector<std::string>* g_meshCalls = nullptr;
-void FakeDraw(MeshFile*, const SharedMatrix& world, int pass, Color colour, MeshInstance*, TextureSubstitutionMap*)
+void FakeDraw(MeshFile*, const SharedMatrix& world, int pass, Color colour, MeshInstance*,
+              TextureSubstitutionMap*)
 {
     g_meshCalls->push_back("Draw:" + std::to_string(pass) + ":" + std::to_string(colour.argb) + ":" +
                            std::to_string(int(world.GetMatrix().m[3][0])));
@@ -193,13 +195,17 @@ TEST_F(DrawListTest, MeshOnlyItemsSetNoTextureOrWorld)
     g.DrawMesh(MakeTranslationMatrix(7, 0, 0), 2, Color(0x80FFFFFFu), nullptr, nullptr, mesh);
     g.EndDrawItem();
     g.AddDrawItem(0, 0);
-    g.DrawMeshNode(reinterpret_cast<MeshNode*>(0x20), nullptr, Color(0u), nullptr, mesh);
+    HashMap<Texture*> substitutions;
+    g.DrawMeshNode(reinterpret_cast<MeshNode*>(0x20), nullptr, Color(0u), &substitutions, mesh);
     g.EndDrawItem();
+    EXPECT_EQ(g.GetDrawListAt(0).items[1].substitutions, &substitutions);
+    EXPECT_EQ(g.GetDrawListAt(0).items[1].pass, 0);
     g.StopRecording();
     null.Log().Clear();
     g.DrawList(0);
     EXPECT_TRUE(null.Log().calls.empty());
-    EXPECT_EQ(calls, (std::vector<std::string>{"Draw:2:" + std::to_string(0x80FFFFFFu) + ":7", "DrawNode:32"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"Draw:2:" + std::to_string(0x80FFFFFFu) + ":7", "DrawNode:32"}));
     g.BeginDrawLists(0);
     Graphics::SetMeshDrawFunctions(MeshDrawFunctions{});
     g_meshCalls = nullptr;

@@ -1,6 +1,8 @@
 #include "MediaTestUtil.h"
 #include "common/Errors.h"
+#include "common/directx/BoundingVolumes.h"
 #include "common/directx/Camera.h"
+#include "platform/d3dx/Math.h"
 #include "platform/system/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,12 @@ struct BoxCatcher
 {
     BoxCatcher()
     {
-        previous = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-            texts.push_back(r.text);
-            return platform::MessageBoxResult::Ok;
-        });
+        previous = platform::SetMessageBoxHandler(
+            [this](const platform::MessageBoxRequest& r)
+            {
+                texts.push_back(r.text);
+                return platform::MessageBoxResult::Ok;
+            });
     }
     ~BoxCatcher() { platform::SetMessageBoxHandler(previous); }
     platform::MessageBoxHandler previous;
@@ -68,25 +72,29 @@ TEST(GraphicsCreate, ChoosesFormatsModesAndFallbacks)
         int sleeps;
     };
     const Case cases[] = {
-        {"window, desktop format", Format::X8R8G8B8, true, false, false, false, 0, true, true, Format::X8R8G8B8,
-         Format::D24X8, d3d::PresentInterval::Default, d3d::CreateFlag::SoftwareVertexProcessing, 0},
-        {"desktop without depth goes full screen", Format::A8R8G8B8, true, false, false, false, 0, true, false,
-         Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Immediate,
+        {"window, desktop format", Format::X8R8G8B8, true, false, false, false, 0, true, true,
+         Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Default,
          d3d::CreateFlag::SoftwareVertexProcessing, 0},
-        {"full screen with vsync", Format::X8R8G8B8, false, true, false, false, 0, true, false, Format::X8R8G8B8,
-         Format::D24X8, d3d::PresentInterval::Default, d3d::CreateFlag::SoftwareVertexProcessing, 0},
-        {"stencil list", Format::X8R8G8B8, true, false, true, false, 0, true, true, Format::X8R8G8B8, Format::D24S8,
-         d3d::PresentInterval::Default, d3d::CreateFlag::SoftwareVertexProcessing, 0},
-        {"three failures fall back to full screen", Format::X8R8G8B8, true, false, false, false, 3, true, false,
-         Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Immediate,
+        {"desktop without depth goes full screen", Format::A8R8G8B8, true, false, false, false, 0, true,
+         false, Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Immediate,
+         d3d::CreateFlag::SoftwareVertexProcessing, 0},
+        {"full screen with vsync", Format::X8R8G8B8, false, true, false, false, 0, true, false,
+         Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Default,
+         d3d::CreateFlag::SoftwareVertexProcessing, 0},
+        {"stencil list", Format::X8R8G8B8, true, false, true, false, 0, true, true, Format::X8R8G8B8,
+         Format::D24S8, d3d::PresentInterval::Default, d3d::CreateFlag::SoftwareVertexProcessing, 0},
+        {"three failures fall back to full screen", Format::X8R8G8B8, true, false, false, false, 3, true,
+         false, Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Immediate,
          d3d::CreateFlag::SoftwareVertexProcessing, 3},
-        {"two failures then success", Format::X8R8G8B8, true, false, false, false, 2, true, true, Format::X8R8G8B8,
-         Format::D24X8, d3d::PresentInterval::Default, d3d::CreateFlag::SoftwareVertexProcessing, 2},
+        {"two failures then success", Format::X8R8G8B8, true, false, false, false, 2, true, true,
+         Format::X8R8G8B8, Format::D24X8, d3d::PresentInterval::Default,
+         d3d::CreateFlag::SoftwareVertexProcessing, 2},
     };
     for (const Case& c : cases)
     {
         NullGraphics n;
-        n.script = [&](d3d::NullScript& s) {
+        n.script = [&](d3d::NullScript& s)
+        {
             s.desktopMode.format = c.desktop;
             s.failCreateDevice = c.createFailures;
         };
@@ -96,7 +104,8 @@ TEST(GraphicsCreate, ChoosesFormatsModesAndFallbacks)
         ASSERT_EQ(n.Create(settings), c.created) << c.name;
         const d3d::NullCall* call = LastCreate(n);
         ASSERT_NE(call, nullptr) << c.name;
-        // args: flags, w, h, format, count, swap, window, windowed, autoDepth, depth, flags, refresh, interval, result
+        // args: flags, w, h, format, count, swap, window, windowed, autoDepth, depth, flags, refresh,
+        // interval, result
         EXPECT_EQ(call->args[0], c.vertexFlag) << c.name;
         EXPECT_EQ(call->args[3], uint64_t(c.format)) << c.name;
         EXPECT_EQ(call->args[7], uint64_t(c.windowedResult)) << c.name;
@@ -117,7 +126,8 @@ TEST(GraphicsCreate, HardwareTransformAndMultithreadFlags)
     settings.softwareVertexProcessing = false;
     settings.multithreaded = true;
     ASSERT_TRUE(n.Create(settings));
-    EXPECT_EQ(LastCreate(n)->args[0], d3d::CreateFlag::HardwareVertexProcessing | d3d::CreateFlag::Multithreaded);
+    EXPECT_EQ(LastCreate(n)->args[0],
+              d3d::CreateFlag::HardwareVertexProcessing | d3d::CreateFlag::Multithreaded);
 
     NullGraphics software;
     software.script = [](d3d::NullScript& s) { s.caps.devCaps &= ~d3d::DevCap::HwTransformAndLight; };
@@ -147,7 +157,8 @@ TEST(GraphicsCreate, FatalFailures)
         n.driver->Script().depthAccepted = [](Format, Format) { return false; };
         n.window.steps.clear();
         n.driver->Log().Clear();
-        const std::string text = RaisedText([&] { n.G().CreateOrReset(NullGraphics::Settings(), true, true, false); });
+        const std::string text =
+            RaisedText([&] { n.G().CreateOrReset(NullGraphics::Settings(), true, true, false); });
         EXPECT_NE(text.find("Can't find DepthStencil format!"), std::string::npos) << text;
         for (const d3d::NullCall& call : n.Log().calls)
         {
@@ -176,8 +187,9 @@ TEST(GraphicsCreate, FatalFailures)
         const std::string text = RaisedText([&] { n.Create(); });
         EXPECT_NE(text.find("'D3DERR_NOTAVAILABLE'"), std::string::npos) << text;
         ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_EQ(boxes.texts[0],
-                  "Sorry, it looks like your computer does not meet this game's minimum system requirements!");
+        EXPECT_EQ(
+            boxes.texts[0],
+            "Sorry, it looks like your computer does not meet this game's minimum system requirements!");
         EXPECT_EQ(n.window.Count("Activate"), 3);
         EXPECT_FALSE(n.G().AreCapsRead());
     }
@@ -211,8 +223,8 @@ TEST(GraphicsCreate, FullScreenWindowSteps)
 {
     NullGraphics n;
     ASSERT_TRUE(n.Create(NullGraphics::Settings(false)));
-    const std::vector<std::string> expected = {"Activate", "Hide", "Style:popup", "Bounds:0,0,800,600", "Show",
-                                               "Activate", "Style:popup", "Bounds:0,0,800,600"};
+    const std::vector<std::string> expected = {"Activate", "Hide",     "Style:popup", "Bounds:0,0,800,600",
+                                               "Show",     "Activate", "Style:popup", "Bounds:0,0,800,600"};
     EXPECT_EQ(n.window.steps, expected);
 }
 
@@ -259,15 +271,29 @@ TEST(GraphicsLife, LostResetAndDefaults)
         if (call.name == "Reset")
             afterReset = true;
         else if (afterReset && call.name != "TestCooperativeLevel")
-            sequence.push_back(call.name + ":" + std::to_string(call.args.size() > 1 ? call.args[call.name == "SetTextureStageState" ? 1 : 0] : 0));
+            sequence.push_back(call.name + ":" +
+                               std::to_string(call.args.size() > 1
+                                                  ? call.args[call.name == "SetTextureStageState" ? 1 : 0]
+                                                  : 0));
     }
-    const std::vector<std::string> expected = {
-        "SetMaterial:" + std::to_string(n.Log().Last("SetMaterial")->args[0]),
-        "SetRenderState:22",        "SetRenderState:15", "SetRenderState:24", "SetRenderState:25",
-        "SetRenderState:29",        "SetRenderState:143", "SetTextureStageState:17", "SetTextureStageState:16",
-        "SetTextureStageState:18",  "SetTextureStageState:17", "SetTextureStageState:16",
-        "SetTextureStageState:18",  "SetTextureStageState:13", "SetTextureStageState:14",
-        "SetTextureStageState:13",  "SetTextureStageState:14"};
+    const std::vector<std::string> expected = {"SetMaterial:" +
+                                                   std::to_string(n.Log().Last("SetMaterial")->args[0]),
+                                               "SetRenderState:22",
+                                               "SetRenderState:15",
+                                               "SetRenderState:24",
+                                               "SetRenderState:25",
+                                               "SetRenderState:29",
+                                               "SetRenderState:143",
+                                               "SetTextureStageState:17",
+                                               "SetTextureStageState:16",
+                                               "SetTextureStageState:18",
+                                               "SetTextureStageState:17",
+                                               "SetTextureStageState:16",
+                                               "SetTextureStageState:18",
+                                               "SetTextureStageState:13",
+                                               "SetTextureStageState:14",
+                                               "SetTextureStageState:13",
+                                               "SetTextureStageState:14"};
     EXPECT_EQ(sequence, expected);
     const d3d::StateBlock& state = n.Device().State();
     EXPECT_EQ(state.Render(d3d::RenderState::CullMode), d3d::Cull::CCW);
@@ -286,7 +312,8 @@ TEST(GraphicsStates, SetterWrites)
     ASSERT_TRUE(n.Create());
     Graphics& g = n.G();
     using RS = d3d::RenderState;
-    auto bits = [](float f) {
+    auto bits = [](float f)
+    {
         uint32_t u;
         std::memcpy(&u, &f, 4);
         return uint64_t(u);
@@ -299,17 +326,24 @@ TEST(GraphicsStates, SetterWrites)
     };
     const Case cases[] = {
         {"lighting", [&] { g.SetLighting(true); }, {{RS::Lighting, 1}}},
-        {"specular writes two", [&] { g.SetSpecular(true); }, {{RS::SpecularEnable, 1}, {RS::NormalizeNormals, 1}}},
+        {"specular writes two",
+         [&] { g.SetSpecular(true); },
+         {{RS::SpecularEnable, 1}, {RS::NormalizeNormals, 1}}},
         {"alpha blend off keeps the factors",
          [&] { g.SetAlphaBlend(false); },
-         {{RS::AlphaBlendEnable, 0}, {RS::SrcBlend, d3d::Blend::SrcAlpha}, {RS::DestBlend, d3d::Blend::InvSrcAlpha}}},
+         {{RS::AlphaBlendEnable, 0},
+          {RS::SrcBlend, d3d::Blend::SrcAlpha},
+          {RS::DestBlend, d3d::Blend::InvSrcAlpha}}},
         {"alpha test alone", [&] { g.SetAlphaTest(true); }, {{RS::AlphaTestEnable, 1}}},
         {"alpha test ref",
          [&] { g.SetAlphaTestRef(true, 64); },
          {{RS::AlphaTestEnable, 1}, {RS::AlphaRef, 64}, {RS::AlphaFunc, d3d::Cmp::GreaterEqual}}},
         {"fog exp: density only",
          [&] { g.SetFog(true, Color(0x11223344u), FogMode::Exp, 1, 2, 0.5f); },
-         {{RS::FogEnable, 1}, {RS::FogColor, 0x11223344u}, {RS::FogVertexMode, 1}, {RS::FogDensity, bits(0.5f)}}},
+         {{RS::FogEnable, 1},
+          {RS::FogColor, 0x11223344u},
+          {RS::FogVertexMode, 1},
+          {RS::FogDensity, bits(0.5f)}}},
         {"fog linear: start and end",
          [&] { g.SetFog(false, Color(0u), FogMode::Linear, 10, 20, 0.5f); },
          {{RS::FogEnable, 0},
@@ -326,7 +360,9 @@ TEST(GraphicsStates, SetterWrites)
         {"fill", [&] { g.SetFillMode(FillMode::Wireframe); }, {{RS::FillMode, 2}}},
         {"cull", [&] { g.SetCullMode(CullMode::CW); }, {{RS::CullMode, 2}}},
         {"shade", [&] { g.SetShadeMode(ShadeMode::Flat); }, {{RS::ShadeMode, 1}}},
-        {"point size capped", [&] { g.SetPointSize(1e9f); }, {{RS::PointSize, bits(g.GetCaps().maxPointSize)}}},
+        {"point size capped",
+         [&] { g.SetPointSize(1e9f); },
+         {{RS::PointSize, bits(g.GetCaps().maxPointSize)}}},
     };
     for (const Case& c : cases)
     {
@@ -347,7 +383,8 @@ TEST(GraphicsStates, StageOpsAndLookups)
     NullGraphics n;
     ASSERT_TRUE(n.Create());
     using TS = d3d::TextureStageState;
-    auto stageWrites = [&](const std::function<void()>& f) {
+    auto stageWrites = [&](const std::function<void()>& f)
+    {
         n.Log().Clear();
         f();
         std::vector<std::pair<TS, uint64_t>> w;
@@ -356,8 +393,9 @@ TEST(GraphicsStates, StageOpsAndLookups)
         return w;
     };
     using W = std::vector<std::pair<TS, uint64_t>>;
-    EXPECT_EQ(stageWrites([&] { n.G().SetTextureStageOps(0, TextureOp::SelectTexture, TextureOp::SelectCurrent); }),
-              (W{{TS::ColorOp, 2}, {TS::ColorArg1, 2}, {TS::AlphaOp, 2}, {TS::AlphaArg1, 1}}));
+    EXPECT_EQ(
+        stageWrites([&] { n.G().SetTextureStageOps(0, TextureOp::SelectTexture, TextureOp::SelectCurrent); }),
+        (W{{TS::ColorOp, 2}, {TS::ColorArg1, 2}, {TS::AlphaOp, 2}, {TS::AlphaArg1, 1}}));
     EXPECT_EQ(stageWrites([&] { n.G().SetTextureStageOps(0, TextureOp::Modulate, TextureOp::Add); }),
               (W{{TS::ColorOp, 4},
                  {TS::ColorArg1, 2},
@@ -376,9 +414,12 @@ TEST(GraphicsStates, StageOpsAndLookups)
         const char* name;
         const TextureOp* op;
     };
-    const Lookup ops[] = {{"Modulate", &TextureOp::Modulate},       {"modulate", &TextureOp::SelectTexture},
-                          {"SelectCurrent", &TextureOp::SelectCurrent}, {"BlendPreModulated", &TextureOp::BlendPreModulated},
-                          {"", &TextureOp::SelectTexture},           {"Add", &TextureOp::Add}};
+    const Lookup ops[] = {{"Modulate", &TextureOp::Modulate},
+                          {"modulate", &TextureOp::SelectTexture},
+                          {"SelectCurrent", &TextureOp::SelectCurrent},
+                          {"BlendPreModulated", &TextureOp::BlendPreModulated},
+                          {"", &TextureOp::SelectTexture},
+                          {"Add", &TextureOp::Add}};
     for (const Lookup& l : ops)
         EXPECT_EQ(&TextureOp::FromName(String(l.name)), l.op) << l.name;
     EXPECT_EQ(&TextureOp::FromValue(5), &TextureOp::SelectTexture); // Modulate2X is not known by value
@@ -453,4 +494,35 @@ TEST(RenderGuard, RefusesWhileRunningOrChanging)
         EXPECT_FALSE(e);
     EXPECT_TRUE(TryEnterRenderGuard());
     LeaveRenderGuard();
+}
+
+TEST(GraphicsDebugDrawing, BoxesDrawTheirEdges)
+{
+    NullGraphics n;
+    ASSERT_TRUE(n.Create());
+    Graphics& g = n.G();
+    g.BeginScene();
+    BoundingBox box;
+    box.Set(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 3.0f));
+    n.Log().Clear();
+    box.Draw(g);
+    ASSERT_EQ(n.Device().Draws().size(), 1u);
+    const d3d::NullDraw& lines = n.Device().Draws()[0];
+    EXPECT_EQ(lines.type, d3d::PrimitiveType::LineList);
+    EXPECT_EQ(lines.primitiveCount, 12u);
+    EXPECT_EQ(lines.RenderState(d3d::RenderState::Lighting), 0u);
+    EXPECT_EQ(lines.Diffuse(0), 0xFFFF80FFu);
+    EXPECT_EQ(n.Device().State().Render(d3d::RenderState::Lighting), 1u);
+
+    // The indexed draw claims the 8 corners it has, not the 24 indices.
+    OrientedBox oriented(Vec3(-1.0f, -1.0f, -1.0f), Vec3(1.0f, 1.0f, 1.0f));
+    n.Log().Clear();
+    oriented.Draw(g, platform::MatrixTranslation(5.0f, 0.0f, 0.0f));
+    const d3d::NullCall* call = n.Log().Last("DrawIndexedPrimitiveUP");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->args[2], 8u);
+    EXPECT_EQ(call->args.back(), uint64_t(d3d::Result::Ok));
+    ASSERT_EQ(n.Device().Draws().size(), 1u);
+    EXPECT_EQ(n.Device().Draws()[0].state.world[0].m[3][0], 5.0f);
+    g.EndScene();
 }

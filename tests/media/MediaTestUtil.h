@@ -25,8 +25,8 @@ class FakeWindow : public GraphicsWindow
     }
     void SetBounds(int x, int y, int w, int h) override
     {
-        steps.push_back("Bounds:" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                        std::to_string(h));
+        steps.push_back("Bounds:" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
+                        "," + std::to_string(h));
     }
     int Count(const std::string& step) const
     {
@@ -49,13 +49,15 @@ struct NullGraphics
 
     NullGraphics()
     {
-        system = std::make_unique<GraphicsSystem>([this]() {
-            auto d = std::make_unique<platform::d3d::NullDriver>();
-            if (script)
-                script(d->Script());
-            driver = d.get();
-            return std::unique_ptr<platform::d3d::Driver>(std::move(d));
-        });
+        system = std::make_unique<GraphicsSystem>(
+            [this]()
+            {
+                auto d = std::make_unique<platform::d3d::NullDriver>();
+                if (script)
+                    script(d->Script());
+                driver = d.get();
+                return std::unique_ptr<platform::d3d::Driver>(std::move(d));
+            });
         system->GetGraphics().SetSleepFunction([this](uint32_t) { ++sleeps; });
     }
 

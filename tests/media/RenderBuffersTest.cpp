@@ -1,5 +1,5 @@
-#include "MediaTestUtil.h"
 #include "common/directx/RenderBuffers.h"
+#include "MediaTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@ class BuffersTest : public ::testing::Test
         ASSERT_TRUE(null.Create());
         null.G().BeginScene(); // draws run inside a scene
     }
-    VertexBufferPool* Pool(int mode = 3) { return null.G().GetVertexPool(mode, VertexFormat::Table[0], 4, true, true, false); }
+    VertexBufferPool* Pool(int mode = 3)
+    {
+        return null.G().GetVertexPool(mode, VertexFormat::Table[0], 4, true, true, false);
+    }
 
     // "u0:4 f4:4092" for every range of a block
     static std::string Ranges(const BufferBlock* block)

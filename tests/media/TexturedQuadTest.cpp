@@ -1,5 +1,5 @@
-#include "MediaTestUtil.h"
 #include "common/directx/TexturedQuad.h"
+#include "MediaTestUtil.h"
 
 #include <gtest/gtest.h>
 
