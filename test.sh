@@ -30,11 +30,11 @@ if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=O
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs" -L unit -E "$display" --timeout 600) >"$logs/ctest-asan.txt" 2>&1 \
     || { tail -n 100 "$logs/ctest-asan.txt"; status=1; }
-  tail -n 3 "$logs/ctest-asan.txt" | grep -E 'tests passed|tests failed' >&2 || true
+  grep -E "[0-9]+% tests passed" "$logs/ctest-asan.txt" | sed "s|^|  ctest-asan: |" >&2 || true
   (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs" -L unit -R "$display" --timeout 600) >"$logs/ctest-asan-display.txt" 2>&1 \
     || { tail -n 100 "$logs/ctest-asan-display.txt"; status=1; }
-  tail -n 3 "$logs/ctest-asan-display.txt" | grep -E 'tests passed|tests failed' >&2 || true
+  grep -E "[0-9]+% tests passed" "$logs/ctest-asan-display.txt" | sed "s|^|  ctest-asan-display: |" >&2 || true
 else
   tail -n 60 "$logs/build-asan.txt"; status=1
 fi
@@ -46,7 +46,7 @@ if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then
      && cmake --build build/fuzz -j "$jobs" >"$logs/build-fuzz.txt" 2>&1; then
     (cd build/fuzz && ctest --output-on-failure -j "$jobs" -L fuzz --timeout 600) >"$logs/ctest-fuzz.txt" 2>&1 \
       || { tail -n 100 "$logs/ctest-fuzz.txt"; status=1; }
-    tail -n 3 "$logs/ctest-fuzz.txt" | grep -E 'tests passed|tests failed' >&2 || true
+    grep -E "[0-9]+% tests passed" "$logs/ctest-fuzz.txt" | sed "s|^|  ctest-fuzz: |" >&2 || true
   else
     tail -n 60 "$logs/build-fuzz.txt"; status=1
   fi

@@ -222,6 +222,9 @@ struct Material
 };
 
 static_assert(sizeof(Material) == 68, "Material keeps the device material layout");
+static_assert(sizeof(Vec2) == 8 && sizeof(Vec3) == 12 && sizeof(Vec4) == 16 && sizeof(ColorF) == 16,
+              "vectors and float colours keep the math layouts");
+static_assert(sizeof(Rect) == 16 && sizeof(Color) == 4, "rectangles and packed colours keep their layouts");
 
 class SharedMatrix;
 

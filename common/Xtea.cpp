@@ -99,19 +99,73 @@ void XteaDecipherBlock(uint8_t block[8], const XteaKey& key)
     Store32(block + 4, v1);
 }
 
+// Four independent blocks at a time: each block is one long dependency chain,
+// so interleaving them keeps the processor busy.
+template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const XteaKey& key)
+{
+    constexpr int kLanes = 4;
+    for (; blocks >= kLanes; blocks -= kLanes, p += 8 * kLanes)
+    {
+        uint32_t v0[kLanes], v1[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+        {
+            v0[l] = Load32(p + 8 * l);
+            v1[l] = Load32(p + 8 * l + 4);
+        }
+        const uint32_t* k = key.k;
+        if constexpr (Encipher)
+        {
+            uint32_t sum = 0;
+            for (int i = 0; i < kCycles; ++i)
+            {
+                uint32_t a = sum + k[sum & 3];
+                for (int l = 0; l < kLanes; ++l)
+                    v0[l] += (((v1[l] << 4) ^ (v1[l] >> 5)) + v1[l]) ^ a;
+                sum += kDelta;
+                uint32_t b = sum + k[(sum >> 11) & 3];
+                for (int l = 0; l < kLanes; ++l)
+                    v1[l] += (((v0[l] << 4) ^ (v0[l] >> 5)) + v0[l]) ^ b;
+            }
+        }
+        else
+        {
+            uint32_t sum = kDelta * kCycles;
+            for (int i = 0; i < kCycles; ++i)
+            {
+                uint32_t b = sum + k[(sum >> 11) & 3];
+                for (int l = 0; l < kLanes; ++l)
+                    v1[l] -= (((v0[l] << 4) ^ (v0[l] >> 5)) + v0[l]) ^ b;
+                sum -= kDelta;
+                uint32_t a = sum + k[sum & 3];
+                for (int l = 0; l < kLanes; ++l)
+                    v0[l] -= (((v1[l] << 4) ^ (v1[l] >> 5)) + v1[l]) ^ a;
+            }
+        }
+        for (int l = 0; l < kLanes; ++l)
+        {
+            Store32(p + 8 * l, v0[l]);
+            Store32(p + 8 * l + 4, v1[l]);
+        }
+    }
+    for (; blocks > 0; --blocks, p += 8)
+    {
+        if constexpr (Encipher)
+            XteaEncipherBlock(p, key);
+        else
+            XteaDecipherBlock(p, key);
+    }
+}
+
 void XteaEncipherBuffer(void* buffer, int length, const XteaKey& key)
 {
-    uint8_t* p = static_cast<uint8_t*>(buffer);
-    for (int n = length / 8; n > 0; --n, p += 8)
-        XteaEncipherBlock(p, key);
+    if (length >= 8)
+        ProcessBlocks<true>(static_cast<uint8_t*>(buffer), length / 8, key);
 }
 
 int XteaDecipherBuffer(void* buffer, int length, const XteaKey& key)
 {
-    uint8_t* p = static_cast<uint8_t*>(buffer);
     int blocks = length > 0 ? length / 8 : 0;
-    for (int n = blocks; n > 0; --n, p += 8)
-        XteaDecipherBlock(p, key);
+    ProcessBlocks<false>(static_cast<uint8_t*>(buffer), blocks, key);
     return blocks;
 }
 

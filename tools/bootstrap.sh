@@ -13,6 +13,8 @@ packages=(
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
   clang libclang-rt-14-dev python3
+  # a decimal-comma locale, so number parsing is tested against one
+  locales-all
   # whole-program tests under a virtual display
   xvfb xauth xdotool imagemagick
 )

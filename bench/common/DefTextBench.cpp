@@ -20,6 +20,17 @@ namespace
 
 constexpr size_t kTargetBytes = 8u << 20;
 
+// Removes a folder of generated files when the program ends.
+struct FolderRemover
+{
+    std::filesystem::path folder;
+    ~FolderRemover()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 struct Files
 {
     std::string def, json;
@@ -98,6 +109,7 @@ const Files& TheFiles()
         out.jsonBytes = json.size();
         return out;
     }();
+    static FolderRemover remover{std::filesystem::path(files.def).parent_path()};
     return files;
 }
 

@@ -43,6 +43,10 @@ void XteaDecipherFileBench(benchmark::State& state)
         out.Close();
         return p.string();
     }();
+    static const struct Remover
+    {
+        ~Remover() { std::filesystem::remove(path); }
+    } remover;
     std::vector<char> buffer(kBytes);
     for (auto _ : state)
     {

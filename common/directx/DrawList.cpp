@@ -45,19 +45,23 @@ bool Graphics::BeginDrawLists(int count)
         list.order.Clear(false);
         list.sorted = false;
     }
-    while (drawLists.GetCount() < count)
-        drawLists.AddNew();
+    GrowDrawLists(count);
     recording = count > 0;
     currentItem = nullptr;
     return recording;
+}
+
+void Graphics::GrowDrawLists(int count)
+{
+    while (drawLists.GetCount() < count)
+        drawLists.AddNew();
 }
 
 void Graphics::SetDrawListSorted(int list, bool sorted)
 {
     if (list < 0)
         return;
-    while (drawLists.GetCount() < list + 1)
-        drawLists.AddNew();
+    GrowDrawLists(list + 1);
     drawLists[list].sorted = sorted;
 }
 
@@ -70,8 +74,7 @@ void Graphics::AddDrawItem(int list, float key)
 {
     if (list < 0)
         return;
-    while (drawLists.GetCount() < list + 1)
-        drawLists.AddNew();
+    GrowDrawLists(list + 1);
     ::DrawList& l = drawLists[list];
     const int index = l.used;
     if (index >= l.items.GetCount())

@@ -181,6 +181,8 @@ class Graphics
     void SetStageState(int stage, platform::d3d::TextureStageState state, uint32_t value, int line);
     void ApplyWindowStyle(bool windowed, const DisplaySettings& settings, bool reset);
     void HideWindowIfFullScreen(bool windowed);
+    // The lists never shrink.
+    void GrowDrawLists(int count);
     void ReplayTextures(const DrawItem& item);
     void ClearReplayTextures(const DrawItem& item);
 

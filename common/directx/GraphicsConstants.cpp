@@ -6,6 +6,34 @@
 
 namespace d3d = platform::d3d;
 
+namespace
+{
+template <class Constant, size_t N>
+const Constant& FindByName(const Constant* const (&all)[N], const char* name, const Constant& otherwise)
+{
+    if (name != nullptr)
+    {
+        for (const Constant* c : all)
+        {
+            if (std::strcmp(c->GetName(), name) == 0)
+                return *c;
+        }
+    }
+    return otherwise;
+}
+
+template <class Constant, size_t N>
+const Constant& FindByValue(const Constant* const (&all)[N], uint32_t value, const Constant& otherwise)
+{
+    for (const Constant* c : all)
+    {
+        if (c->GetValue() == value)
+            return *c;
+    }
+    return otherwise;
+}
+} // namespace
+
 constinit const TextureOp TextureOp::Disable(d3d::TextureOp::Disable, "Disable");
 constinit const TextureOp TextureOp::SelectTexture(d3d::TextureOp::SelectArg1, "SelectTexture");
 constinit const TextureOp TextureOp::SelectCurrent(d3d::TextureOp::SelectArg1, "SelectCurrent");
@@ -25,33 +53,25 @@ const TextureOp& TextureOp::FromName(const char* name)
 {
     static const TextureOp* const all[] = {&Disable,    &SelectTexture, &SelectCurrent,     &Modulate,
                                            &Modulate2X, &Blend,         &BlendPreModulated, &Add};
-    if (name != nullptr)
-    {
-        for (const TextureOp* op : all)
-        {
-            if (std::strcmp(op->name, name) == 0)
-                return *op;
-        }
-    }
-    return SelectTexture;
+    return FindByName(all, name, SelectTexture);
 }
 
 const TextureOp& TextureOp::FromValue(uint32_t value)
 {
     static const TextureOp* const known[] = {&Disable, &SelectTexture,     &Modulate,
                                              &Blend,   &BlendPreModulated, &Add};
-    for (const TextureOp* op : known)
-    {
-        if (op->value == value)
-            return *op;
-    }
-    return SelectTexture;
+    return FindByValue(known, value, SelectTexture);
 }
 
 constinit const FogMode FogMode::None(d3d::Fog::None, "None");
 constinit const FogMode FogMode::Linear(d3d::Fog::Linear, "Linear");
 constinit const FogMode FogMode::Exp(d3d::Fog::Exp, "Exp");
 constinit const FogMode FogMode::Exp2(d3d::Fog::Exp2, "Exp2");
+
+namespace
+{
+const FogMode* const kFogModes[] = {&FogMode::None, &FogMode::Linear, &FogMode::Exp, &FogMode::Exp2};
+} // namespace
 
 const FogMode& FogMode::FromName(const String& name)
 {
@@ -60,27 +80,12 @@ const FogMode& FogMode::FromName(const String& name)
 
 const FogMode& FogMode::FromName(const char* name)
 {
-    static const FogMode* const all[] = {&None, &Linear, &Exp, &Exp2};
-    if (name != nullptr)
-    {
-        for (const FogMode* mode : all)
-        {
-            if (std::strcmp(mode->name, name) == 0)
-                return *mode;
-        }
-    }
-    return None;
+    return FindByName(kFogModes, name, None);
 }
 
 const FogMode& FogMode::FromValue(uint32_t value)
 {
-    static const FogMode* const all[] = {&None, &Linear, &Exp, &Exp2};
-    for (const FogMode* mode : all)
-    {
-        if (mode->value == value)
-            return *mode;
-    }
-    return None;
+    return FindByValue(kFogModes, value, None);
 }
 
 constinit const FillMode FillMode::Solid{d3d::Fill::Solid};

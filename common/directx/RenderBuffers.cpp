@@ -116,30 +116,30 @@ void BufferBlock::Give(BufferRange* range)
 
 // ---- allocation handles
 
-void VertexAllocationRef::Assign(const VertexAllocationRef& other)
+template <class Allocation> void AllocationRef<Allocation>::Assign(const AllocationRef& other)
 {
     if (other.allocation == allocation)
         return;
-    VertexAllocation* shared = other.allocation;
+    Allocation* shared = other.allocation;
     if (shared != nullptr)
         ++shared->references;
     Release();
     allocation = shared;
 }
 
-void VertexAllocationRef::Release()
+template <class Allocation> void AllocationRef<Allocation>::Release()
 {
-    VertexAllocation* a = allocation;
+    Allocation* a = allocation;
     allocation = nullptr;
     if (a == nullptr || --a->references > 0)
         return;
+    // A pool of an older device generation is gone: only the record goes.
     if (a->IsCurrent() && a->pool != nullptr)
         a->pool->Free(a);
-    else
-        delete a; // its pool went with an older device generation
+    delete a; // a buffer of its own goes with its last holder
 }
 
-void VertexAllocationRef::MoveTo(VertexAllocationRef& other)
+template <class Allocation> void AllocationRef<Allocation>::MoveTo(AllocationRef& other)
 {
     if (&other == this)
         return;
@@ -148,33 +148,35 @@ void VertexAllocationRef::MoveTo(VertexAllocationRef& other)
     allocation = nullptr;
 }
 
-void VertexAllocationRef::Adopt(VertexAllocation* fresh)
+template <class Allocation> void AllocationRef<Allocation>::Adopt(Allocation* fresh)
 {
     Release();
     allocation = fresh;
 }
 
-bool VertexAllocationRef::Lock(int first, int count, void*& out) const
+template <class Allocation> bool AllocationRef<Allocation>::Lock(int first, int count, void*& out) const
 {
     out = nullptr;
     if (!IsCurrent())
         return false;
-    const VertexAllocation& a = *allocation;
+    const Allocation& a = *allocation;
     if (first == 0 && count == 0)
         count = a.count;
-    const uint32_t stride = uint32_t(a.format->stride);
-    Check(a.buffer->Lock(uint32_t(a.first + first) * stride, uint32_t(count) * stride, &out,
-                         a.dynamic ? d3d::LockFlag::NoOverwrite : 0),
+    const uint32_t size = a.ElementSize();
+    Check(a.buffer->Lock(uint32_t(a.first + first) * size, uint32_t(count) * size, &out, a.LockFlags()),
           __LINE__);
     return out != nullptr;
 }
 
-void VertexAllocationRef::Unlock() const
+template <class Allocation> void AllocationRef<Allocation>::Unlock() const
 {
     if (!IsCurrent())
         return;
     Check(allocation->buffer->Unlock(), __LINE__);
 }
+
+template class AllocationRef<VertexAllocation>;
+template class AllocationRef<IndexAllocation>;
 
 void VertexAllocationRef::Bind(int stream) const
 {
@@ -209,66 +211,6 @@ void VertexAllocationRef::DrawNow(const PrimitiveDesc& desc, int start, int prim
     Check(device->SetStreamSource(0, nullptr, 0), __LINE__);
 }
 
-void IndexAllocationRef::Assign(const IndexAllocationRef& other)
-{
-    if (other.allocation == allocation)
-        return;
-    IndexAllocation* shared = other.allocation;
-    if (shared != nullptr)
-        ++shared->references;
-    Release();
-    allocation = shared;
-}
-
-void IndexAllocationRef::Release()
-{
-    IndexAllocation* a = allocation;
-    allocation = nullptr;
-    if (a == nullptr || --a->references > 0)
-        return;
-    if (a->IsCurrent() && a->pool != nullptr)
-        a->pool->Free(a);
-    else
-        delete a;
-}
-
-void IndexAllocationRef::MoveTo(IndexAllocationRef& other)
-{
-    if (&other == this)
-        return;
-    other.Release();
-    other.allocation = allocation;
-    allocation = nullptr;
-}
-
-void IndexAllocationRef::Adopt(IndexAllocation* fresh)
-{
-    Release();
-    allocation = fresh;
-}
-
-bool IndexAllocationRef::Lock(int first, int count, void*& out) const
-{
-    out = nullptr;
-    if (!IsCurrent())
-        return false;
-    const IndexAllocation& a = *allocation;
-    if (first == 0 && count == 0)
-        count = a.count;
-    const uint32_t size = a.is16 ? 2 : 4;
-    Check(a.buffer->Lock(uint32_t(a.first + first) * size, uint32_t(count) * size, &out,
-                         d3d::LockFlag::NoOverwrite),
-          __LINE__);
-    return out != nullptr;
-}
-
-void IndexAllocationRef::Unlock() const
-{
-    if (!IsCurrent())
-        return;
-    Check(allocation->buffer->Unlock(), __LINE__);
-}
-
 void IndexAllocationRef::DrawIndexed(const PrimitiveDesc& desc, int minIndex, int maxIndex, int start,
                                      int primitiveCount, int baseVertex) const
 {
@@ -285,17 +227,65 @@ void IndexAllocationRef::DrawIndexed(const PrimitiveDesc& desc, int minIndex, in
 
 // ---- pools
 
-VertexBufferPool::VertexBufferPool(Graphics& graphics_, const VertexPoolKey& key)
-    : format(key.format), writeOnly(key.writeOnly), dynamic(key.dynamic), systemMemory(key.systemMemory),
-      count(key.count), mode(key.mode), graphics(graphics_)
+template <class DeviceBuffer> BufferPool<DeviceBuffer>::~BufferPool()
 {
-}
-
-VertexBufferPool::~VertexBufferPool()
-{
-    for (VertexBufferBlock* block : blocks)
+    for (Block* block : blocks)
         delete block;
     blocks.Clear(true);
+}
+
+template <class DeviceBuffer> void BufferPool<DeviceBuffer>::Place(PooledAllocation<DeviceBuffer>& a, int n)
+{
+    a.graphics = &graphics;
+    a.pool = this;
+    a.count = n;
+    a.epoch = graphics.GetEpoch();
+    a.generation = a.epoch->generation;
+    if (mode == 0 || n > blockSize)
+    {
+        a.buffer = CreateBuffer(n);
+        a.first = 0;
+        return;
+    }
+    for (;;)
+    {
+        for (Block* block : blocks)
+        {
+            if (BufferRange* range = block->Take(n))
+            {
+                a.buffer = block->buffer;
+                a.first = range->first;
+                a.range = range;
+                return;
+            }
+        }
+        blocks.Add(new Block(blockSize, CreateBuffer(blockSize)));
+    }
+}
+
+template <class DeviceBuffer> void BufferPool<DeviceBuffer>::Free(PooledAllocation<DeviceBuffer>* a)
+{
+    if (mode != 0 && a->range != nullptr)
+        a->range->block->Give(a->range);
+}
+
+template <class DeviceBuffer> void BufferPool<DeviceBuffer>::DiscardAll()
+{
+    for (Block* block : blocks)
+    {
+        void* data = nullptr;
+        if (d3d::Succeeded(block->buffer->Lock(0, 0, &data, d3d::LockFlag::Discard)))
+            block->buffer->Unlock();
+    }
+}
+
+template class BufferPool<d3d::VertexBuffer>;
+template class BufferPool<d3d::IndexBuffer>;
+
+VertexBufferPool::VertexBufferPool(Graphics& graphics_, const VertexPoolKey& key)
+    : BufferPool(graphics_, key.mode, kBlockSize), format(key.format), writeOnly(key.writeOnly),
+      dynamic(key.dynamic), systemMemory(key.systemMemory)
+{
 }
 
 std::shared_ptr<d3d::VertexBuffer> VertexBufferPool::CreateVertexBuffer(int n)
@@ -321,62 +311,14 @@ void VertexBufferPool::Allocate(int n, VertexAllocationRef& out)
 {
     VertexAllocation* a = new VertexAllocation;
     out.Adopt(a);
-    a->graphics = &graphics;
-    a->pool = this;
     a->format = format;
     a->dynamic = dynamic;
-    a->count = n;
-    a->epoch = graphics.GetEpoch();
-    a->generation = a->epoch->generation;
-    if (mode == 0 || n > kBlockSize)
-    {
-        a->buffer = CreateVertexBuffer(n);
-        a->first = 0;
-        return;
-    }
-    for (;;)
-    {
-        for (VertexBufferBlock* block : blocks)
-        {
-            if (BufferRange* range = block->Take(n))
-            {
-                a->buffer = block->buffer;
-                a->first = range->first;
-                a->range = range;
-                return;
-            }
-        }
-        blocks.Add(new VertexBufferBlock(kBlockSize, CreateVertexBuffer(kBlockSize)));
-    }
-}
-
-void VertexBufferPool::Free(VertexAllocation* a)
-{
-    if (mode != 0 && a->range != nullptr)
-        static_cast<BufferBlock*>(a->range->block)->Give(a->range);
-    delete a; // a buffer of its own goes with its last holder
-}
-
-void VertexBufferPool::DiscardAll()
-{
-    for (VertexBufferBlock* block : blocks)
-    {
-        void* data = nullptr;
-        if (d3d::Succeeded(block->buffer->Lock(0, 0, &data, d3d::LockFlag::Discard)))
-            block->buffer->Unlock();
-    }
+    Place(*a, n);
 }
 
 IndexBufferPool::IndexBufferPool(Graphics& graphics_, const IndexPoolKey& key)
-    : is16(key.is16), count(key.count), mode(key.mode), graphics(graphics_)
+    : BufferPool(graphics_, key.mode, kBlockSize), is16(key.is16)
 {
-}
-
-IndexBufferPool::~IndexBufferPool()
-{
-    for (IndexBufferBlock* block : blocks)
-        delete block;
-    blocks.Clear(true);
 }
 
 std::shared_ptr<d3d::IndexBuffer> IndexBufferPool::CreateIndexBuffer(int n)
@@ -395,82 +337,44 @@ void IndexBufferPool::Allocate(int n, IndexAllocationRef& out)
 {
     IndexAllocation* a = new IndexAllocation;
     out.Adopt(a);
-    a->graphics = &graphics;
-    a->pool = this;
     a->is16 = is16;
-    a->count = n;
-    a->epoch = graphics.GetEpoch();
-    a->generation = a->epoch->generation;
-    if (mode == 0 || n > kBlockSize)
-    {
-        a->buffer = CreateIndexBuffer(n);
-        a->first = 0;
-        return;
-    }
-    for (;;)
-    {
-        for (IndexBufferBlock* block : blocks)
-        {
-            if (BufferRange* range = block->Take(n))
-            {
-                a->buffer = block->buffer;
-                a->first = range->first;
-                a->range = range;
-                return;
-            }
-        }
-        blocks.Add(new IndexBufferBlock(kBlockSize, CreateIndexBuffer(kBlockSize)));
-    }
+    Place(*a, n);
 }
 
-void IndexBufferPool::Free(IndexAllocation* a)
+// ---- staged buffers
+
+namespace
 {
-    if (mode != 0 && a->range != nullptr)
-        static_cast<BufferBlock*>(a->range->block)->Give(a->range);
-    delete a;
-}
-
-void IndexBufferPool::DiscardAll()
+VertexBufferPool* PoolFor(Graphics& graphics, const VertexPoolKey& key)
 {
-    for (IndexBufferBlock* block : blocks)
-    {
-        void* data = nullptr;
-        if (d3d::Succeeded(block->buffer->Lock(0, 0, &data, d3d::LockFlag::Discard)))
-            block->buffer->Unlock();
-    }
+    return graphics.GetVertexPool(key.mode, *key.format, key.count, key.writeOnly, key.dynamic,
+                                  key.systemMemory);
 }
 
-// ---- vertex buffers
-
-VertexBuffer::VertexBuffer() = default;
-
-VertexBuffer::VertexBuffer(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
-                           bool writeOnly, bool dynamic, bool systemMemory)
+IndexBufferPool* PoolFor(Graphics& graphics, const IndexPoolKey& key)
 {
-    Create(graphics_, mode, format_, count_, writeOnly, dynamic, systemMemory);
+    return graphics.GetIndexPool(key.mode, key.is16, key.count);
 }
+} // namespace
 
-VertexBuffer::~VertexBuffer()
+template <class Ref, class Pool, class Key> StagedBuffer<Ref, Pool, Key>::~StagedBuffer()
 {
-    Clear();
+    StagedBuffer::Clear();
 }
 
-void VertexBuffer::Create(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
-                          bool writeOnly, bool dynamic, bool systemMemory)
+template <class Ref, class Pool, class Key>
+void StagedBuffer<Ref, Pool, Key>::Begin(Graphics& graphics_, const Key& key_)
 {
     Clear();
     graphics = &graphics_;
-    format = &format_;
-    key = VertexPoolKey{mode, &format_, count_, writeOnly, dynamic, systemMemory};
+    key = key_;
     pool = nullptr;
     poolGeneration = 0;
     epoch.reset();
     GetPool();
-    staging.Init(format_.stride);
-    SetCount(count_);
 }
 
-VertexBufferPool* VertexBuffer::GetPool()
+template <class Ref, class Pool, class Key> Pool* StagedBuffer<Ref, Pool, Key>::GetPool()
 {
     if (graphics == nullptr)
         return nullptr;
@@ -478,25 +382,27 @@ VertexBufferPool* VertexBuffer::GetPool()
         return pool;
     if (epoch && epoch->graphics == nullptr)
         return pool = nullptr; // the Graphics is gone
-    pool = graphics->GetVertexPool(key.mode, *key.format, key.count, key.writeOnly, key.dynamic,
-                                   key.systemMemory);
+    pool = PoolFor(*graphics, key);
     epoch = graphics->GetEpoch();
     poolGeneration = epoch->generation;
     return pool;
 }
 
-void VertexBuffer::SetCount(int n)
+template <class Ref, class Pool, class Key> void StagedBuffer<Ref, Pool, Key>::Allocate(int n)
+{
+    if (Pool* p = GetPool())
+        p->Allocate(n, allocation);
+}
+
+template <class Ref, class Pool, class Key> void StagedBuffer<Ref, Pool, Key>::SetCount(int n)
 {
     Clear();
     count = n;
     if (n > 0)
-    {
-        if (VertexBufferPool* p = GetPool())
-            p->Allocate(n, allocation);
-    }
+        Allocate(n);
 }
 
-void VertexBuffer::Clear()
+template <class Ref, class Pool, class Key> void StagedBuffer<Ref, Pool, Key>::Clear()
 {
     if (locked)
         Unlock();
@@ -504,23 +410,7 @@ void VertexBuffer::Clear()
     count = 0;
 }
 
-void* VertexBuffer::Lock()
-{
-    locked = true;
-    mapped = nullptr;
-    mappedCount = 0;
-    if (allocation.IsEmpty())
-        return nullptr;
-    void* data = nullptr;
-    if (allocation.Lock(0, 0, data))
-    {
-        mapped = static_cast<uint8_t*>(data);
-        mappedCount = allocation.GetCount();
-    }
-    return mapped;
-}
-
-void* VertexBuffer::LockRange(int first, int n)
+template <class Ref, class Pool, class Key> void* StagedBuffer<Ref, Pool, Key>::Map(int first, int n)
 {
     locked = true;
     mapped = nullptr;
@@ -531,22 +421,22 @@ void* VertexBuffer::LockRange(int first, int n)
     if (allocation.Lock(first, n, data))
     {
         mapped = static_cast<uint8_t*>(data);
-        mappedCount = n;
+        mappedCount = (first == 0 && n == 0) ? allocation.GetCount() : n;
     }
     return mapped;
 }
 
-void VertexBuffer::Unlock()
+template <class Ref, class Pool, class Key> void StagedBuffer<Ref, Pool, Key>::Unlock()
 {
     if (allocation.IsEmpty())
     {
         const int staged = staging.GetCount();
         if (staged > 0)
         {
-            if (VertexBufferPool* p = GetPool())
+            if (Pool* p = GetPool())
             {
-                count = staged;
-                p->Allocate(staged, allocation);
+                count = staged * elementIndices;
+                p->Allocate(count, allocation);
                 void* data = nullptr;
                 if (allocation.Lock(0, 0, data))
                 {
@@ -564,6 +454,69 @@ void VertexBuffer::Unlock()
     mapped = nullptr;
     mappedCount = 0;
     locked = false;
+}
+
+template <class Ref, class Pool, class Key> int StagedBuffer<Ref, Pool, Key>::GetCount() const
+{
+    if (locked && mapped == nullptr && allocation.IsEmpty())
+        return staging.GetCount() * elementIndices;
+    return count;
+}
+
+template <class Ref, class Pool, class Key> void StagedBuffer<Ref, Pool, Key>::ResetState()
+{
+    count = 0;
+    locked = false;
+    mapped = nullptr;
+    mappedCount = 0;
+    pool = nullptr;
+    graphics = nullptr;
+    epoch.reset();
+    poolGeneration = 0;
+    staging.Init(0);
+}
+
+template <class Ref, class Pool, class Key>
+void StagedBuffer<Ref, Pool, Key>::MoveStateTo(StagedBuffer& other)
+{
+    other.Clear();
+    other.count = count;
+    other.locked = locked;
+    other.mapped = mapped;
+    other.mappedCount = mappedCount;
+    other.elementIndices = elementIndices;
+    staging.MoveTo(other.staging);
+    other.pool = pool;
+    other.graphics = graphics;
+    other.epoch = epoch;
+    other.poolGeneration = poolGeneration;
+    other.key = key;
+    allocation.MoveTo(other.allocation);
+    ResetState();
+}
+
+template class StagedBuffer<VertexAllocationRef, VertexBufferPool, VertexPoolKey>;
+template class StagedBuffer<IndexAllocationRef, IndexBufferPool, IndexPoolKey>;
+
+// ---- vertex buffers
+
+VertexBuffer::VertexBuffer() = default;
+
+VertexBuffer::VertexBuffer(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+                           bool writeOnly, bool dynamic, bool systemMemory)
+{
+    Create(graphics_, mode, format_, count_, writeOnly, dynamic, systemMemory);
+}
+
+VertexBuffer::~VertexBuffer() = default;
+
+void VertexBuffer::Create(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+                          bool writeOnly, bool dynamic, bool systemMemory)
+{
+    Begin(graphics_, VertexPoolKey{mode, &format_, count_, writeOnly, dynamic, systemMemory});
+    format = &format_;
+    staging.Init(format_.stride);
+    SetCount(count_);
 }
 
 void VertexBuffer::SetVertex(int i, const void* data)
@@ -587,45 +540,13 @@ void* VertexBuffer::AddVertex(int& index)
     return staging.AddIndex(index);
 }
 
-int VertexBuffer::GetCount() const
-{
-    if (locked && mapped == nullptr && allocation.IsEmpty())
-        return staging.GetCount();
-    return count;
-}
-
-void VertexBuffer::Reset()
-{
-    count = 0;
-    locked = false;
-    mapped = nullptr;
-    mappedCount = 0;
-    pool = nullptr;
-    graphics = nullptr;
-    epoch.reset();
-    poolGeneration = 0;
-    format = nullptr;
-    staging.Init(0);
-}
-
 void VertexBuffer::MoveTo(VertexBuffer& other)
 {
     if (&other == this)
         return;
-    other.Clear();
-    other.count = count;
-    other.locked = locked;
-    other.mapped = mapped;
-    other.mappedCount = mappedCount;
-    staging.MoveTo(other.staging);
-    other.pool = pool;
-    other.graphics = graphics;
-    other.epoch = epoch;
-    other.poolGeneration = poolGeneration;
-    other.key = key;
+    MoveStateTo(other);
     other.format = format;
-    allocation.MoveTo(other.allocation);
-    Reset();
+    format = nullptr;
 }
 
 void VertexBuffer::Bind(int stream)
@@ -665,10 +586,7 @@ IndexBuffer::IndexBuffer(Graphics& graphics_, int mode, int count_, bool is16_)
     Create(graphics_, mode, count_, is16_);
 }
 
-IndexBuffer::~IndexBuffer()
-{
-    Clear();
-}
+IndexBuffer::~IndexBuffer() = default;
 
 void IndexBuffer::InitStaging()
 {
@@ -676,115 +594,19 @@ void IndexBuffer::InitStaging()
     staging.Init(IndexSize());
 }
 
-void IndexBuffer::Allocate(int n)
-{
-    if (IndexBufferPool* p = GetPool())
-        p->Allocate(n, allocation);
-}
-
 void IndexBuffer::Create(Graphics& graphics_, int mode, int count_, bool is16_)
 {
-    Clear();
-    graphics = &graphics_;
+    Begin(graphics_, IndexPoolKey{mode, is16_, count_});
     is16 = is16_;
-    key = IndexPoolKey{mode, is16_, count_};
-    pool = nullptr;
-    poolGeneration = 0;
-    epoch.reset();
-    GetPool();
     InitStaging();
     SetCount(count_);
 }
 
-IndexBufferPool* IndexBuffer::GetPool()
-{
-    if (graphics == nullptr)
-        return nullptr;
-    if (pool != nullptr && epoch && epoch->generation == poolGeneration)
-        return pool;
-    if (epoch && epoch->graphics == nullptr)
-        return pool = nullptr;
-    pool = graphics->GetIndexPool(key.mode, key.is16, key.count);
-    epoch = graphics->GetEpoch();
-    poolGeneration = epoch->generation;
-    return pool;
-}
-
-void IndexBuffer::SetCount(int n)
-{
-    Clear();
-    count = n;
-    if (n > 0)
-        Allocate(n);
-}
-
 void IndexBuffer::Clear()
 {
-    if (locked)
-        Unlock();
-    allocation.Release();
-    count = 0;
+    StagedBuffer::Clear();
     minIndex = -1;
     maxIndex = -1;
-}
-
-void* IndexBuffer::Lock()
-{
-    locked = true;
-    mapped = nullptr;
-    mappedCount = 0;
-    if (allocation.IsEmpty())
-        return nullptr;
-    void* data = nullptr;
-    if (allocation.Lock(0, 0, data))
-    {
-        mapped = static_cast<uint8_t*>(data);
-        mappedCount = allocation.GetCount();
-    }
-    return mapped;
-}
-
-void* IndexBuffer::LockRange(int first, int n)
-{
-    locked = true;
-    mapped = nullptr;
-    mappedCount = 0;
-    if (allocation.IsEmpty())
-        return nullptr;
-    void* data = nullptr;
-    if (allocation.Lock(first, n, data))
-    {
-        mapped = static_cast<uint8_t*>(data);
-        mappedCount = n;
-    }
-    return mapped;
-}
-
-void IndexBuffer::Unlock()
-{
-    if (allocation.IsEmpty())
-    {
-        const int staged = staging.GetCount();
-        if (staged > 0)
-        {
-            count = staged * elementIndices;
-            Allocate(count);
-            void* data = nullptr;
-            if (allocation.Lock(0, 0, data))
-            {
-                staging.CopyTo(data);
-                allocation.Unlock();
-            }
-            staging.SetCount(0);
-        }
-    }
-    else if (mapped != nullptr)
-    {
-        allocation.Unlock();
-    }
-    mapped = nullptr;
-    mappedCount = 0;
-    locked = false;
 }
 
 void IndexBuffer::WriteIndex(uint8_t* at, int value) const
@@ -835,48 +657,15 @@ int IndexBuffer::GetIndex(int i)
     return ReadIndex(IndexAt(i));
 }
 
-int IndexBuffer::GetCount() const
-{
-    if (locked && mapped == nullptr && allocation.IsEmpty())
-        return staging.GetCount() * elementIndices;
-    return count;
-}
-
-void IndexBuffer::Reset()
-{
-    count = 0;
-    locked = false;
-    mapped = nullptr;
-    mappedCount = 0;
-    minIndex = maxIndex = -1;
-    pool = nullptr;
-    graphics = nullptr;
-    epoch.reset();
-    poolGeneration = 0;
-    staging.Init(0);
-}
-
 void IndexBuffer::MoveTo(IndexBuffer& other)
 {
     if (&other == this)
         return;
-    other.Clear();
-    other.count = count;
-    other.locked = locked;
-    other.mapped = mapped;
-    other.mappedCount = mappedCount;
+    MoveStateTo(other);
     other.minIndex = minIndex;
     other.maxIndex = maxIndex;
-    other.elementIndices = elementIndices;
-    staging.MoveTo(other.staging);
     other.is16 = is16;
-    other.pool = pool;
-    other.graphics = graphics;
-    other.epoch = epoch;
-    other.poolGeneration = poolGeneration;
-    other.key = key;
-    allocation.MoveTo(other.allocation);
-    Reset();
+    minIndex = maxIndex = -1;
 }
 
 void IndexBuffer::DrawRange(VertexBuffer* vertices, int start, int primitiveCount, const PrimitiveDesc& desc)

@@ -57,9 +57,11 @@ struct DeviceEpoch
     Graphics* graphics = nullptr; // null once the Graphics is gone
 };
 
+class BufferBlock;
+
 struct BufferRange
 {
-    void* block;
+    BufferBlock* block;
     bool free;
     int first;
     int count;
@@ -94,25 +96,21 @@ class BufferBlock
     BufferRange* tail = nullptr;
 };
 
-class VertexBufferBlock : public BufferBlock
+// A block together with the device buffer it tiles.
+template <class DeviceBuffer> class PooledBlock : public BufferBlock
 {
   public:
-    VertexBufferBlock(int size_, std::shared_ptr<platform::d3d::VertexBuffer> buffer_)
+    PooledBlock(int size_, std::shared_ptr<DeviceBuffer> buffer_)
         : BufferBlock(size_), buffer(std::move(buffer_))
     {
     }
-    std::shared_ptr<platform::d3d::VertexBuffer> buffer;
+    std::shared_ptr<DeviceBuffer> buffer;
 };
 
-class IndexBufferBlock : public BufferBlock
-{
-  public:
-    IndexBufferBlock(int size_, std::shared_ptr<platform::d3d::IndexBuffer> buffer_)
-        : BufferBlock(size_), buffer(std::move(buffer_))
-    {
-    }
-    std::shared_ptr<platform::d3d::IndexBuffer> buffer;
-};
+using VertexBufferBlock = PooledBlock<platform::d3d::VertexBuffer>;
+using IndexBufferBlock = PooledBlock<platform::d3d::IndexBuffer>;
+
+template <class DeviceBuffer> class BufferPool;
 
 // One allocated range, shared by reference count.
 struct BufferAllocation
@@ -128,36 +126,45 @@ struct BufferAllocation
     bool IsCurrent() const { return epoch && epoch->generation == generation; }
 };
 
-struct VertexAllocation : BufferAllocation
+template <class DeviceBuffer> struct PooledAllocation : BufferAllocation
 {
-    std::shared_ptr<platform::d3d::VertexBuffer> buffer;
+    std::shared_ptr<DeviceBuffer> buffer;
+    BufferPool<DeviceBuffer>* pool = nullptr;
+};
+
+struct VertexAllocation : PooledAllocation<platform::d3d::VertexBuffer>
+{
     const VertexFormat* format = nullptr;
     bool dynamic = false;
-    VertexBufferPool* pool = nullptr;
+
+    uint32_t ElementSize() const { return uint32_t(format->stride); }
+    uint32_t LockFlags() const { return dynamic ? platform::d3d::LockFlag::NoOverwrite : 0; }
 };
 
-struct IndexAllocation : BufferAllocation
+struct IndexAllocation : PooledAllocation<platform::d3d::IndexBuffer>
 {
-    std::shared_ptr<platform::d3d::IndexBuffer> buffer;
     bool is16 = true;
-    IndexBufferPool* pool = nullptr;
+
+    uint32_t ElementSize() const { return is16 ? 2 : 4; }
+    uint32_t LockFlags() const { return platform::d3d::LockFlag::NoOverwrite; }
 };
 
-class VertexAllocationRef
+// A counted handle on one allocation.
+template <class Allocation> class AllocationRef
 {
   public:
-    VertexAllocationRef() = default;
-    VertexAllocationRef(const VertexAllocationRef& other) { Assign(other); }
-    VertexAllocationRef& operator=(const VertexAllocationRef& other)
+    AllocationRef() = default;
+    AllocationRef(const AllocationRef& other) { Assign(other); }
+    AllocationRef& operator=(const AllocationRef& other)
     {
         Assign(other);
         return *this;
     }
-    VertexAllocationRef(VertexAllocationRef&& other) noexcept : allocation(other.allocation)
+    AllocationRef(AllocationRef&& other) noexcept : allocation(other.allocation)
     {
         other.allocation = nullptr;
     }
-    VertexAllocationRef& operator=(VertexAllocationRef&& other) noexcept
+    AllocationRef& operator=(AllocationRef&& other) noexcept
     {
         if (this != &other)
         {
@@ -167,77 +174,46 @@ class VertexAllocationRef
         }
         return *this;
     }
-    virtual ~VertexAllocationRef() { Release(); }
+    ~AllocationRef() { Release(); }
 
     // Shares the other handle's allocation.
-    void Assign(const VertexAllocationRef& other);
+    void Assign(const AllocationRef& other);
     // At the last reference the range goes back to its pool.
     void Release();
-    void MoveTo(VertexAllocationRef& other);
-    void Adopt(VertexAllocation* fresh);
+    void MoveTo(AllocationRef& other);
+    void Adopt(Allocation* fresh);
 
     bool IsEmpty() const { return allocation == nullptr; }
     // Allocated in the device's current generation.
     bool IsCurrent() const { return allocation != nullptr && allocation->IsCurrent(); }
-    VertexAllocation* Get() const { return allocation; }
+    Allocation* Get() const { return allocation; }
     int GetFirst() const { return allocation ? allocation->first : 0; }
     int GetCount() const { return allocation ? allocation->count : 0; }
 
     // first and count 0 and 0: the whole range. False (out null) for a stale allocation.
     bool Lock(int first, int count, void*& out) const;
     void Unlock() const;
+
+  protected:
+    Allocation* allocation = nullptr;
+};
+
+extern template class AllocationRef<VertexAllocation>;
+extern template class AllocationRef<IndexAllocation>;
+
+class VertexAllocationRef : public AllocationRef<VertexAllocation>
+{
+  public:
     void Bind(int stream) const;
     void Unbind(int stream) const;
     void DrawNow(const PrimitiveDesc& desc, int start, int primitiveCount) const;
-
-  private:
-    VertexAllocation* allocation = nullptr;
 };
 
-class IndexAllocationRef
+class IndexAllocationRef : public AllocationRef<IndexAllocation>
 {
   public:
-    IndexAllocationRef() = default;
-    IndexAllocationRef(const IndexAllocationRef& other) { Assign(other); }
-    IndexAllocationRef& operator=(const IndexAllocationRef& other)
-    {
-        Assign(other);
-        return *this;
-    }
-    IndexAllocationRef(IndexAllocationRef&& other) noexcept : allocation(other.allocation)
-    {
-        other.allocation = nullptr;
-    }
-    IndexAllocationRef& operator=(IndexAllocationRef&& other) noexcept
-    {
-        if (this != &other)
-        {
-            Release();
-            allocation = other.allocation;
-            other.allocation = nullptr;
-        }
-        return *this;
-    }
-    virtual ~IndexAllocationRef() { Release(); }
-
-    void Assign(const IndexAllocationRef& other);
-    void Release();
-    void MoveTo(IndexAllocationRef& other);
-    void Adopt(IndexAllocation* fresh);
-
-    bool IsEmpty() const { return allocation == nullptr; }
-    bool IsCurrent() const { return allocation != nullptr && allocation->IsCurrent(); }
-    IndexAllocation* Get() const { return allocation; }
-    int GetFirst() const { return allocation ? allocation->first : 0; }
-    int GetCount() const { return allocation ? allocation->count : 0; }
-
-    bool Lock(int first, int count, void*& out) const;
-    void Unlock() const;
     void DrawIndexed(const PrimitiveDesc& desc, int minIndex, int maxIndex, int start, int primitiveCount,
                      int baseVertex) const;
-
-  private:
-    IndexAllocation* allocation = nullptr;
 };
 
 struct VertexPoolKey
@@ -287,143 +263,178 @@ template <> struct HashMapKeyTraits<IndexPoolKey>
     static bool Equal(const IndexPoolKey& a, const IndexPoolKey& b) { return a == b; }
 };
 
-class VertexBufferPool
+// The blocks of one pool key, or buffers of their own for mode 0 and for
+// requests larger than a block.
+template <class DeviceBuffer> class BufferPool
+{
+  public:
+    using Block = PooledBlock<DeviceBuffer>;
+
+    BufferPool(Graphics& graphics_, int mode_, int blockSize_)
+        : mode(mode_), blockSize(blockSize_), graphics(graphics_)
+    {
+    }
+    virtual ~BufferPool();
+    BufferPool(const BufferPool&) = delete;
+    BufferPool& operator=(const BufferPool&) = delete;
+
+    // Gives a pooled range back to its block.
+    void Free(PooledAllocation<DeviceBuffer>* allocation);
+    // Locks every block whole with DISCARD and unlocks it; contents stay.
+    void DiscardAll();
+
+    int GetMode() const { return mode; }
+    int GetBlockCount() const { return blocks.GetCount(); }
+    Block* GetBlock(int i) const { return blocks[i]; }
+
+  protected:
+    // Fills what every allocation carries and gives it its memory.
+    void Place(PooledAllocation<DeviceBuffer>& allocation, int n);
+    virtual std::shared_ptr<DeviceBuffer> CreateBuffer(int n) = 0;
+
+    int mode;
+    int blockSize;
+    Array<Block*> blocks{320, 16};
+    Graphics& graphics;
+};
+
+extern template class BufferPool<platform::d3d::VertexBuffer>;
+extern template class BufferPool<platform::d3d::IndexBuffer>;
+
+class VertexBufferPool : public BufferPool<platform::d3d::VertexBuffer>
 {
   public:
     static constexpr int kBlockSize = 4096;
 
     VertexBufferPool(Graphics& graphics, const VertexPoolKey& key);
-    virtual ~VertexBufferPool();
-    VertexBufferPool(const VertexBufferPool&) = delete;
-    VertexBufferPool& operator=(const VertexBufferPool&) = delete;
 
     void Allocate(int n, VertexAllocationRef& out);
-    void Free(VertexAllocation* allocation);
-    // Locks every block whole with DISCARD and unlocks it; contents stay.
-    void DiscardAll();
     std::shared_ptr<platform::d3d::VertexBuffer> CreateVertexBuffer(int n);
 
     const VertexFormat& GetFormat() const { return *format; }
     bool IsDynamic() const { return dynamic; }
-    int GetMode() const { return mode; }
-    int GetBlockCount() const { return blocks.GetCount(); }
-    VertexBufferBlock* GetBlock(int i) const { return blocks[i]; }
 
   private:
+    std::shared_ptr<platform::d3d::VertexBuffer> CreateBuffer(int n) override
+    {
+        return CreateVertexBuffer(n);
+    }
+
     const VertexFormat* format;
     bool writeOnly;
     bool dynamic;
     bool systemMemory;
-    int count;
-    int mode;
-    Array<VertexBufferBlock*> blocks{320, 16};
-    Graphics& graphics;
 };
 
-class IndexBufferPool
+class IndexBufferPool : public BufferPool<platform::d3d::IndexBuffer>
 {
   public:
     static constexpr int kBlockSize = 0x8000;
 
     IndexBufferPool(Graphics& graphics, const IndexPoolKey& key);
-    virtual ~IndexBufferPool();
-    IndexBufferPool(const IndexBufferPool&) = delete;
-    IndexBufferPool& operator=(const IndexBufferPool&) = delete;
 
     void Allocate(int n, IndexAllocationRef& out);
-    void Free(IndexAllocation* allocation);
-    void DiscardAll();
     std::shared_ptr<platform::d3d::IndexBuffer> CreateIndexBuffer(int n);
 
     bool Is16() const { return is16; }
-    int GetMode() const { return mode; }
-    int GetBlockCount() const { return blocks.GetCount(); }
-    IndexBufferBlock* GetBlock(int i) const { return blocks[i]; }
 
   private:
+    std::shared_ptr<platform::d3d::IndexBuffer> CreateBuffer(int n) override { return CreateIndexBuffer(n); }
+
     bool is16;
-    int count;
-    int mode;
-    Array<IndexBufferBlock*> blocks{320, 16};
-    Graphics& graphics;
 };
 
-class VertexBuffer
+// What vertex and index buffers share: the staging copy, the mapped range
+// and the pooled allocation, whose pool is found again by key after a reset.
+template <class Ref, class Pool, class Key> class StagedBuffer
+{
+  public:
+    StagedBuffer() = default;
+    virtual ~StagedBuffer();
+    StagedBuffer(const StagedBuffer&) = delete;
+    StagedBuffer& operator=(const StagedBuffer&) = delete;
+
+    virtual void Clear();
+    void SetCount(int n);
+    // The mapped elements, or null (writes then go to the staging copy).
+    void* Lock() { return Map(0, 0); }
+    void* LockRange(int first, int n) { return Map(first, n); }
+    // A staged copy is uploaded into fresh device memory.
+    void Unlock();
+    // Device memory for n vertices or indices.
+    void Allocate(int n);
+    int GetCount() const;
+    bool IsLocked() const { return locked; }
+
+    const Ref& GetAllocation() const { return allocation; }
+    bool HasAllocation() const { return !allocation.IsEmpty(); }
+    int GetStagedCount() const { return staging.GetCount(); }
+
+  protected:
+    // The start of Create: forgets what it held and finds its pool.
+    void Begin(Graphics& graphics_, const Key& key_);
+    Pool* GetPool();
+    void* Map(int first, int n);
+    // Hands the shared state over and resets this buffer's.
+    void MoveStateTo(StagedBuffer& other);
+    void ResetState();
+
+    int count = 0;
+    bool locked = false;
+    uint8_t* mapped = nullptr;
+    int mappedCount = 0;
+    // Vertices or indices one staged element holds.
+    int elementIndices = 1;
+    PagedBuffer staging;
+    Ref allocation;
+    Pool* pool = nullptr;
+    Graphics* graphics = nullptr;
+    std::shared_ptr<const DeviceEpoch> epoch;
+    uint32_t poolGeneration = 0;
+    Key key{};
+};
+
+extern template class StagedBuffer<VertexAllocationRef, VertexBufferPool, VertexPoolKey>;
+extern template class StagedBuffer<IndexAllocationRef, IndexBufferPool, IndexPoolKey>;
+
+class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, VertexPoolKey>
 {
   public:
     VertexBuffer();
     VertexBuffer(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
                  bool dynamic, bool systemMemory);
-    virtual ~VertexBuffer();
-    VertexBuffer(const VertexBuffer&) = delete;
-    VertexBuffer& operator=(const VertexBuffer&) = delete;
+    ~VertexBuffer() override;
 
     void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
                 bool dynamic, bool systemMemory);
-    void SetCount(int n);
-    void Clear();
-    // The mapped vertices, or null (writes then go to the staging copy).
-    void* Lock();
-    void* LockRange(int first, int n);
-    void Unlock();
     void SetVertex(int i, const void* data);
     void* GetVertex(int i);
     void* AddVertex(int& index);
-    int GetCount() const;
-    bool IsLocked() const { return locked; }
     void MoveTo(VertexBuffer& other);
     void Bind(int stream);
     void Unbind(int stream);
     void Draw(const PrimitiveDesc& desc);
     void DrawPrimitives(int start, int primitiveCount, const PrimitiveDesc& desc);
 
-    const VertexAllocationRef& GetAllocation() const { return allocation; }
-    bool HasAllocation() const { return !allocation.IsEmpty(); }
     const VertexFormat* GetFormat() const { return format; }
-    int GetStagedCount() const { return staging.GetCount(); }
 
   private:
-    VertexBufferPool* GetPool();
-    void Reset();
-
-    int count = 0;
-    bool locked = false;
-    uint8_t* mapped = nullptr;
-    int mappedCount = 0;
-    PagedBuffer staging;
-    VertexBufferPool* pool = nullptr;
-    VertexAllocationRef allocation;
-    // What finds the pool again after a reset deleted it.
-    Graphics* graphics = nullptr;
-    std::shared_ptr<const DeviceEpoch> epoch;
-    uint32_t poolGeneration = 0;
-    VertexPoolKey key{};
     const VertexFormat* format = nullptr;
 };
 
-class IndexBuffer
+class IndexBuffer : public StagedBuffer<IndexAllocationRef, IndexBufferPool, IndexPoolKey>
 {
   public:
     IndexBuffer();
     IndexBuffer(Graphics& graphics, int mode, int count, bool is16);
-    virtual ~IndexBuffer();
-    IndexBuffer(const IndexBuffer&) = delete;
-    IndexBuffer& operator=(const IndexBuffer&) = delete;
+    ~IndexBuffer() override;
 
     virtual void InitStaging();
-    // Device memory for n indices.
-    virtual void Allocate(int n);
 
     void Create(Graphics& graphics, int mode, int count, bool is16);
-    void SetCount(int n);
-    void Clear();
-    void* Lock();
-    void* LockRange(int first, int n);
-    void Unlock();
+    void Clear() override;
     void SetIndex(int i, int value);
     int GetIndex(int i);
-    int GetCount() const;
-    bool IsLocked() const { return locked; }
     void MoveTo(IndexBuffer& other);
     void DrawRange(VertexBuffer* vertices, int start, int primitiveCount, const PrimitiveDesc& desc);
     void Draw(VertexBuffer* vertices, const PrimitiveDesc& desc);
@@ -432,9 +443,6 @@ class IndexBuffer
     int GetMinIndex() const { return minIndex; }
     int GetMaxIndex() const { return maxIndex; }
     bool Is16() const { return is16; }
-    const IndexAllocationRef& GetAllocation() const { return allocation; }
-    bool HasAllocation() const { return !allocation.IsEmpty(); }
-    int GetStagedCount() const { return staging.GetCount(); }
 
   protected:
     void Widen(int value)
@@ -448,27 +456,11 @@ class IndexBuffer
     int ReadIndex(const uint8_t* at) const;
     int IndexSize() const { return is16 ? 2 : 4; }
     uint8_t* IndexAt(int i);
-    // Indices one staged element holds.
-    int elementIndices = 1;
-    PagedBuffer staging;
-    bool locked = false;
-    uint8_t* mapped = nullptr;
 
   private:
-    IndexBufferPool* GetPool();
-    void Reset();
-
-    int count = 0;
-    int mappedCount = 0;
     int minIndex = -1;
     int maxIndex = -1;
-    IndexAllocationRef allocation;
     bool is16 = true;
-    IndexBufferPool* pool = nullptr;
-    Graphics* graphics = nullptr;
-    std::shared_ptr<const DeviceEpoch> epoch;
-    uint32_t poolGeneration = 0;
-    IndexPoolKey key{};
 };
 
 // Staged by whole triangles; the count of its constructor is in triangles.

@@ -319,12 +319,10 @@ platform::SoundBuffer* Sound::FillBuffer(SoundDecoder& decoder)
     }
     int silence = format->bitsPerSample == 8 ? 128 : 0;
     uint32_t delivered = 0;
-    bool ok = decoder.Read(memory, bytes, &delivered);
-    if (!ok || delivered == 0)
-        std::memset(memory, silence, bytes);
-    else if (delivered < bytes)
-        std::memset(static_cast<uint8_t*>(memory) + delivered, silence,
-                    bytes - delivered); // a short decode ends in silence
+    if (!decoder.Read(memory, bytes, &delivered) || delivered > bytes)
+        delivered = 0;
+    // A failed or short decode ends in silence.
+    std::memset(static_cast<uint8_t*>(memory) + delivered, silence, bytes - delivered);
     Check(buffer->Unlock(memory, bytes), __LINE__);
     return buffer;
 }
@@ -506,58 +504,49 @@ int32_t Sound::ToDirectSoundPan(float pan)
     return static_cast<int32_t>(10000.0f * pan + 0.5f);
 }
 
+template <typename Apply>
+void Sound::ApplyToParts(platform::SoundBuffer* buffer, float* saved, float value, Apply apply)
+{
+    apply(buffer);
+    if (!sequence)
+        return;
+    CriticalSectionLock guard(lock);
+    for (int i = 1; i < 3; ++i)
+        if (buffers[i] && buffers[i] != buffer)
+            apply(buffers[i]);
+    *saved = value;
+}
+
 void Sound::SetBufferVolume(platform::SoundBuffer* buffer, float volume)
 {
     lastVolume = volume;
     int32_t value = ToDirectSoundVolume(volume);
-    Check(buffer->SetVolume(value), __LINE__);
-    if (sequence)
-    {
-        CriticalSectionLock guard(lock);
-        for (int i = 1; i < 3; ++i)
-            if (buffers[i] && buffers[i] != buffer)
-                Check(buffers[i]->SetVolume(value), __LINE__);
-        savedVolume = volume;
-    }
+    ApplyToParts(buffer, &savedVolume, volume,
+                 [&](platform::SoundBuffer* b) { Check(b->SetVolume(value), __LINE__); });
 }
 
 void Sound::SetBufferPan(platform::SoundBuffer* buffer, float pan)
 {
     int32_t value = ToDirectSoundPan(pan);
-    Check(buffer->SetPan(value), __LINE__);
-    if (sequence)
-    {
-        CriticalSectionLock guard(lock);
-        for (int i = 1; i < 3; ++i)
-            if (buffers[i] && buffers[i] != buffer)
-                Check(buffers[i]->SetPan(value), __LINE__);
-        savedPan = pan;
-    }
+    ApplyToParts(buffer, &savedPan, pan,
+                 [&](platform::SoundBuffer* b) { Check(b->SetPan(value), __LINE__); });
 }
 
 void Sound::SetBufferFrequency(platform::SoundBuffer* buffer, float factor)
 {
     // The factor scales the buffer's own rate, so 1.0 plays every file at its pitch.
-    auto hertz = [factor](platform::SoundBuffer* b)
-    {
-        platform::WaveFormat f;
-        b->GetFormat(&f);
-        double hz = static_cast<double>(f.samplesPerSec) * factor + 0.5;
-        if (!(hz >= platform::kFrequencyMin))
-            hz = platform::kFrequencyMin;
-        if (hz > platform::kFrequencyMax)
-            hz = platform::kFrequencyMax;
-        return static_cast<uint32_t>(hz);
-    };
-    Check(buffer->SetFrequency(hertz(buffer)), __LINE__);
-    if (sequence)
-    {
-        CriticalSectionLock guard(lock);
-        for (int i = 1; i < 3; ++i)
-            if (buffers[i] && buffers[i] != buffer)
-                Check(buffers[i]->SetFrequency(hertz(buffers[i])), __LINE__);
-        savedFrequency = factor;
-    }
+    ApplyToParts(buffer, &savedFrequency, factor,
+                 [&](platform::SoundBuffer* b)
+                 {
+                     platform::WaveFormat f;
+                     b->GetFormat(&f);
+                     double hz = static_cast<double>(f.samplesPerSec) * factor + 0.5;
+                     if (!(hz >= platform::kFrequencyMin))
+                         hz = platform::kFrequencyMin;
+                     if (hz > platform::kFrequencyMax)
+                         hz = platform::kFrequencyMax;
+                     Check(b->SetFrequency(static_cast<uint32_t>(hz)), __LINE__);
+                 });
 }
 
 void Sound::RefreshVolume()

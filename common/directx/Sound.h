@@ -116,6 +116,10 @@ class Sound
     void RestoreIfLost(platform::SoundBuffer* buffer, uint32_t status);
     int PartOf(platform::SoundBuffer* buffer) const;
     void Check(int32_t result, int line) const;
+    // Applies `apply` to `buffer` and, for a sequence, to its other parts,
+    // then keeps `value` in `*saved` for the parts still to come.
+    template <typename Apply>
+    void ApplyToParts(platform::SoundBuffer* buffer, float* saved, float value, Apply apply);
 
     ResourceFile* parts[3] = {nullptr, nullptr, nullptr};
     float lastVolume = 1.0f;

@@ -404,13 +404,7 @@ bool OggFile::OpenMemory(const void* data, uint32_t bytes)
         memorySize = 0;
         return false;
     }
-    open = true;
-    if (!ReadFormat())
-    {
-        Close();
-        return false;
-    }
-    return true;
+    return FinishOpen();
 }
 
 bool OggFile::OpenFile(const char* path)
@@ -426,13 +420,16 @@ bool OggFile::OpenFile(const char* path)
         std::fclose(f); // libvorbisfile closes the file only after a successful open
         return false;
     }
+    return FinishOpen();
+}
+
+bool OggFile::FinishOpen()
+{
     open = true;
-    if (!ReadFormat())
-    {
-        Close();
-        return false;
-    }
-    return true;
+    if (ReadFormat())
+        return true;
+    Close();
+    return false;
 }
 
 bool OggFile::ReadFormat()

@@ -108,6 +108,8 @@ class OggFile : public SoundDecoder
 
   private:
     bool ReadFormat();
+    // Marks the stream open and reads its format; closes it again on failure.
+    bool FinishOpen();
 
     bool open = false;
     OggVorbis_File stream{};

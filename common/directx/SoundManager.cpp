@@ -53,56 +53,43 @@ SoundManager::~SoundManager()
     for (auto p = cache.GetFirst(); p != nullptr; cache.GetNext(p))
         delete *cache.GetValue(p);
     cache.Clear();
-    delete primary;
-    primary = nullptr;
     device.reset();
 }
 
 bool SoundManager::GetPrimaryFormat()
 {
-    if (!device)
-        return false;
-    platform::SoundBufferDesc desc;
-    desc.flags = platform::kBufferPrimary;
-    if (platform::SoundFailed(device->CreateSoundBuffer(desc, &primary)) || !primary)
-        return false;
-    platform::WaveFormat f;
-    bool ok = !platform::SoundFailed(primary->GetFormat(&f));
-    if (ok)
-    {
-        channels = f.channels;
-        sampleRate = static_cast<int>(f.samplesPerSec);
-        bitsPerSample = f.bitsPerSample;
-        blockAlign = f.blockAlign;
-    }
-    delete primary;
-    primary = nullptr;
-    return ok;
+    return UsePrimary(nullptr);
 }
 
 bool SoundManager::SetPrimaryFormat(int ch, int rate, int bits)
+{
+    platform::WaveFormat f = platform::MakePcmFormat(static_cast<uint16_t>(ch), static_cast<uint32_t>(rate),
+                                                     static_cast<uint16_t>(bits));
+    return UsePrimary(&f);
+}
+
+bool SoundManager::UsePrimary(const platform::WaveFormat* wanted)
 {
     if (!device)
         return false;
     platform::SoundBufferDesc desc;
     desc.flags = platform::kBufferPrimary;
-    if (platform::SoundFailed(device->CreateSoundBuffer(desc, &primary)) || !primary)
+    platform::SoundBuffer* created = nullptr;
+    if (platform::SoundFailed(device->CreateSoundBuffer(desc, &created)) || !created)
         return false;
-    platform::WaveFormat f = platform::MakePcmFormat(static_cast<uint16_t>(ch), static_cast<uint32_t>(rate),
-                                                     static_cast<uint16_t>(bits));
-    bool ok = !platform::SoundFailed(primary->SetFormat(f));
+    std::unique_ptr<platform::SoundBuffer> primary(created);
+    bool setOk = wanted && !platform::SoundFailed(primary->SetFormat(*wanted));
     // Keep what took effect.
     platform::WaveFormat now;
-    if (!platform::SoundFailed(primary->GetFormat(&now)))
+    bool readOk = !platform::SoundFailed(primary->GetFormat(&now));
+    if (readOk)
     {
         channels = now.channels;
         sampleRate = static_cast<int>(now.samplesPerSec);
         bitsPerSample = now.bitsPerSample;
         blockAlign = now.blockAlign;
     }
-    delete primary;
-    primary = nullptr;
-    return ok;
+    return wanted ? setOk : readOk;
 }
 
 platform::SoundBuffer* SoundManager::CreateBuffer(const platform::WaveFormat& format, uint32_t bytes,

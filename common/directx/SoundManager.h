@@ -66,12 +66,14 @@ class SoundManager
 
   private:
     void Start(void* window);
+    // Opens the primary buffer, sets `wanted` when given, and keeps the format
+    // that took effect. The result is that of the set, or else of the read.
+    bool UsePrimary(const platform::WaveFormat* wanted);
     void RefreshClass(bool musicClass);
     static float ClassVolume(float setting);
 
     ResourceSystem* resources = nullptr;
     std::unique_ptr<platform::SoundDevice> device;
-    platform::SoundBuffer* primary = nullptr; // held only while its format is read or set
     platform::SoundCaps caps{};
     uint32_t speakerConfig = 0;
     int channels = 0;

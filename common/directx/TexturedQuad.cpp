@@ -11,8 +11,7 @@ TexturedQuad::TexturedQuad(Graphics& graphics_, const VertexFormat& format, bool
 
 TexturedQuad::~TexturedQuad()
 {
-    indices.Clear();
-    vertices.Clear();
+    Release();
 }
 
 void TexturedQuad::Create(Graphics& graphics_, const VertexFormat& format, bool twoSided_, bool outline_)

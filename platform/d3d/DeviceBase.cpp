@@ -1,32 +1,12 @@
 #include "platform/d3d/DeviceBase.h"
 
+#include "platform/d3dx/Math.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace platform::d3d
 {
-
-Matrix IdentityMatrix()
-{
-    Matrix m{};
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
-    return m;
-}
-
-Matrix MultiplyMatrices(const Matrix& a, const Matrix& b)
-{
-    Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-        {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
 
 uint32_t FloatBits(float f)
 {
@@ -128,9 +108,9 @@ void StateBlock::SetDefaults(bool autoDepth, uint32_t width, uint32_t height)
         put(TextureStageState::ResultArg, TextureArg::Current);
     }
 
-    view = projection = IdentityMatrix();
-    world.fill(IdentityMatrix());
-    texture.fill(IdentityMatrix());
+    view = projection = MatrixIdentity();
+    world.fill(MatrixIdentity());
+    texture.fill(MatrixIdentity());
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
     material = Material{};
     for (Light& light : lights)
@@ -183,7 +163,7 @@ Result DeviceBase::TestCooperativeLevel()
     return Result::Ok;
 }
 
-bool DeviceBase::ValidatePresentParameters(const PresentParameters& p) const
+bool ValidPresentParameters(const PresentParameters& p)
 {
     if (p.backBufferWidth == 0 || p.backBufferHeight == 0 || p.backBufferWidth > 16384 ||
         p.backBufferHeight > 16384)
@@ -201,7 +181,7 @@ Result DeviceBase::Reset(const PresentParameters& parameters)
     PollLoss();
     if (forcedLoss_ || loss_ == Loss::Lost)
         return Result::DeviceLost;
-    if (!ValidatePresentParameters(parameters))
+    if (!ValidPresentParameters(parameters))
     {
         loss_ = Loss::NotReset;
         return Result::InvalidCall;
@@ -228,8 +208,6 @@ void DeviceBase::ApplyDefaults()
     TargetSize(w, h);
     state_.SetDefaults(depth_ != nullptr, w, h);
     ++stateSerial_;
-    OnTargetChanged();
-    OnStateChanged();
 }
 
 void DeviceBase::Track(const std::shared_ptr<Droppable>& object)
@@ -453,8 +431,6 @@ Result DeviceBase::SetRenderTarget(const std::shared_ptr<Surface>& target,
     depth_ = depth;
     state_.viewport = Viewport{0, 0, t.width, t.height, 0.0f, 1.0f};
     ++stateSerial_;
-    OnTargetChanged();
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -491,7 +467,6 @@ Result DeviceBase::SetTransform(TransformType type, const Matrix& matrix)
         return Result::InvalidCall;
     *m = matrix;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -509,9 +484,8 @@ Result DeviceBase::MultiplyTransform(TransformType type, const Matrix& matrix)
     Matrix* m = TransformOf(state_, type);
     if (!m)
         return Result::InvalidCall;
-    *m = MultiplyMatrices(matrix, *m);
+    *m = MatrixMultiply(matrix, *m);
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -526,7 +500,6 @@ Result DeviceBase::SetViewport(const Viewport& viewport)
         return Result::InvalidCall;
     state_.viewport = viewport;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -540,7 +513,6 @@ Result DeviceBase::SetMaterial(const Material& material)
 {
     state_.material = material;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -557,7 +529,6 @@ Result DeviceBase::SetLight(uint32_t index, const Light& light)
         return Result::InvalidCall;
     state_.lights[index] = light;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -575,7 +546,6 @@ Result DeviceBase::LightEnable(uint32_t index, bool enable)
         return Result::InvalidCall;
     state_.lightEnabled[index] = enable;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -594,7 +564,6 @@ Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
         return Result::InvalidCall;
     state_.render[i] = value;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -614,7 +583,6 @@ Result DeviceBase::SetTextureStageState(uint32_t stage, TextureStageState s, uin
         return Result::InvalidCall;
     state_.stage[stage][i] = value;
     ++stateSerial_;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -632,7 +600,6 @@ Result DeviceBase::SetTexture(uint32_t stage, const std::shared_ptr<Texture>& te
     if (stage >= MaxTextureStages || (texture && !texture->IsValid()))
         return Result::InvalidCall;
     state_.textures[stage] = texture;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -652,7 +619,6 @@ Result DeviceBase::SetStreamSource(uint32_t stream, const std::shared_ptr<Vertex
         return Result::InvalidCall;
     state_.stream = buffer;
     state_.streamStride = buffer ? stride : 0;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -661,7 +627,6 @@ Result DeviceBase::SetVertexShader(uint32_t fvf)
     if (FvfStride(fvf) == 0)
         return Result::InvalidCall;
     state_.fvf = fvf;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -671,7 +636,6 @@ Result DeviceBase::SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32
         return Result::InvalidCall;
     state_.indices = buffer;
     state_.baseVertex = buffer ? baseVertex : 0;
-    OnStateChanged();
     return Result::Ok;
 }
 
@@ -728,18 +692,36 @@ Result DeviceBase::Draw(DrawCall& call)
     return ExecuteDraw(call);
 }
 
-Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+// The part of a draw call every kind of draw fills the same way; false for a vertex format
+// the stride cannot hold.
+bool DeviceBase::StartCall(DrawCall& call, PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const
 {
-    if (!ValidType(type) || !state_.stream)
-        return Result::InvalidCall;
-    DrawCall call;
     call.type = type;
     call.primitiveCount = primitiveCount;
     call.elementCount = VerticesForPrimitives(type, primitiveCount);
     call.fvf = state_.fvf;
     call.layout = DecodeFvf(state_.fvf);
-    call.stride = state_.streamStride;
-    if (!call.layout.valid || call.stride < call.layout.stride)
+    call.stride = stride;
+    return call.layout.valid && stride >= call.layout.stride;
+}
+
+// Draws from user memory leave stream 0 and the indices unset.
+Result DeviceBase::DrawUser(DrawCall& call)
+{
+    Result r = Draw(call);
+    state_.stream.reset();
+    state_.streamStride = 0;
+    state_.indices.reset();
+    state_.baseVertex = 0;
+    return r;
+}
+
+Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    if (!ValidType(type) || !state_.stream)
+        return Result::InvalidCall;
+    DrawCall call;
+    if (!StartCall(call, type, primitiveCount, state_.streamStride))
         return Result::InvalidCall;
     auto* cpu = dynamic_cast<CpuVertexBuffer*>(state_.stream.get());
     if (!cpu || !cpu->IsValid())
@@ -765,15 +747,9 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
     if (!ValidType(type) || !state_.stream || !state_.indices)
         return Result::InvalidCall;
     DrawCall call;
-    call.type = type;
-    call.primitiveCount = primitiveCount;
-    call.elementCount = VerticesForPrimitives(type, primitiveCount);
-    call.fvf = state_.fvf;
-    call.layout = DecodeFvf(state_.fvf);
-    call.stride = state_.streamStride;
-    call.minIndex = minIndex;
-    if (!call.layout.valid || call.stride < call.layout.stride)
+    if (!StartCall(call, type, primitiveCount, state_.streamStride))
         return Result::InvalidCall;
+    call.minIndex = minIndex;
     auto* vb = dynamic_cast<CpuVertexBuffer*>(state_.stream.get());
     auto* ib = dynamic_cast<CpuIndexBuffer*>(state_.indices.get());
     if (!vb || !ib || !vb->IsValid() || !ib->IsValid())
@@ -816,24 +792,12 @@ Result DeviceBase::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
     if (!ValidType(type) || !vertices || primitiveCount == 0)
         return Result::InvalidCall;
     DrawCall call;
-    call.type = type;
-    call.primitiveCount = primitiveCount;
-    call.elementCount = VerticesForPrimitives(type, primitiveCount);
-    call.fvf = state_.fvf;
-    call.layout = DecodeFvf(state_.fvf);
-    call.stride = stride;
-    if (!call.layout.valid || stride < call.layout.stride)
+    if (!StartCall(call, type, primitiveCount, stride))
         return Result::InvalidCall;
     call.vertexCount = call.elementCount;
     call.vertices = static_cast<const uint8_t*>(vertices);
     call.user = true;
-    Result r = Draw(call);
-    state_.stream.reset();
-    state_.streamStride = 0;
-    state_.indices.reset();
-    state_.baseVertex = 0;
-    OnStateChanged();
-    return r;
+    return DrawUser(call);
 }
 
 Result DeviceBase::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
@@ -844,15 +808,9 @@ Result DeviceBase::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
         (indexFormat != Format::Index16 && indexFormat != Format::Index32))
         return Result::InvalidCall;
     DrawCall call;
-    call.type = type;
-    call.primitiveCount = primitiveCount;
-    call.elementCount = VerticesForPrimitives(type, primitiveCount);
-    call.fvf = state_.fvf;
-    call.layout = DecodeFvf(state_.fvf);
-    call.stride = stride;
-    call.minIndex = minIndex;
-    if (!call.layout.valid || stride < call.layout.stride)
+    if (!StartCall(call, type, primitiveCount, stride))
         return Result::InvalidCall;
+    call.minIndex = minIndex;
     call.index32 = indexFormat == Format::Index32;
     call.vertexCount = minIndex + vertexCount;
     call.vertices = static_cast<const uint8_t*>(vertices);
@@ -864,13 +822,7 @@ Result DeviceBase::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
         return Result::InvalidCall;
     call.minIndex = low;
     call.rangeCount = high - low + 1;
-    Result r = Draw(call);
-    state_.stream.reset();
-    state_.streamStride = 0;
-    state_.indices.reset();
-    state_.baseVertex = 0;
-    OnStateChanged();
-    return r;
+    return DrawUser(call);
 }
 
 } // namespace platform::d3d

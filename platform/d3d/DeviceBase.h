@@ -46,8 +46,8 @@ struct StateBlock
 // Plausible caps of a hardware adapter (both devices start from these).
 Caps DefaultCaps();
 
-Matrix IdentityMatrix();
-Matrix MultiplyMatrices(const Matrix& a, const Matrix& b); // a x b
+// What creation and reset accept: a sane size, a depth format, a window's presentation interval.
+bool ValidPresentParameters(const PresentParameters& parameters);
 uint32_t FloatBits(float f);
 float BitsFloat(uint32_t bits);
 
@@ -171,14 +171,12 @@ class DeviceBase : public Device
     virtual std::shared_ptr<CpuTexture> MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
                                                     uint32_t usage, Format format, Pool pool);
     virtual std::shared_ptr<CpuSurface> MakeSurface(const SurfaceDesc& desc);
-    // The state changed (any setter); devices use it to refresh their own copies.
-    virtual void OnStateChanged() {}
-    virtual void OnTargetChanged() {}
 
     // The size of the current render target.
     void TargetSize(uint32_t& width, uint32_t& height) const;
-    bool ValidatePresentParameters(const PresentParameters& parameters) const;
     Result Draw(DrawCall& call);
+    bool StartCall(DrawCall& call, PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const;
+    Result DrawUser(DrawCall& call);
 
     StateBlock state_;
     PresentParameters parameters_;

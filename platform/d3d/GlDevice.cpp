@@ -333,17 +333,18 @@ struct GlDevice::Impl
 namespace
 {
 
-class GlVertexBuffer : public CpuVertexBuffer
+// A buffer whose bytes are mirrored into a GL buffer object as they are unlocked.
+template <class Base> class GlBuffer : public Base
 {
   public:
-    GlVertexBuffer(const VertexBufferDesc& desc, GlDevice::Impl* impl)
-        : CpuVertexBuffer(desc), impl_(impl), alive_(impl->alive)
+    template <class Desc>
+    GlBuffer(const Desc& desc, GlDevice::Impl* impl) : Base(desc), impl_(impl), alive_(impl->alive)
     {
         glGenBuffers(1, &id);
         glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-        glBufferData(GL_COPY_WRITE_BUFFER, desc.size, data_.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_COPY_WRITE_BUFFER, desc.size, this->data_.data(), GL_DYNAMIC_DRAW);
     }
-    ~GlVertexBuffer() override { Release(); }
+    ~GlBuffer() override { Release(); }
     GLuint id = 0;
 
   protected:
@@ -351,12 +352,13 @@ class GlVertexBuffer : public CpuVertexBuffer
     {
         if (!*alive_)
             return;
+        const auto& data = this->data_;
         glBindBuffer(GL_COPY_WRITE_BUFFER, id);
         // A discard orphans the storage; our copy keeps the contents, so all of it goes up again.
-        if ((flags & LockFlag::Discard) || size == data_.size())
-            glBufferData(GL_COPY_WRITE_BUFFER, data_.size(), data_.data(), GL_DYNAMIC_DRAW);
+        if ((flags & LockFlag::Discard) || size == data.size())
+            glBufferData(GL_COPY_WRITE_BUFFER, data.size(), data.data(), GL_DYNAMIC_DRAW);
         else
-            glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data_.data() + offset);
+            glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data.data() + offset);
     }
     void OnDrop() override { Release(); }
 
@@ -374,45 +376,8 @@ class GlVertexBuffer : public CpuVertexBuffer
     std::shared_ptr<bool> alive_;
 };
 
-class GlIndexBuffer : public CpuIndexBuffer
-{
-  public:
-    GlIndexBuffer(const IndexBufferDesc& desc, GlDevice::Impl* impl)
-        : CpuIndexBuffer(desc), impl_(impl), alive_(impl->alive)
-    {
-        glGenBuffers(1, &id);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-        glBufferData(GL_COPY_WRITE_BUFFER, desc.size, data_.data(), GL_DYNAMIC_DRAW);
-    }
-    ~GlIndexBuffer() override { Release(); }
-    GLuint id = 0;
-
-  protected:
-    void OnUnlock(uint32_t offset, uint32_t size, uint32_t flags) override
-    {
-        if (!*alive_)
-            return;
-        glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-        if ((flags & LockFlag::Discard) || size == data_.size())
-            glBufferData(GL_COPY_WRITE_BUFFER, data_.size(), data_.data(), GL_DYNAMIC_DRAW);
-        else
-            glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data_.data() + offset);
-    }
-    void OnDrop() override { Release(); }
-
-  private:
-    void Release()
-    {
-        if (id && *alive_)
-        {
-            impl_->ForgetBuffer(id);
-            glDeleteBuffers(1, &id);
-        }
-        id = 0;
-    }
-    GlDevice::Impl* impl_;
-    std::shared_ptr<bool> alive_;
-};
+using GlVertexBuffer = GlBuffer<CpuVertexBuffer>;
+using GlIndexBuffer = GlBuffer<CpuIndexBuffer>;
 
 // Reads a colour attachment into `bits` in `format`, rows top first (the storage order).
 void ReadColour(GlDevice::Impl* impl, GLuint tex, GLint level, uint32_t width, uint32_t height, Format format,
@@ -793,7 +758,7 @@ Result GlDevice::Create(const PresentParameters& parameters, uint32_t behaviourF
         return Result::NotAvailable;
     std::unique_ptr<GlDevice> device(new GlDevice());
     Impl& m = *device->impl_;
-    if (!device->ValidatePresentParameters(parameters))
+    if (!ValidPresentParameters(parameters))
         return Result::InvalidCall;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -920,11 +885,6 @@ void GlDevice::PollLoss()
         loss_ = Loss::Lost;
     else if (loss_ == Loss::Lost && !forcedLoss_)
         loss_ = Loss::NotReset;
-}
-
-Result GlDevice::TestCooperativeLevel()
-{
-    return DeviceBase::TestCooperativeLevel();
 }
 
 Result GlDevice::GetDeviceCaps(Caps& caps) const

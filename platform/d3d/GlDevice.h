@@ -32,7 +32,6 @@ class GlDevice : public DeviceBase
     // Waits until every command issued has run (for timing).
     void Finish();
 
-    Result TestCooperativeLevel() override;
     Result Present() override;
     Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
                  uint32_t stencil) override;

@@ -19,6 +19,20 @@ uint64_t F(float f)
     return FloatBits(f);
 }
 
+// The presentation parameters both creation and reset record, in this order.
+std::vector<uint64_t> ParameterArgs(const PresentParameters& p)
+{
+    return {p.backBufferWidth,
+            p.backBufferHeight,
+            static_cast<uint64_t>(p.backBufferFormat),
+            p.backBufferCount,
+            static_cast<uint64_t>(p.swapEffect),
+            Ptr(p.deviceWindow),
+            p.windowed,
+            p.enableAutoDepthStencil,
+            static_cast<uint64_t>(p.autoDepthStencilFormat)};
+}
+
 std::vector<uint64_t> MatrixArgs(uint32_t type, const Matrix& m)
 {
     std::vector<uint64_t> args{type};
@@ -271,17 +285,8 @@ Result NullDevice::TestCooperativeLevel()
 
 Result NullDevice::Reset(const PresentParameters& p)
 {
-    std::vector<uint64_t> args{p.backBufferWidth,
-                               p.backBufferHeight,
-                               static_cast<uint64_t>(p.backBufferFormat),
-                               p.backBufferCount,
-                               static_cast<uint64_t>(p.swapEffect),
-                               Ptr(p.deviceWindow),
-                               p.windowed,
-                               p.enableAutoDepthStencil,
-                               static_cast<uint64_t>(p.autoDepthStencilFormat),
-                               p.presentationInterval,
-                               LiveDefaultPoolObjects()};
+    std::vector<uint64_t> args = ParameterArgs(p);
+    args.insert(args.end(), {p.presentationInterval, LiveDefaultPoolObjects()});
     if (Failed(script_->resetResult))
     {
         loss_ = Loss::NotReset;
@@ -571,30 +576,32 @@ Result NullDevice::ExecuteDraw(const DrawCall& call)
 
 NullDriver::NullDriver() : script_(std::make_shared<NullScript>()), log_(std::make_shared<NullLog>()) {}
 
+// Answers `scripted` unless the script still holds failures for this query.
+template <class T>
+static Result ScriptedQuery(NullScript& script, NullLog& log, const char* name, int& failures,
+                            const T& scripted, T& out)
+{
+    Result r = Result::Ok;
+    if (failures > 0)
+    {
+        --failures;
+        r = script.failure;
+    }
+    else
+        out = scripted;
+    log.Add(name, {static_cast<uint64_t>(r)});
+    return r;
+}
+
 Result NullDriver::GetAdapterDisplayMode(DisplayMode& mode)
 {
-    if (script_->failDisplayMode > 0)
-    {
-        --script_->failDisplayMode;
-        log_->Add("GetAdapterDisplayMode", {static_cast<uint64_t>(script_->failure)});
-        return script_->failure;
-    }
-    mode = script_->desktopMode;
-    log_->Add("GetAdapterDisplayMode", {0});
-    return Result::Ok;
+    return ScriptedQuery(*script_, *log_, "GetAdapterDisplayMode", script_->failDisplayMode,
+                         script_->desktopMode, mode);
 }
 
 Result NullDriver::GetDeviceCaps(Caps& caps)
 {
-    if (script_->failDeviceCaps > 0)
-    {
-        --script_->failDeviceCaps;
-        log_->Add("GetDeviceCaps", {static_cast<uint64_t>(script_->failure)});
-        return script_->failure;
-    }
-    caps = script_->caps;
-    log_->Add("GetDeviceCaps", {0});
-    return Result::Ok;
+    return ScriptedQuery(*script_, *log_, "GetDeviceCaps", script_->failDeviceCaps, script_->caps, caps);
 }
 
 Result NullDriver::GetAdapterIdentifier(AdapterIdentifier& identifier)
@@ -638,29 +645,16 @@ Result NullDriver::CreateDevice(uint32_t behaviourFlags, const PresentParameters
                                 std::unique_ptr<Device>& device)
 {
     device.reset();
-    std::vector<uint64_t> args{behaviourFlags,
-                               p.backBufferWidth,
-                               p.backBufferHeight,
-                               static_cast<uint64_t>(p.backBufferFormat),
-                               p.backBufferCount,
-                               static_cast<uint64_t>(p.swapEffect),
-                               Ptr(p.deviceWindow),
-                               p.windowed,
-                               p.enableAutoDepthStencil,
-                               static_cast<uint64_t>(p.autoDepthStencilFormat),
-                               p.flags,
-                               p.fullScreenRefreshRate,
-                               p.presentationInterval};
+    std::vector<uint64_t> args = ParameterArgs(p);
+    args.insert(args.begin(), behaviourFlags);
+    args.insert(args.end(), {p.flags, p.fullScreenRefreshRate, p.presentationInterval});
     Result r = Result::Ok;
     if (script_->failCreateDevice > 0)
     {
         --script_->failCreateDevice;
         r = script_->failure;
     }
-    else if (p.backBufferWidth == 0 || p.backBufferHeight == 0 ||
-             (p.enableAutoDepthStencil && !IsDepthFormat(p.autoDepthStencilFormat)) ||
-             (p.windowed && p.presentationInterval != PresentInterval::Default &&
-              p.presentationInterval != PresentInterval::Immediate))
+    else if (!ValidPresentParameters(p))
         r = Result::InvalidCall;
     args.push_back(static_cast<uint64_t>(r));
     log_->Add("CreateDevice", std::move(args));

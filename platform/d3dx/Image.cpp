@@ -394,20 +394,10 @@ uint32_t PixelBytes(Format f)
     }
 }
 
+// Bytes of one 4x4 block of a compressed format; 0 for the others.
 uint32_t BlockSize(Format f)
 {
-    switch (f)
-    {
-    case Format::Dxt1:
-        return 8;
-    case Format::Dxt2:
-    case Format::Dxt3:
-    case Format::Dxt4:
-    case Format::Dxt5:
-        return 16;
-    default:
-        return 0;
-    }
+    return d3d::IsCompressed(f) ? d3d::RowPitch(f, 1) : 0;
 }
 
 uint32_t ReadPixel(Format f, const uint8_t* p)
@@ -499,19 +489,17 @@ std::vector<uint8_t> DecodeBlocks(const Image& src)
 
 uint32_t ImageRowBytes(Format format, uint32_t width)
 {
-    if (uint32_t block = BlockSize(format))
-        return ((width + 3) / 4) * block;
-    return width * PixelBytes(format);
+    return width != 0 && IsReadableFormat(format) ? d3d::RowPitch(format, width) : 0;
 }
 
 uint32_t ImageRowCount(Format format, uint32_t height)
 {
-    return IsCompressedFormat(format) ? (height + 3) / 4 : height;
+    return height != 0 ? d3d::RowCount(format, height) : 0;
 }
 
 bool IsCompressedFormat(Format format)
 {
-    return BlockSize(format) != 0;
+    return d3d::IsCompressed(format);
 }
 
 bool IsWritableFormat(Format format)

@@ -277,37 +277,31 @@ Matrix MatrixScaling(float x, float y, float z)
     return m;
 }
 
-Matrix MatrixRotationX(float angle)
+// A rotation in the plane of axes i and j, turning i toward j.
+static Matrix PlaneRotation(int i, int j, float angle)
 {
     float s = std::sin(angle), c = std::cos(angle);
     Matrix m = MatrixIdentity();
-    m.m[1][1] = c;
-    m.m[1][2] = s;
-    m.m[2][1] = -s;
-    m.m[2][2] = c;
+    m.m[i][i] = c;
+    m.m[i][j] = s;
+    m.m[j][i] = -s;
+    m.m[j][j] = c;
     return m;
+}
+
+Matrix MatrixRotationX(float angle)
+{
+    return PlaneRotation(1, 2, angle);
 }
 
 Matrix MatrixRotationY(float angle)
 {
-    float s = std::sin(angle), c = std::cos(angle);
-    Matrix m = MatrixIdentity();
-    m.m[0][0] = c;
-    m.m[0][2] = -s;
-    m.m[2][0] = s;
-    m.m[2][2] = c;
-    return m;
+    return PlaneRotation(2, 0, angle);
 }
 
 Matrix MatrixRotationZ(float angle)
 {
-    float s = std::sin(angle), c = std::cos(angle);
-    Matrix m = MatrixIdentity();
-    m.m[0][0] = c;
-    m.m[0][1] = s;
-    m.m[1][0] = -s;
-    m.m[1][1] = c;
-    return m;
+    return PlaneRotation(0, 1, angle);
 }
 
 Matrix MatrixRotationAxis(const Vector3& axis, float angle)

@@ -4,17 +4,14 @@
 // coordinates, angles in radians. Results come back by value; the few
 // operations that can fail return false and leave their output untouched.
 
+#include "platform/d3d/Device.h"
 #include "platform/d3dx/MathTypes.h"
 
 namespace platform
 {
 
-// Viewport of a projection: pixels x, y, width, height and the depth range.
-struct Viewport
-{
-    unsigned x, y, width, height;
-    float minZ, maxZ;
-};
+// Viewport of a projection: the device's own (pixels x, y, width, height and the depth range).
+using Viewport = d3d::Viewport;
 
 // ---- 2-vectors
 float Vector2Length(const Vector2& v);

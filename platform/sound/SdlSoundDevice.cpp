@@ -65,25 +65,8 @@ class SdlSoundDevice : public SoundDevice
 
     int32_t SetCooperativeLevel(void*, uint32_t) override { return kSoundOk; }
 
-    int32_t GetCaps(SoundCaps* caps) override
-    {
-        if (!caps || caps->size != sizeof(SoundCaps))
-            return kSoundErrInvalidParam;
-        caps->flags = 0;
-        caps->minSecondarySampleRate = kFrequencyMin;
-        caps->maxSecondarySampleRate = kFrequencyMax;
-        caps->primaryBuffers = 1;
-        caps->maxMixingBuffers = 0;
-        return kSoundOk;
-    }
-
-    int32_t GetSpeakerConfig(uint32_t* config) override
-    {
-        if (!config)
-            return kSoundErrInvalidParam;
-        *config = kSpeakerStereo;
-        return kSoundOk;
-    }
+    int32_t GetCaps(SoundCaps* caps) override { return GetMixerCaps(caps); }
+    int32_t GetSpeakerConfig(uint32_t* config) override { return GetMixerSpeakerConfig(config); }
 
     int32_t CreateSoundBuffer(const SoundBufferDesc& desc, SoundBuffer** buffer) override
     {

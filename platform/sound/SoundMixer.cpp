@@ -682,6 +682,26 @@ int32_t SoundMixer::CreateBuffer(const SoundBufferDesc& desc, SoundBuffer** buff
     return *buffer ? kSoundOk : kSoundErrOutOfMemory;
 }
 
+int32_t GetMixerCaps(SoundCaps* caps)
+{
+    if (!caps || caps->size != sizeof(SoundCaps))
+        return kSoundErrInvalidParam;
+    caps->flags = 0;
+    caps->minSecondarySampleRate = kFrequencyMin;
+    caps->maxSecondarySampleRate = kFrequencyMax;
+    caps->primaryBuffers = 1;
+    caps->maxMixingBuffers = 0;
+    return kSoundOk;
+}
+
+int32_t GetMixerSpeakerConfig(uint32_t* config)
+{
+    if (!config)
+        return kSoundErrInvalidParam;
+    *config = kSpeakerStereo;
+    return kSoundOk;
+}
+
 // --- the null device ---
 
 NullSoundDevice::NullSoundDevice() : mixer(std::make_shared<SoundMixer>(MakePcmFormat(2, 44100, 16))) {}
@@ -695,22 +715,12 @@ int32_t NullSoundDevice::SetCooperativeLevel(void*, uint32_t)
 
 int32_t NullSoundDevice::GetCaps(SoundCaps* caps)
 {
-    if (!caps || caps->size != sizeof(SoundCaps))
-        return kSoundErrInvalidParam;
-    caps->flags = 0;
-    caps->minSecondarySampleRate = kFrequencyMin;
-    caps->maxSecondarySampleRate = kFrequencyMax;
-    caps->primaryBuffers = 1;
-    caps->maxMixingBuffers = 0;
-    return kSoundOk;
+    return GetMixerCaps(caps);
 }
 
 int32_t NullSoundDevice::GetSpeakerConfig(uint32_t* config)
 {
-    if (!config)
-        return kSoundErrInvalidParam;
-    *config = kSpeakerStereo;
-    return kSoundOk;
+    return GetMixerSpeakerConfig(config);
 }
 
 int32_t NullSoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, SoundBuffer** buffer)

@@ -84,6 +84,10 @@ class SoundMixer
     std::vector<float> scratch;
 };
 
+// The caps and speaker layout both mixing devices report.
+int32_t GetMixerCaps(SoundCaps* caps);
+int32_t GetMixerSpeakerConfig(uint32_t* config);
+
 // Gains of a volume in hundredths of a decibel and a pan (both clamped).
 void SoundGains(int32_t volume, int32_t pan, float* left, float* right);
 

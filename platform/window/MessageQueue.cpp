@@ -1,5 +1,7 @@
 #include "platform/window/MessageQueue.h"
 
+#include <algorithm>
+
 namespace platform
 {
 
@@ -105,21 +107,9 @@ bool MessageQueue::IsQueued(uint32_t id)
     {
         return true;
     }
-    for (const Message& m : posted)
-    {
-        if (m.id == id)
-        {
-            return true;
-        }
-    }
-    for (const Message& m : inputs)
-    {
-        if (m.id == id)
-        {
-            return true;
-        }
-    }
-    return false;
+    auto holds = [id](const std::deque<Message>& messages)
+    { return std::any_of(messages.begin(), messages.end(), [id](const Message& m) { return m.id == id; }); };
+    return holds(posted) || holds(inputs);
 }
 
 bool MessageQueue::IsEmpty()

@@ -308,29 +308,22 @@ bool Window::IsKeyDown(uint32_t virtualKey)
     {
         return false;
     }
-    const SDL_Keymod mods = SDL_GetModState();
-    switch (virtualKey)
+    // Modifier keys are read from SDL's modifier state, the others from the key state.
+    static constexpr struct
     {
-    case kVkShift:
-        return (mods & KMOD_SHIFT) != 0;
-    case kVkLShift:
-        return (mods & KMOD_LSHIFT) != 0;
-    case kVkRShift:
-        return (mods & KMOD_RSHIFT) != 0;
-    case kVkControl:
-        return (mods & KMOD_CTRL) != 0;
-    case kVkLControl:
-        return (mods & KMOD_LCTRL) != 0;
-    case kVkRControl:
-        return (mods & KMOD_RCTRL) != 0;
-    case kVkMenu:
-        return (mods & KMOD_ALT) != 0;
-    case kVkLMenu:
-        return (mods & KMOD_LALT) != 0;
-    case kVkRMenu:
-        return (mods & KMOD_RALT) != 0;
-    default:
-        break;
+        uint32_t virtualKey;
+        int mask;
+    } kModifierKeys[] = {
+        {kVkShift, KMOD_SHIFT},  {kVkLShift, KMOD_LSHIFT},  {kVkRShift, KMOD_RSHIFT},
+        {kVkControl, KMOD_CTRL}, {kVkLControl, KMOD_LCTRL}, {kVkRControl, KMOD_RCTRL},
+        {kVkMenu, KMOD_ALT},     {kVkLMenu, KMOD_LALT},     {kVkRMenu, KMOD_RALT},
+    };
+    for (const auto& m : kModifierKeys)
+    {
+        if (m.virtualKey == virtualKey)
+        {
+            return (SDL_GetModState() & m.mask) != 0;
+        }
     }
     SDL_Keycode key = SDLK_UNKNOWN;
     if (virtualKey >= 'A' && virtualKey <= 'Z')

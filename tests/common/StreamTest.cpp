@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,16 +16,40 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string TempPath(const std::string& name)
+const fs::path& TempFolder()
 {
     static const fs::path dir = []
     {
         fs::path d =
             fs::temp_directory_path() / ("korvanta-stream-" + std::to_string(std::random_device{}()));
         fs::create_directories(d);
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                fs::remove_all(TempFolder(), ignored);
+            });
         return d;
     }();
-    return (dir / name).string();
+    return dir;
+}
+
+// Removes the folder of the files these tests write once they have run.
+class TempFolderCleanup : public ::testing::Environment
+{
+  public:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(TempFolder(), ignored);
+    }
+};
+
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempFolderCleanup);
+
+std::string TempPath(const std::string& name)
+{
+    return (TempFolder() / name).string();
 }
 
 void WriteFile(const std::string& path, const std::string& data)

@@ -75,6 +75,18 @@ TEST(Xtea, BuffersProcessWholeBlocksAndLeaveTheTail)
     EXPECT_EQ(XteaDecipherBuffer(buffer.data(), int(buffer.size()), key), 2);
     EXPECT_EQ(buffer, data);
     EXPECT_EQ(XteaDecipherBuffer(buffer.data(), 7, key), 0);
+
+    // Long buffers (processed several blocks at a time) match block after block.
+    std::string longer;
+    for (int i = 0; i < 205; ++i)
+        longer += char(i * 37);
+    std::string whole = longer, single = longer;
+    XteaEncipherBuffer(whole.data(), int(whole.size()), key);
+    for (size_t at = 0; at + 8 <= single.size(); at += 8)
+        XteaEncipherBlock(reinterpret_cast<uint8_t*>(single.data() + at), key);
+    EXPECT_EQ(whole, single);
+    EXPECT_EQ(XteaDecipherBuffer(whole.data(), int(whole.size()), key), 25);
+    EXPECT_EQ(whole, longer);
 }
 
 TEST(Xtea, KeySettingText)

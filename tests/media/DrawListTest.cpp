@@ -10,15 +10,9 @@ namespace d3d = platform::d3d;
 
 namespace
 {
-class DrawListTest : public ::testing::Test
+class DrawListTest : public NullSceneTest
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(null.Create());
-        null.G().BeginScene(); // draws run inside a scene
-    }
-
     // A screen quad whose first vertex x tells it apart.
     void MakeQuad(TexturedQuad& quad, float x)
     {
@@ -54,7 +48,6 @@ class DrawListTest : public ::testing::Test
         }
         return out;
     }
-    NullGraphics null;
 };
 } // namespace
 

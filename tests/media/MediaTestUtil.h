@@ -6,6 +6,8 @@
 #include "platform/d3d/Formats.h"
 #include "platform/d3d/NullDevice.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,4 +81,16 @@ struct NullGraphics
     platform::d3d::NullLog& Log() { return driver->Log(); }
 
     std::function<void(platform::d3d::NullScript&)> script;
+};
+
+// A created null device with a scene begun: draws run inside a scene.
+class NullSceneTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(null.Create());
+        null.G().BeginScene();
+    }
+    NullGraphics null;
 };

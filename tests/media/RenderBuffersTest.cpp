@@ -8,14 +8,9 @@
 
 namespace
 {
-class BuffersTest : public ::testing::Test
+class BuffersTest : public NullSceneTest
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(null.Create());
-        null.G().BeginScene(); // draws run inside a scene
-    }
     VertexBufferPool* Pool(int mode = 3)
     {
         return null.G().GetVertexPool(mode, VertexFormat::Table[0], 4, true, true, false);
@@ -33,7 +28,6 @@ class BuffersTest : public ::testing::Test
         }
         return s;
     }
-    NullGraphics null;
 };
 } // namespace
 

@@ -9,15 +9,8 @@ namespace d3d = platform::d3d;
 
 namespace
 {
-class QuadTest : public ::testing::Test
+class QuadTest : public NullSceneTest
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(null.Create());
-        null.G().BeginScene(); // draws run inside a scene
-    }
-    NullGraphics null;
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // that restores the defaults and drops the DEFAULT-pool objects.
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3d/NullDevice.h"
+#include "platform/d3dx/Math.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_P(DeviceLoss, LostThenResettableThenResetRestoresDefaults)
     device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Add);
     device->SetViewport(Viewport{4, 4, 10, 10, 0, 1});
     device->LightEnable(1, true);
-    Matrix m = IdentityMatrix();
+    Matrix m = MatrixIdentity();
     m.m[3][0] = 5;
     device->SetTransform(TransformType::View, m);
     std::shared_ptr<VertexBuffer> pooled;

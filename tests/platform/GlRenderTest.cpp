@@ -2,6 +2,7 @@
 // against the fixed-function formulas.
 #include "platform/d3d/DeviceBase.h"
 #include "platform/d3d/GlDevice.h"
+#include "platform/d3dx/Math.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,6 @@ struct LitVertex // 0x12: position, normal
 {
     float x, y, z, nx, ny, nz;
 };
-
-Matrix Translation(float x, float y, float z)
-{
-    Matrix m = IdentityMatrix();
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 class GlRender : public ::testing::Test
 {
@@ -531,8 +523,8 @@ TEST_F(GlRender, VertexBlendingMixesWorldMatrices)
     SetState(RenderState::Lighting, 0);
     SetState(RenderState::ZEnable, 0);
     SetState(RenderState::VertexBlend, VertexBlendMode::Weights1);
-    ASSERT_EQ(Result::Ok, device->SetTransform(WorldMatrix(0), Translation(0.5f, 0, 0)));
-    ASSERT_EQ(Result::Ok, device->SetTransform(WorldMatrix(1), Translation(-0.5f, 0, 0)));
+    ASSERT_EQ(Result::Ok, device->SetTransform(WorldMatrix(0), MatrixTranslation(0.5f, 0, 0)));
+    ASSERT_EQ(Result::Ok, device->SetTransform(WorldMatrix(1), MatrixTranslation(-0.5f, 0, 0)));
     ASSERT_EQ(Result::Ok, device->SetVertexShader(Fvf::XyzB1 | Fvf::Diffuse));
     ASSERT_EQ(Result::Ok, device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(BlendVertex)));
     // x = 0.75 * 0.5 + 0.25 * -0.5 = 0.25 -> pixel (0.25 + 1) * 32 = 40.
@@ -540,7 +532,7 @@ TEST_F(GlRender, VertexBlendingMixesWorldMatrices)
     EXPECT_EQ(0, Pixel(32, 32).r);
     EXPECT_EQ(0, Pixel(48, 32).r);
     // MultiplyTransform gives offset x slot.
-    ASSERT_EQ(Result::Ok, device->MultiplyTransform(WorldMatrix(1), Translation(-0.5f, 0, 0)));
+    ASSERT_EQ(Result::Ok, device->MultiplyTransform(WorldMatrix(1), MatrixTranslation(-0.5f, 0, 0)));
     Matrix m;
     ASSERT_EQ(Result::Ok, device->GetTransform(WorldMatrix(1), m));
     EXPECT_FLOAT_EQ(-1.0f, m.m[3][0]);
@@ -836,30 +828,8 @@ TEST(GlScene, LitTexturedFoggedScene)
         }
     ASSERT_EQ(Result::Ok, tex->UnlockRect(0));
     // Camera: looking down +z from above, perspective projection with z in [0, 1].
-    const Vector3 eye{0, 2.5f, -3}, at{0, 0, 5};
-    Vector3 z{at.x - eye.x, at.y - eye.y, at.z - eye.z};
-    float len = std::sqrt(z.x * z.x + z.y * z.y + z.z * z.z);
-    z = {z.x / len, z.y / len, z.z / len};
-    Vector3 x{z.z, 0, -z.x}; // up (0, 1, 0) x z
-    len = std::sqrt(x.x * x.x + x.z * x.z);
-    x = {x.x / len, 0, x.z / len};
-    Vector3 y{z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x};
-    Matrix view = IdentityMatrix();
-    const Vector3 axes[3] = {x, y, z};
-    for (int c = 0; c < 3; ++c)
-    {
-        view.m[0][c] = axes[c].x;
-        view.m[1][c] = axes[c].y;
-        view.m[2][c] = axes[c].z;
-        view.m[3][c] = -(axes[c].x * eye.x + axes[c].y * eye.y + axes[c].z * eye.z);
-    }
-    Matrix proj{};
-    const float zn = 0.5f, zf = 50.0f, yScale = 1.0f / std::tan(0.5f), xScale = yScale * 240.0f / 320.0f;
-    proj.m[0][0] = xScale;
-    proj.m[1][1] = yScale;
-    proj.m[2][2] = zf / (zf - zn);
-    proj.m[2][3] = 1.0f;
-    proj.m[3][2] = -zn * zf / (zf - zn);
+    const Matrix view = MatrixLookAtLH({0, 2.5f, -3}, {0, 0, 5}, {0, 1, 0});
+    const Matrix proj = MatrixPerspectiveFovLH(1.0f, 320.0f / 240.0f, 0.5f, 50.0f);
     ASSERT_EQ(Result::Ok, device->SetTransform(TransformType::View, view));
     ASSERT_EQ(Result::Ok, device->SetTransform(TransformType::Projection, proj));
     Material m{};

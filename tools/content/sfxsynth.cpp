@@ -734,61 +734,46 @@ std::map<std::string, Preset> Presets()
     p["LevelUp"] = {LevelUp, true};
     p["Victory"] = {[] { return Jingle(true); }, true};
     p["Defeat"] = {[] { return Jingle(false); }, true};
-    p["MenuMusic"] = {[]
-                      {
-                          return Music({84.0,
-                                        {"A2", "F2", "C3", "G2"},
-                                        "E5 - C5 - A4 - C5 E5 F5 - E5 - C5 - A4 - G4 - C5 - E5 - G5 - "
-                                        "E5 - D5 - B4 - G4 -",
-                                        true,
-                                        false,
-                                        5});
-                      },
-                      false};
-    p["TownMusic"] = {[]
-                      {
-                          return Music({100.0,
-                                        {"C3", "G2", "A2", "F2"},
-                                        "G4 C5 E5 G5 E5 C5 - - D5 B4 G4 B4 D5 - - - C5 E5 A5 - G5 E5 C5 - "
-                                        "A4 C5 F5 - E5 - - -",
-                                        false,
-                                        false,
-                                        7});
-                      },
-                      false};
-    p["GameMusic1"] = {[]
-                       {
-                           return Music({126.0,
-                                         {"A2", "A2", "F2", "G2"},
-                                         "A4 - C5 A4 E5 - C5 - A4 - C5 D5 E5 - - - F5 - E5 D5 C5 - A4 - "
-                                         "G4 - B4 D5 G5 - - -",
-                                         true,
-                                         true,
-                                         11});
-                       },
-                       false};
-    p["GameMusic2"] = {[]
-                       {
-                           return Music({132.0,
-                                         {"D3", "Bb2", "C3", "A2"},
-                                         "D5 - F5 - A5 - F5 D5 Bb4 - D5 - F5 - D5 - C5 - E5 - G5 - E5 C5 "
-                                         "A4 - C#5 - E5 - - -",
-                                         true,
-                                         true,
-                                         13});
-                       },
-                       false};
-    p["GameMusic3"] = {[]
-                       {
-                           return Music({120.0,
-                                         {"E2", "C3", "D3", "B2"},
-                                         "E5 G5 B5 G5 E5 - D5 - C5 E5 G5 E5 C5 - B4 - D5 F#5 A5 F#5 D5 - "
-                                         "C5 - B4 D#5 F#5 B5 - - - -",
-                                         true,
-                                         true,
-                                         17});
-                       },
-                       false};
+    // Loops keep their ends so that they repeat seamlessly.
+    static const std::pair<const char*, Song> kSongs[] = {
+        {"MenuMusic",
+         {84.0,
+          {"A2", "F2", "C3", "G2"},
+          "E5 - C5 - A4 - C5 E5 F5 - E5 - C5 - A4 - G4 - C5 - E5 - G5 - E5 - D5 - B4 - G4 -",
+          true,
+          false,
+          5}},
+        {"TownMusic",
+         {100.0,
+          {"C3", "G2", "A2", "F2"},
+          "G4 C5 E5 G5 E5 C5 - - D5 B4 G4 B4 D5 - - - C5 E5 A5 - G5 E5 C5 - A4 C5 F5 - E5 - - -",
+          false,
+          false,
+          7}},
+        {"GameMusic1",
+         {126.0,
+          {"A2", "A2", "F2", "G2"},
+          "A4 - C5 A4 E5 - C5 - A4 - C5 D5 E5 - - - F5 - E5 D5 C5 - A4 - G4 - B4 D5 G5 - - -",
+          true,
+          true,
+          11}},
+        {"GameMusic2",
+         {132.0,
+          {"D3", "Bb2", "C3", "A2"},
+          "D5 - F5 - A5 - F5 D5 Bb4 - D5 - F5 - D5 - C5 - E5 - G5 - E5 C5 A4 - C#5 - E5 - - -",
+          true,
+          true,
+          13}},
+        {"GameMusic3",
+         {120.0,
+          {"E2", "C3", "D3", "B2"},
+          "E5 G5 B5 G5 E5 - D5 - C5 E5 G5 E5 C5 - B4 - D5 F#5 A5 F#5 D5 - C5 - B4 D#5 F#5 B5 - - - -",
+          true,
+          true,
+          17}},
+    };
+    for (const auto& [name, song] : kSongs)
+        p[name] = {[&song = song] { return Music(song); }, false};
     return p;
 }
 
