@@ -27,30 +27,13 @@ AnimatedValue& AnimatedValue::operator=(const AnimatedValue& other)
     return *this;
 }
 
-AnimatedValue::AnimatedValue(AnimatedValue&& other) noexcept
-    : keys(std::move(other.keys)), mode(other.mode), p1(other.p1), p2(other.p2), p3(other.p3), p4(other.p4),
-      ownKeys(other.ownKeys), sharedKeys(other.sharedKeys), finished(other.finished), value(other.value),
-      previous(other.previous)
+void AnimatedValue::CopyParameters(const AnimatedValue& other)
 {
-}
-
-AnimatedValue& AnimatedValue::operator=(AnimatedValue&& other) noexcept
-{
-    if (this != &other)
-    {
-        keys = std::move(other.keys);
-        mode = other.mode;
-        p1 = other.p1;
-        p2 = other.p2;
-        p3 = other.p3;
-        p4 = other.p4;
-        ownKeys = other.ownKeys;
-        sharedKeys = other.sharedKeys;
-        finished = other.finished;
-        value = other.value;
-        previous = other.previous;
-    }
-    return *this;
+    mode = other.mode;
+    p1 = other.p1;
+    p2 = other.p2;
+    p3 = other.p3;
+    p4 = other.p4;
 }
 
 void AnimatedValue::CopyFrom(const AnimatedValue& other)
@@ -58,11 +41,7 @@ void AnimatedValue::CopyFrom(const AnimatedValue& other)
     keys.Clear(false);
     for (float key : other.keys)
         keys.Add(key);
-    mode = other.mode;
-    p1 = other.p1;
-    p2 = other.p2;
-    p3 = other.p3;
-    p4 = other.p4;
+    CopyParameters(other);
     ownKeys = other.ownKeys;
     sharedKeys = other.sharedKeys;
     finished = other.finished;
@@ -130,11 +109,7 @@ void AnimatedValue::CopySettings(const AnimatedValue& other)
         Reset();
         return;
     }
-    mode = other.mode;
-    p1 = other.p1;
-    p2 = other.p2;
-    p3 = other.p3;
-    p4 = other.p4;
+    CopyParameters(other);
     // The other's list is shared, whichever it plays.
     ownKeys = false;
     sharedKeys = other.GetKeySource();

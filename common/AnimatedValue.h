@@ -24,8 +24,9 @@ class AnimatedValue
     // played its own keys plays its own copy of them.
     AnimatedValue(const AnimatedValue& other);
     AnimatedValue& operator=(const AnimatedValue& other);
-    AnimatedValue(AnimatedValue&& other) noexcept;
-    AnimatedValue& operator=(AnimatedValue&& other) noexcept;
+    // Moves take the key list's block; the own-keys flag keeps pointing right.
+    AnimatedValue(AnimatedValue&& other) noexcept = default;
+    AnimatedValue& operator=(AnimatedValue&& other) noexcept = default;
 
     void SetConstant(float v);
     // A ramp without end: it never finishes.
@@ -60,6 +61,7 @@ class AnimatedValue
     const Array<float>* GetKeySource() const { return ownKeys ? &keys : sharedKeys; }
 
   private:
+    void CopyParameters(const AnimatedValue& other); // mode and p1 to p4
     void CopyFrom(const AnimatedValue& other);
     void ClearKeySource()
     {

@@ -6,10 +6,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace
 {
+
+// Fatal errors may be raised on the event-wait thread while the main thread
+// reports, so every process-wide text is kept under one lock.
+std::mutex& TextLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 String& LastErrorText()
 {
@@ -35,29 +44,42 @@ String& ErrorLogPath()
     return path;
 }
 
-std::atomic<bool> modalBoxUp{false};
-
-std::thread::id& MainThreadId()
+// String counts its sharers without atomics: a text crossing threads gets
+// its own representation.
+String Detached(const String& text)
 {
-    static std::thread::id id; // no thread until recorded
-    return id;
+    return String(text.c_str(), text.GetLength());
 }
+
+String LockedCopy(const String& text)
+{
+    std::lock_guard<std::mutex> guard(TextLock());
+    return Detached(text);
+}
+
+std::atomic<bool> modalBoxUp{false};
+std::atomic<std::thread::id> mainThreadId{}; // no thread until recorded
 
 } // namespace
 
 void RaiseFatalError(const String& message, const char* sourceFile, int line)
 {
-    LastErrorText() = message;
-    String& log = FatalLogText();
-    if (!log.IsEmpty())
-        log += "\r\n\r\n";
-    log += "Fatal Error: '";
-    log += message;
-    log += "' in source file '";
-    log += sourceFile ? sourceFile : "";
-    log += "' at line ";
-    log.AppendInt(line);
-    throw RaisedError(RaisedError::Kind::Fatal, log.c_str());
+    std::string thrown;
+    {
+        std::lock_guard<std::mutex> guard(TextLock());
+        LastErrorText() = Detached(message);
+        String& log = FatalLogText();
+        if (!log.IsEmpty())
+            log += "\r\n\r\n";
+        log += "Fatal Error: '";
+        log += message;
+        log += "' in source file '";
+        log += sourceFile ? sourceFile : "";
+        log += "' at line ";
+        log.AppendInt(line);
+        thrown = log.c_str();
+    }
+    throw RaisedError(RaisedError::Kind::Fatal, thrown.c_str());
 }
 
 void RequiredConditionFailed(const char* expression, const char* sourceFile, int line)
@@ -78,7 +100,10 @@ void RaiseLoadError(const String& kind, const String& file)
     text += kind;
     text += " from file: ";
     text += file;
-    LoadErrorText() = text;
+    {
+        std::lock_guard<std::mutex> guard(TextLock());
+        LoadErrorText() = Detached(text);
+    }
     throw RaisedError(RaisedError::Kind::Load, text.c_str());
 }
 
@@ -91,7 +116,7 @@ void ReportDefinitionError(const String& message, Stream* stream, const char* fi
     else
         text += fileName ? fileName : "";
     text += " - error ";
-    text += LastErrorText();
+    text += GetLastErrorText();
     if (stream && stream->IsTextMode())
     {
         // Show where reading stopped.
@@ -107,48 +132,53 @@ void ReportDefinitionError(const String& message, Stream* stream, const char* fi
 
 void ClearLastErrorText()
 {
+    std::lock_guard<std::mutex> guard(TextLock());
     LastErrorText().Clear();
 }
 
 void SetLastErrorText(const String& text)
 {
-    LastErrorText() = text;
+    String copy = Detached(text);
+    std::lock_guard<std::mutex> guard(TextLock());
+    LastErrorText() = std::move(copy);
 }
 
-const String& GetLastErrorText()
+String GetLastErrorText()
 {
-    return LastErrorText();
+    return LockedCopy(LastErrorText());
 }
 
-const String& GetFatalErrorLogText()
+String GetFatalErrorLogText()
 {
-    return FatalLogText();
+    return LockedCopy(FatalLogText());
 }
 
-const String& GetLoadErrorText()
+String GetLoadErrorText()
 {
-    return LoadErrorText();
+    return LockedCopy(LoadErrorText());
 }
 
-const String& GetErrorLogPath()
+String GetErrorLogPath()
 {
+    std::lock_guard<std::mutex> guard(TextLock());
     String& path = ErrorLogPath();
     if (path.IsEmpty())
     {
-        // Single call site for the folder: the per-user fallback for a read-only
-        // program folder belongs here once the platform offers it.
-        const std::string& folder = platform::ProgramFolder();
+        std::string folder = platform::WritableProgramFileFolder();
         if (!folder.empty())
             path = (folder + "Errors.txt").c_str();
     }
-    return path;
+    return Detached(path);
 }
 
 void AppendErrorLog(const String& text)
 {
-    const String& path = GetErrorLogPath();
+    String path = GetErrorLogPath();
     if (path.IsEmpty())
         return;
+    // One writer at a time, so that notes from two threads stay whole lines.
+    static std::mutex fileLock;
+    std::lock_guard<std::mutex> guard(fileLock);
     FILE* file = std::fopen(path.c_str(), "a");
     if (!file)
         return;
@@ -158,7 +188,7 @@ void AppendErrorLog(const String& text)
 
 void DeleteErrorLog()
 {
-    const String& path = GetErrorLogPath();
+    String path = GetErrorLogPath();
     if (!path.IsEmpty())
         platform::RemoveFile(path.c_str());
 }
@@ -175,12 +205,12 @@ bool IsModalBoxUp()
 
 void MarkMainThread()
 {
-    MainThreadId() = std::this_thread::get_id();
+    mainThreadId = std::this_thread::get_id();
 }
 
 bool IsMainThread()
 {
-    return MainThreadId() == std::this_thread::get_id();
+    return mainThreadId.load() == std::this_thread::get_id();
 }
 
 bool AssertDialog(const char* expression, const char* sourceFile, int line)

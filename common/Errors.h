@@ -49,17 +49,20 @@ class RaisedError : public std::exception
 // The path is the stream's when one is given, else `fileName`.
 [[noreturn]] void ReportDefinitionError(const String& message, Stream* stream, const char* fileName);
 
+// The process-wide texts are safe to use from any thread; the getters hand
+// out copies.
 void ClearLastErrorText();
 void SetLastErrorText(const String& text);
-const String& GetLastErrorText();
+String GetLastErrorText();
 // Every fatal-error entry raised so far, oldest first.
-const String& GetFatalErrorLogText();
+String GetFatalErrorLogText();
 // The text of the latest load error.
-const String& GetLoadErrorText();
+String GetLoadErrorText();
 
-// "Errors.txt" in the program folder, computed once; empty when no folder can
-// be had.
-const String& GetErrorLogPath();
+// "Errors.txt" in the program folder, or in the per-user folder when the
+// program folder is not writable; computed once, and again while it is still
+// empty (no folder could be had).
+String GetErrorLogPath();
 // Appends the text and a line feed; a log that cannot be opened loses the note.
 void AppendErrorLog(const String& text);
 void DeleteErrorLog();

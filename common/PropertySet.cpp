@@ -4,7 +4,6 @@
 #include "common/Stream.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -55,35 +54,6 @@ static bool ScanFloat(const char*& p, float& out)
     out = negative ? -value : value;
     p = result.ptr;
     return true;
-}
-
-// atoi without the locale: optional sign and decimal digits after whitespace.
-static int ParseInt(const char* s)
-{
-    while (IsSpace(*s))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-')
-        negative = *s++ == '-';
-    int64_t value = 0;
-    while (*s >= '0' && *s <= '9')
-    {
-        value = value * 10 + (*s++ - '0');
-        if (value > int64_t(INT32_MAX) + 1)
-            value = int64_t(INT32_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    return int(value);
-}
-
-// atof without the locale: the longest number at the start, else 0.
-static float ParseFloat(const char* s)
-{
-    float value = 0.0f;
-    return ScanFloat(s, value) ? value : 0.0f;
 }
 
 PropertySet::PropertySet() = default;
@@ -141,13 +111,13 @@ const String& PropertySet::Get(const char* key) const
 int PropertySet::GetInt(const char* key) const
 {
     const String& text = Get(key);
-    return text.IsEmpty() ? 0 : ParseInt(text.c_str());
+    return text.IsEmpty() ? 0 : ParseIntPrefix(text.c_str());
 }
 
 float PropertySet::GetFloat(const char* key) const
 {
     const String& text = Get(key);
-    return text.IsEmpty() ? 0.0f : ParseFloat(text.c_str());
+    return text.IsEmpty() ? 0.0f : float(ParseFloatPrefix(text.c_str()));
 }
 
 float PropertySet::GetAngle(const char* key) const

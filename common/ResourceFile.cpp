@@ -102,7 +102,7 @@ int ResourceFile::RawRead(void* destination, int count)
 {
     if (!slice)
         return FileStream::RawRead(destination, count);
-    int n = count < sliceSize - slicePosition ? count : sliceSize - slicePosition;
+    int n = SliceBytes(count);
     if (n <= 0)
         return 0;
     int got = FileStream::RawRead(destination, n);
@@ -115,7 +115,7 @@ int ResourceFile::RawPeek(void* destination, int count)
 {
     if (!slice)
         return FileStream::RawPeek(destination, count);
-    int n = count < sliceSize - slicePosition ? count : sliceSize - slicePosition;
+    int n = SliceBytes(count);
     if (n <= 0)
         return 0;
     return FileStream::RawPeek(destination, n);
@@ -127,6 +127,6 @@ bool ResourceFile::RawSkip(int count)
         return FileStream::RawSkip(count);
     if (count < 0 || !RawIsOpen())
         return false;
-    slicePosition = count < sliceSize - slicePosition ? slicePosition + count : sliceSize;
+    slicePosition += SliceBytes(count);
     return SeekInSlice();
 }

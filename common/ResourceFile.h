@@ -38,6 +38,12 @@ class ResourceFile : public FileStream
     const String& GetOverridePath() const { return overridePath; }
 
   private:
+    // The part of `count` bytes that lies inside the slice from its position.
+    int SliceBytes(int count) const
+    {
+        return count < sliceSize - slicePosition ? count : sliceSize - slicePosition;
+    }
+
     bool slice = false;
     int sliceOffset = -1;
     int slicePosition = 0;

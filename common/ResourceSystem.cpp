@@ -49,10 +49,14 @@ uint32_t ReadLittle32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// A pack entry is text when its name carries the prefix of a text kind.
 bool IsTextEntry(const char* name)
 {
-    return std::strncmp(name, "Def", 3) == 0 || std::strncmp(name, "FongDef", 7) == 0 ||
-           std::strncmp(name, "ObjDef", 6) == 0 || std::strncmp(name, "Map", 3) == 0;
+    for (const ResourceKind* kind :
+         {&ResDef, &ResFongDef, &ResObjDef, &ResObj, &ResTex, &ResTexTer, &ResSnd, &ResMap})
+        if (kind->textMode && std::strncmp(name, kind->prefix, std::strlen(kind->prefix)) == 0)
+            return true;
+    return false;
 }
 
 } // namespace

@@ -22,6 +22,19 @@ float BitsFloat(uint32_t bits)
     return f;
 }
 
+uint32_t ReadIndex(const uint8_t* indices, bool index32, uint32_t i)
+{
+    if (index32)
+    {
+        uint32_t v;
+        std::memcpy(&v, indices + 4 * static_cast<size_t>(i), 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, indices + 2 * static_cast<size_t>(i), 2);
+    return v;
+}
+
 float StateBlock::RenderFloat(RenderState s) const
 {
     return BitsFloat(Render(s));
@@ -655,15 +668,7 @@ static bool IndicesInRange(const uint8_t* indices, bool index32, uint32_t count,
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t v;
-        if (index32)
-            std::memcpy(&v, indices + 4 * i, 4);
-        else
-        {
-            uint16_t s;
-            std::memcpy(&s, indices + 2 * i, 2);
-            v = s;
-        }
+        const uint32_t v = ReadIndex(indices, index32, i);
         if (v >= vertexCount)
             return false;
         if (i > 0 && v != previous + 1)

@@ -48,6 +48,8 @@ Caps DefaultCaps();
 
 // What creation and reset accept: a sane size, a depth format, a window's presentation interval.
 bool ValidPresentParameters(const PresentParameters& parameters);
+// The i-th entry of an array of 16-bit or 32-bit indices.
+uint32_t ReadIndex(const uint8_t* indices, bool index32, uint32_t i);
 uint32_t FloatBits(float f);
 float BitsFloat(uint32_t bits);
 

@@ -927,6 +927,27 @@ Result GlDevice::GetDisplayMode(DisplayMode& mode) const
     return DesktopMode(mode) ? Result::Ok : Result::NotAvailable;
 }
 
+PresentRect FitPresentRect(int imageWidth, int imageHeight, int windowWidth, int windowHeight)
+{
+    if (imageWidth <= 0 || imageHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return {0, 0, windowWidth, windowHeight};
+    PresentRect r;
+    // The largest centred rectangle of the image's aspect; integer products avoid rounding at an exact fit.
+    if (int64_t(windowWidth) * imageHeight <= int64_t(windowHeight) * imageWidth)
+    {
+        r.width = windowWidth;
+        r.height = int((int64_t(windowWidth) * imageHeight + imageWidth / 2) / imageWidth);
+    }
+    else
+    {
+        r.height = windowHeight;
+        r.width = int((int64_t(windowHeight) * imageWidth + imageHeight / 2) / imageHeight);
+    }
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
+
 Result GlDevice::Present()
 {
     Impl& m = *impl_;
@@ -947,9 +968,17 @@ Result GlDevice::Present()
     glDisable(GL_SCISSOR_TEST);
     const auto bw = static_cast<GLint>(parameters_.backBufferWidth),
                bh = static_cast<GLint>(parameters_.backBufferHeight);
+    const PresentRect to = FitPresentRect(bw, bh, w, h);
+    if (to.width != w || to.height != h)
+    {
+        // Bars beside the image keep its aspect, as the window's mouse mapping expects.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Our rows are top first; the window's are bottom first.
-    glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                      (w == bw && h == bh) ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, bw, bh, to.x, h - to.y, to.x + to.width, h - to.y - to.height,
+                      GL_COLOR_BUFFER_BIT, (to.width == bw && to.height == bh) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m.window);
     glBindFramebuffer(GL_FRAMEBUFFER, m.boundFbo);
     m.appliedSerial = 0;

@@ -19,6 +19,15 @@ struct GlShaderStats
     size_t programs = 0;
 };
 
+// Where Present puts the back buffer in a window (top-left origin): scaled to the largest
+// centred rectangle of its own aspect, bars on the other sides. The same fit as the
+// window's mouse mapping.
+struct PresentRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PresentRect FitPresentRect(int imageWidth, int imageHeight, int windowWidth, int windowHeight);
+
 class GlDevice : public DeviceBase
 {
   public:

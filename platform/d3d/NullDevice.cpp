@@ -549,18 +549,9 @@ Result NullDevice::ExecuteDraw(const DrawCall& call)
     {
         d.indices.resize(call.elementCount);
         for (uint32_t i = 0; i < call.elementCount; ++i)
-        {
-            if (call.index32)
-                std::memcpy(&d.indices[i], call.indices + 4 * i, 4);
-            else
-            {
-                uint16_t s;
-                std::memcpy(&s, call.indices + 2 * i, 2);
-                d.indices[i] = s;
-            }
-        }
-        first = *std::min_element(d.indices.begin(), d.indices.end());
-        last = *std::max_element(d.indices.begin(), d.indices.end()) + 1;
+            d.indices[i] = ReadIndex(call.indices, call.index32, i);
+        first = call.minIndex;
+        last = call.minIndex + call.rangeCount;
     }
     d.firstVertex = first;
     size_t bytes = static_cast<size_t>(last - first - 1) * call.stride + call.layout.stride;

@@ -432,42 +432,18 @@ class SecondaryBuffer : public SoundBuffer
 
     int32_t SetVolume(int32_t hundredthsDb) override
     {
-        if (!(voice->flags & kBufferCtrlVolume))
-            return kSoundErrControlUnavailable;
-        std::lock_guard<std::mutex> guard(mixer->lock);
-        voice->volume = std::clamp(hundredthsDb, kVolumeMin, kVolumeMax);
-        UpdateTargets();
-        return kSoundOk;
+        return SetGain(kBufferCtrlVolume, &SoundVoice::volume,
+                       std::clamp(hundredthsDb, kVolumeMin, kVolumeMax));
     }
     int32_t GetVolume(int32_t* hundredthsDb) override
     {
-        if (!(voice->flags & kBufferCtrlVolume))
-            return kSoundErrControlUnavailable;
-        if (!hundredthsDb)
-            return kSoundErrInvalidParam;
-        std::lock_guard<std::mutex> guard(mixer->lock);
-        *hundredthsDb = voice->volume;
-        return kSoundOk;
+        return GetControl(kBufferCtrlVolume, &SoundVoice::volume, hundredthsDb);
     }
     int32_t SetPan(int32_t pan) override
     {
-        if (!(voice->flags & kBufferCtrlPan))
-            return kSoundErrControlUnavailable;
-        std::lock_guard<std::mutex> guard(mixer->lock);
-        voice->pan = std::clamp(pan, kPanLeft, kPanRight);
-        UpdateTargets();
-        return kSoundOk;
+        return SetGain(kBufferCtrlPan, &SoundVoice::pan, std::clamp(pan, kPanLeft, kPanRight));
     }
-    int32_t GetPan(int32_t* pan) override
-    {
-        if (!(voice->flags & kBufferCtrlPan))
-            return kSoundErrControlUnavailable;
-        if (!pan)
-            return kSoundErrInvalidParam;
-        std::lock_guard<std::mutex> guard(mixer->lock);
-        *pan = voice->pan;
-        return kSoundOk;
-    }
+    int32_t GetPan(int32_t* pan) override { return GetControl(kBufferCtrlPan, &SoundVoice::pan, pan); }
     int32_t SetFrequency(uint32_t hz) override
     {
         if (!(voice->flags & kBufferCtrlFrequency))
@@ -481,13 +457,7 @@ class SecondaryBuffer : public SoundBuffer
     }
     int32_t GetFrequency(uint32_t* hz) override
     {
-        if (!(voice->flags & kBufferCtrlFrequency))
-            return kSoundErrControlUnavailable;
-        if (!hz)
-            return kSoundErrInvalidParam;
-        std::lock_guard<std::mutex> guard(mixer->lock);
-        *hz = voice->frequency;
-        return kSoundOk;
+        return GetControl(kBufferCtrlFrequency, &SoundVoice::frequency, hz);
     }
 
     bool HasNotify() const override { return (voice->flags & kBufferCtrlPositionNotify) != 0; }
@@ -508,6 +478,28 @@ class SecondaryBuffer : public SoundBuffer
     }
 
   private:
+    // A volume or pan change, when the buffer was created with its control.
+    int32_t SetGain(uint32_t control, int32_t SoundVoice::*field, int32_t value)
+    {
+        if (!(voice->flags & control))
+            return kSoundErrControlUnavailable;
+        std::lock_guard<std::mutex> guard(mixer->lock);
+        (*voice).*field = value;
+        UpdateTargets();
+        return kSoundOk;
+    }
+
+    template <typename T> int32_t GetControl(uint32_t control, T SoundVoice::*field, T* value) const
+    {
+        if (!(voice->flags & control))
+            return kSoundErrControlUnavailable;
+        if (!value)
+            return kSoundErrInvalidParam;
+        std::lock_guard<std::mutex> guard(mixer->lock);
+        *value = (*voice).*field;
+        return kSoundOk;
+    }
+
     void UpdateTargets()
     {
         SoundVoice& v = *voice;

@@ -56,9 +56,8 @@ int WaitForAnyEvent(Event* const* events, int count, uint32_t timeoutMs)
 {
     if (count <= 0 || !events)
         return kWaitTimeout;
-    std::unique_lock<std::mutex> guard(EventLock());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;)
+    // The lowest signalled index, its signal consumed; kWaitTimeout for none.
+    auto take = [&]
     {
         for (int i = 0; i < count; ++i)
         {
@@ -68,22 +67,16 @@ int WaitForAnyEvent(Event* const* events, int count, uint32_t timeoutMs)
                 return i;
             }
         }
-        if (timeoutMs == kWaitForever)
-            EventChanged().wait(guard);
-        else if (EventChanged().wait_until(guard, deadline) == std::cv_status::timeout)
-        {
-            // One last look: a signal may have come with the time-out.
-            for (int i = 0; i < count; ++i)
-            {
-                if (events[i] && events[i]->signalled)
-                {
-                    events[i]->signalled = false;
-                    return i;
-                }
-            }
-            return kWaitTimeout;
-        }
-    }
+        return kWaitTimeout;
+    };
+    int index = kWaitTimeout;
+    auto signalled = [&] { return (index = take()) != kWaitTimeout; };
+    std::unique_lock<std::mutex> guard(EventLock());
+    if (timeoutMs == kWaitForever)
+        EventChanged().wait(guard, signalled);
+    else // the predicate is tried once more at the time-out
+        EventChanged().wait_for(guard, std::chrono::milliseconds(timeoutMs), signalled);
+    return index;
 }
 
 } // namespace platform

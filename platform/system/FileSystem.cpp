@@ -1,5 +1,8 @@
 #include "platform/system/FileSystem.h"
 
+#include <SDL2/SDL_filesystem.h>
+#include <SDL2/SDL_stdinc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -15,7 +18,8 @@ namespace platform
 
 const std::string& ProgramFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         std::vector<char> buf(PATH_MAX + 1);
         ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
         std::string exe = n > 0 ? std::string(buf.data(), size_t(n)) : std::string("./");
@@ -23,6 +27,30 @@ const std::string& ProgramFolder()
         return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
     }();
     return folder;
+}
+
+std::string UserDataFolder()
+{
+    char* pref = SDL_GetPrefPath("Brellin", "Korvanta"); // creates the folder
+    if (!pref)
+        return {};
+    std::string folder = pref;
+    SDL_free(pref);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string WritableFolderOrUserData(const std::string& folder)
+{
+    if (!folder.empty() && access(folder.c_str(), W_OK) == 0)
+        return folder;
+    return UserDataFolder();
+}
+
+std::string WritableProgramFileFolder()
+{
+    return WritableFolderOrUserData(ProgramFolder());
 }
 
 std::string MapSeparators(const std::string& path)

@@ -12,6 +12,16 @@ namespace platform
 // Folder of the running executable, with a trailing '/'.
 const std::string& ProgramFolder();
 
+// The per-user data folder ("~/.local/share/Brellin/Korvanta/" here), created
+// when missing, with a trailing '/'; empty when the system gives none.
+std::string UserDataFolder();
+// `folder` when it exists and this process may write to it, else
+// UserDataFolder().
+std::string WritableFolderOrUserData(const std::string& folder);
+// Where files kept beside the program ("Errors.txt", "Guid.txt", ...) go: the
+// program folder when it is writable, else the per-user folder.
+std::string WritableProgramFileFolder();
+
 // '\' becomes '/'.
 std::string MapSeparators(const std::string& path);
 

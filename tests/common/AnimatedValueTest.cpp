@@ -1,5 +1,5 @@
 #include "common/AnimatedValue.h"
-#include "DefTextStream.h"
+#include "tests/common/MemoryStream.h"
 #include "common/Random.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace
 
 constexpr float kDeg = 0.017453292f;
 
-using TextStream = DefTextStream;
+using TextStream = MemoryStream;
 
 TEST(AnimatedValueTest, LinearRampsFinishExactlyAtTheirEnd)
 {
@@ -211,7 +211,7 @@ TEST(AnimatedValueTest, ParseForms)
     {
         TextStream stream(c.text);
         AnimatedValue value;
-        bool ok = ParseAnimatedValue(*stream, value, "Alpha", 7.0f, false);
+        bool ok = ParseAnimatedValue(stream, value, "Alpha", 7.0f, false);
         EXPECT_EQ(ok, c.ok) << c.text;
         if (!c.ok || !ok)
             continue;
@@ -229,7 +229,7 @@ TEST(AnimatedValueTest, ParseRandomStaysInRangeAndSteady)
     {
         TextStream stream("Size = Random(2, 4)");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Size", 0.0f, false));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Size", 0.0f, false));
         float v = value.GetValue();
         ASSERT_GE(v, 2.0f);
         ASSERT_LE(v, 4.0f);
@@ -244,7 +244,7 @@ TEST(AnimatedValueTest, BrokenSequenceEmptiesTheOwnKeys)
     TextStream stream("Frame = Sequence(0.5, { 1 2 3 } true)");
     AnimatedValue value;
     SetKeys(value, {9, 9});
-    EXPECT_FALSE(ParseAnimatedValue(*stream, value, "Frame", 0.0f, false));
+    EXPECT_FALSE(ParseAnimatedValue(stream, value, "Frame", 0.0f, false));
     EXPECT_EQ(value.GetKeys().GetCount(), 0);
 }
 
@@ -253,13 +253,13 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
     {
         TextStream stream("Angle = 180");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Angle", 0.0f, true));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 180.0f * kDeg);
     }
     {
         TextStream stream("Angle = Linear(90, 180, 45)");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Angle", 0.0f, true));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 90.0f * kDeg);
         EXPECT_FLOAT_EQ(value.GetSpeed(), 45.0f * kDeg); // the speed too
         value.Update(1.0f);
@@ -268,13 +268,13 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
     {
         TextStream stream("Angle = Random(10, 10)");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Angle", 0.0f, true));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 10.0f * kDeg);
     }
     {
         TextStream stream("Angle = Sequence(2, { 0 90 })");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Angle", 0.0f, true));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetSpeed(), 2.0f); // seconds per key stay seconds
         EXPECT_FLOAT_EQ(value.GetKeys()[1], 90.0f * kDeg);
         value.Update(1.0f);
@@ -284,7 +284,7 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
         // The default of a missing key is taken as given (already in radians).
         TextStream stream("Other = 5");
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(*stream, value, "Angle", 1.5f, true));
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 1.5f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 1.5f);
         EXPECT_TRUE(value.IsFinished());
     }

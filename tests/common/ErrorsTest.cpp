@@ -92,6 +92,57 @@ TEST(Errors, FatalErrorsAccumulateAndLoadErrorsStandApart)
     EXPECT_EQ(GetLastErrorText().c_str(), message);
 }
 
+// A handler's fatal error can be raised on the event-wait thread while the
+// main thread reports: no entry is lost or torn, and the sanitizer stays quiet.
+TEST(Errors, TwoThreadsRaiseAndReportAtOnce)
+{
+    DeleteErrorLog();
+    const std::string before = GetFatalErrorLogText().c_str();
+    constexpr int kRaises = 60;
+    auto raiser = [](const char* source)
+    {
+        for (int i = 0; i < kRaises; ++i)
+        {
+            try
+            {
+                RaiseFatalError(String("E_FAIL"), source, i);
+            }
+            catch (const RaisedError& e)
+            {
+                std::string text = e.GetText();
+                std::string own = std::string("Fatal Error: 'E_FAIL' in source file '") + source +
+                                  "' at line " + std::to_string(i);
+                EXPECT_TRUE(text.ends_with(own));
+            }
+            SetLastErrorText(String(source));
+            EXPECT_FALSE(GetLastErrorText().IsEmpty());
+            AppendErrorLog(String(source));
+        }
+    };
+    std::thread waitThread(raiser, "Wait");
+    raiser("Main");
+    waitThread.join();
+
+    std::string log = GetFatalErrorLogText().c_str();
+    ASSERT_TRUE(log.starts_with(before));
+    int entries = 0;
+    for (size_t at = log.find("Fatal Error: 'E_FAIL'", before.size()); at != std::string::npos;
+         at = log.find("Fatal Error: 'E_FAIL'", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 2 * kRaises);
+
+    std::ifstream in(GetErrorLogPath().c_str(), std::ios::binary);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line))
+    {
+        EXPECT_TRUE(line == "Wait" || line == "Main") << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2 * kRaises);
+    DeleteErrorLog();
+}
+
 TEST(Errors, DefinitionErrorShowsWhereReadingStoppedAndExits)
 {
     DialogCapture capture;
@@ -144,7 +195,7 @@ TEST(Errors, DefinitionErrorEndsTheProcessWithMinusOne)
 
 TEST(Errors, NotesAppendToTheLogInOrder)
 {
-    const String& path = GetErrorLogPath();
+    const String path = GetErrorLogPath();
     ASSERT_FALSE(path.IsEmpty());
     EXPECT_TRUE(std::string(path.c_str()).ends_with("/Errors.txt"));
     {

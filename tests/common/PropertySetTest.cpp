@@ -1,6 +1,6 @@
 #include "common/PropertySet.h"
 
-#include "DefTextStream.h"
+#include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ std::string Get(const PropertySet& set, const char* key)
 
 TEST(PropertySetTest, ReadsPairsFirstValueWins)
 {
-    DefTextStream stream("{ Music = \"Town\"  Gold = 12\n Music = Other  Pair = \"1, 2\" }");
+    MemoryStream stream("{ Music = \"Town\"  Gold = 12\n Music = Other  Pair = \"1, 2\" }");
     PropertySet set;
-    ASSERT_TRUE(set.Read(*stream, nullptr));
+    ASSERT_TRUE(set.Read(stream, nullptr));
     EXPECT_EQ(set.GetCount(), 3);
     EXPECT_EQ(Get(set, "Music"), "Town");
     EXPECT_EQ(set.GetInt("Gold"), 12);
@@ -28,11 +28,11 @@ TEST(PropertySetTest, ReadsPairsFirstValueWins)
 
 TEST(PropertySetTest, ParentReachesOneLevelOnly)
 {
-    DefTextStream stream("{ A = grand  B = grandB } { A = parent } { C = child }");
+    MemoryStream stream("{ A = grand  B = grandB } { A = parent } { C = child }");
     PropertySet grandparent, parent, child;
-    ASSERT_TRUE(grandparent.Read(*stream, nullptr));
-    ASSERT_TRUE(parent.Read(*stream, &grandparent));
-    ASSERT_TRUE(child.Read(*stream, &parent));
+    ASSERT_TRUE(grandparent.Read(stream, nullptr));
+    ASSERT_TRUE(parent.Read(stream, &grandparent));
+    ASSERT_TRUE(child.Read(stream, &parent));
     EXPECT_EQ(Get(child, "C"), "child");
     EXPECT_EQ(Get(child, "A"), "parent");
     EXPECT_EQ(Get(parent, "B"), "grandB");
@@ -41,14 +41,14 @@ TEST(PropertySetTest, ParentReachesOneLevelOnly)
 
 TEST(PropertySetTest, NoBlockIsAnEmptySetThatKeepsItsParent)
 {
-    DefTextStream stream("{ Level = 3 } Next");
+    MemoryStream stream("{ Level = 3 } Next");
     PropertySet parent, set;
-    ASSERT_TRUE(parent.Read(*stream, nullptr));
-    ASSERT_TRUE(set.Read(*stream, &parent));
+    ASSERT_TRUE(parent.Read(stream, nullptr));
+    ASSERT_TRUE(set.Read(stream, &parent));
     EXPECT_EQ(set.GetCount(), 0);
     EXPECT_EQ(set.GetInt("Level"), 3);
     String rest;
-    EXPECT_TRUE(stream->ReadStringValue(rest)); // nothing was consumed
+    EXPECT_TRUE(stream.ReadStringValue(rest)); // nothing was consumed
     EXPECT_EQ(std::string(rest.c_str()), "Next");
 }
 
@@ -68,9 +68,9 @@ TEST(PropertySetTest, BrokenPairFailsAndKeepsEarlierPairs)
     };
     for (const Case& c : cases)
     {
-        DefTextStream stream(c.text);
+        MemoryStream stream(c.text);
         PropertySet set;
-        EXPECT_FALSE(set.Read(*stream, nullptr)) << c.text;
+        EXPECT_FALSE(set.Read(stream, nullptr)) << c.text;
         EXPECT_EQ(set.GetCount(), c.kept) << c.text;
         if (c.kept)
         {
@@ -81,10 +81,10 @@ TEST(PropertySetTest, BrokenPairFailsAndKeepsEarlierPairs)
 
 TEST(PropertySetTest, ReadReplacesEverything)
 {
-    DefTextStream stream("{ A = 1 } { B = 2 }");
+    MemoryStream stream("{ A = 1 } { B = 2 }");
     PropertySet parent, set;
-    ASSERT_TRUE(parent.Read(*stream, nullptr));
-    ASSERT_TRUE(set.Read(*stream, &parent));
+    ASSERT_TRUE(parent.Read(stream, nullptr));
+    ASSERT_TRUE(set.Read(stream, &parent));
     EXPECT_EQ(set.GetInt("A"), 1);
     set.Clear();
     EXPECT_EQ(set.GetInt("A"), 0); // the parent is forgotten too
@@ -93,10 +93,10 @@ TEST(PropertySetTest, ReadReplacesEverything)
 
 TEST(PropertySetTest, TypedGetters)
 {
-    DefTextStream stream("{ I = \" -42x\" F = 2.5e1 Angle = 180 V2 = \"(1, 2)\" V2Space = \"(1 ,2)\" "
+    MemoryStream stream("{ I = \" -42x\" F = 2.5e1 Angle = 180 V2 = \"(1, 2)\" V2Space = \"(1 ,2)\" "
                          "V3 = \"(1.5,-2,3e1)\" V3Short = \"(1,2)\" Word = abc Big = 99999999999 }");
     PropertySet set;
-    ASSERT_TRUE(set.Read(*stream, nullptr));
+    ASSERT_TRUE(set.Read(stream, nullptr));
     EXPECT_EQ(set.GetInt("I"), -42);
     EXPECT_EQ(set.GetInt("Word"), 0);
     EXPECT_EQ(set.GetInt("Big"), 2147483647);

@@ -3,6 +3,7 @@
 #include "platform/d3d/DeviceBase.h"
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Math.h"
+#include "platform/window/ClientMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -891,4 +892,27 @@ TEST(GlScene, LitTexturedFoggedScene)
     EXPECT_EQ(0xFF8090A0u & 0xFFFFFF, pixels[5 * 320 + 5] & 0xFFFFFF);
     EXPECT_NE(pixels[180 * 320 + 160] & 0xFFFFFF, 0xFF8090A0u & 0xFFFFFF);
     EXPECT_EQ(Result::Ok, device->Present());
+}
+
+// Present scales the back buffer the way the window maps the mouse back, so that a click
+// lands on what is shown under it.
+TEST(GlPresent, FitsTheImageAsTheMouseMappingExpects)
+{
+    const int windows[][2] = {{800, 600},   {1920, 1080}, {1280, 1024}, {1024, 768}, {640, 480},
+                              {2560, 1080}, {801, 600},   {800, 601},   {3, 1000}};
+    for (const auto& w : windows)
+    {
+        const PresentRect shown = FitPresentRect(kClientWidth, kClientHeight, w[0], w[1]);
+        const ImageRect mapped = FitClientImage(w[0], w[1]);
+        EXPECT_EQ(mapped.x, shown.x) << w[0] << "x" << w[1];
+        EXPECT_EQ(mapped.y, shown.y) << w[0] << "x" << w[1];
+        EXPECT_EQ(mapped.width, shown.width) << w[0] << "x" << w[1];
+        EXPECT_EQ(mapped.height, shown.height) << w[0] << "x" << w[1];
+    }
+    // A window of the image's own size is drawn one to one.
+    const PresentRect same = FitPresentRect(64, 48, 64, 48);
+    EXPECT_EQ(0, same.x);
+    EXPECT_EQ(0, same.y);
+    EXPECT_EQ(64, same.width);
+    EXPECT_EQ(48, same.height);
 }
