@@ -162,15 +162,9 @@ ResourceFile* ResourceSystem::FindSoundByPath(const String& path) const
 
 String ResourceSystem::GetPackFolder() const
 {
-    std::string folder = root.c_str();
-    if (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    size_t slash = folder.rfind('/');
-    std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
-    if (String(name.c_str()).CompareNoCase("Bin") != 0)
+    if (root.IsEmpty())
         return String();
-    std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    return String((parent + "Resources/").c_str());
+    return root + "Resources/";
 }
 
 void ResourceSystem::SetHttpTransportFactory(HttpClient::TransportFactory factory)

@@ -108,8 +108,9 @@ class ResourceSystem
     bool OpenPack(FileStream& stream, const String& packName, const String& version);
     // Fetches `packName` + ".bc" from the download server into `localPath`.
     bool DownloadPack(const String& localPath, const String& packName);
-    // "<parent>/Resources/" when the root folder is named "Bin" (any case);
-    // empty otherwise: then packs are never looked for nor downloaded.
+    // "Resources/" in the root folder, beside the content folders. A folder
+    // that happens to be named "bin" never sends packs to its parent (such as
+    // "/usr/Resources/").
     String GetPackFolder() const;
     // The transport that DownloadPack's client uses (default: libcurl).
     void SetHttpTransportFactory(HttpClient::TransportFactory factory);

@@ -1087,16 +1087,17 @@ bool Stream::MatchKey(const char* key)
     return MatchKeyword(key, true) && MatchKeyword("=", true);
 }
 
-bool Stream::ReadIntValue(int& value)
+template <typename T, typename Parse> bool Stream::ReadNumberValue(int size, T& value, Parse parse)
 {
+    static_assert(sizeof(T) == 4, "binary numbers are four bytes");
     if (!textMode_)
         return ReadRaw(&value, 4);
     const char* w;
     int count = 0;
-    if (!NumberWindow(kIntTokenLimit + 1, w, count))
+    if (!NumberWindow(size, w, count))
         return false;
-    int v = 0;
-    int length = ParseIntRun(w, count, v);
+    T v{};
+    int length = parse(w, count, v);
     if (length == 0)
     {
         ConsumeFrom(w, 0);
@@ -1105,6 +1106,11 @@ bool Stream::ReadIntValue(int& value)
     value = v;
     ConsumeFrom(w, WithUnit(w, length, count));
     return true;
+}
+
+bool Stream::ReadIntValue(int& value)
+{
+    return ReadNumberValue(kIntTokenLimit + 1, value, ParseIntRun);
 }
 
 bool Stream::ReadInt(const char* key, int& value)
@@ -1144,22 +1150,7 @@ bool Stream::ReadWord(const char* key, int& value)
 
 bool Stream::ReadLongValue(int& value)
 {
-    if (!textMode_)
-        return ReadRaw(&value, 4);
-    const char* w;
-    int count = 0;
-    if (!NumberWindow(kFloatTokenLimit + 1, w, count))
-        return false;
-    int v = 0;
-    int length = ParseIntRun(w, count, v);
-    if (length == 0)
-    {
-        ConsumeFrom(w, 0);
-        return false;
-    }
-    value = v;
-    ConsumeFrom(w, WithUnit(w, length, count));
-    return true;
+    return ReadNumberValue(kFloatTokenLimit + 1, value, ParseIntRun);
 }
 
 bool Stream::ReadLong(const char* key, int& value)
@@ -1169,22 +1160,14 @@ bool Stream::ReadLong(const char* key, int& value)
 
 bool Stream::ReadFloatValue(float& value)
 {
-    if (!textMode_)
-        return ReadRaw(&value, 4);
-    const char* w;
-    int count = 0;
-    if (!NumberWindow(kFloatTokenLimit + 1, w, count))
-        return false;
-    double v = 0;
-    int length = ParseFloatRun(w, count, v);
-    if (length == 0)
-    {
-        ConsumeFrom(w, 0);
-        return false;
-    }
-    value = ToFloat(v);
-    ConsumeFrom(w, WithUnit(w, length, count));
-    return true;
+    return ReadNumberValue(kFloatTokenLimit + 1, value,
+                           [](const char* w, int count, float& v)
+                           {
+                               double d = 0;
+                               int length = ParseFloatRun(w, count, d);
+                               v = ToFloat(d);
+                               return length;
+                           });
 }
 
 bool Stream::ReadFloat(const char* key, float& value)
@@ -1283,32 +1266,31 @@ bool Stream::ReadWString(const char* key, WString& value)
     return (!textMode_ || MatchKey(key)) && ReadWStringValue(value);
 }
 
-bool Stream::ReadIntPair(const char* key, int& first, int& second)
+template <typename T> bool Stream::ReadPair(const char* key, T& first, T& second, bool (Stream::*read)(T&))
 {
     if (!textMode_)
-        return ReadIntValue(first) && ReadIntValue(second);
-    return MatchKey(key) && ReadIntValue(first) && MatchKeyword("x") && ReadIntValue(second);
+        return (this->*read)(first) && (this->*read)(second);
+    return MatchKey(key) && (this->*read)(first) && MatchKeyword("x") && (this->*read)(second);
+}
+
+bool Stream::ReadIntPair(const char* key, int& first, int& second)
+{
+    return ReadPair(key, first, second, &Stream::ReadIntValue);
 }
 
 bool Stream::ReadLongPair(const char* key, int& first, int& second)
 {
-    if (!textMode_)
-        return ReadLongValue(first) && ReadLongValue(second);
-    return MatchKey(key) && ReadLongValue(first) && MatchKeyword("x") && ReadLongValue(second);
+    return ReadPair(key, first, second, &Stream::ReadLongValue);
 }
 
 bool Stream::ReadUInt16Pair(const char* key, uint16_t& first, uint16_t& second)
 {
-    if (!textMode_)
-        return ReadUInt16Value(first) && ReadUInt16Value(second);
-    return MatchKey(key) && ReadUInt16Value(first) && MatchKeyword("x") && ReadUInt16Value(second);
+    return ReadPair(key, first, second, &Stream::ReadUInt16Value);
 }
 
 bool Stream::ReadFloatPair(const char* key, float& first, float& second)
 {
-    if (!textMode_)
-        return ReadFloatValue(first) && ReadFloatValue(second);
-    return MatchKey(key) && ReadFloatValue(first) && MatchKeyword("x") && ReadFloatValue(second);
+    return ReadPair(key, first, second, &Stream::ReadFloatValue);
 }
 
 bool Stream::ReadFloatTriple(const char* key, float& first, float& second, float& third)

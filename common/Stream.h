@@ -198,6 +198,11 @@ class Stream
     bool WriteKeyed(const char* key, const char* separator, const char* value);
     bool WriteQuoted(const char* text);
     template <typename T> bool ReadNumberList(Array<T>& list);
+    // Binary: four raw bytes. Text: a number token of at most size - 1 bytes
+    // (and its "px") through `parse`; nothing is consumed when none starts here.
+    template <typename T, typename Parse> bool ReadNumberValue(int size, T& value, Parse parse);
+    // Key = A x B (binary: the two raw values).
+    template <typename T> bool ReadPair(const char* key, T& first, T& second, bool (Stream::*read)(T&));
 
     String path_;
     bool textMode_ = false;

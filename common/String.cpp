@@ -229,6 +229,90 @@ template <typename C> size_t BoundedLength(const C* text, int length)
     return n;
 }
 
+// The representation both text classes share: one MemAlloc block of int16
+// length, int16 count (1 here), the units and a zero.
+template <typename C> C* NewText(int length)
+{
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(sizeof(C) * (size_t(length) + 1) + 4));
+    int16_t* header = reinterpret_cast<int16_t*>(block);
+    header[0] = int16_t(length);
+    header[1] = 1;
+    C* chars = reinterpret_cast<C*>(block + 4);
+    chars[length] = 0;
+    return chars;
+}
+
+template <typename C> void FreeText(C* chars)
+{
+    MemFree(reinterpret_cast<uint8_t*>(chars) - 4);
+}
+
+template <typename C> C* CopyText(const C* text, int length)
+{
+    C* chars = NewText<C>(length);
+    std::memcpy(chars, text, sizeof(C) * size_t(length));
+    return chars;
+}
+
+// `length` units: the text up to its first zero, then zeros.
+template <typename C> C* ZeroFilledText(const C* text, int length)
+{
+    C* chars = NewText<C>(length);
+    const size_t copied = text ? BoundedLength(text, length) : 0;
+    if (copied > 0)
+        std::memcpy(chars, text, sizeof(C) * copied);
+    std::memset(chars + copied, 0, sizeof(C) * (size_t(length) - copied));
+    return chars;
+}
+
+// `a` followed by `b`, cut at the length limit; null when nothing would be
+// added.
+template <typename C> C* JoinedText(const C* a, int aLength, const C* b, int bLength)
+{
+    const int total = ClampLength(size_t(aLength) + size_t(bLength > 0 ? bLength : 0));
+    if (total <= aLength)
+        return nullptr;
+    C* chars = NewText<C>(total);
+    std::memcpy(chars, a, sizeof(C) * size_t(aLength));
+    std::memcpy(chars + aLength, b, sizeof(C) * size_t(total - aLength));
+    return chars;
+}
+
+// The text with every occurrence of the non-empty `search` replaced, cut at
+// the length limit; null when the result is empty.
+template <typename C> C* ReplacedText(const C* text, const C* search, const C* replacement)
+{
+    const size_t searchLength = TextLength(search);
+    const size_t replacementLength = TextLength(replacement);
+    size_t total = 0;
+    ReplacePieces(text, search, searchLength, replacement, replacementLength,
+                  [&](const C*, size_t n) { total += n; });
+    const int length = ClampLength(total);
+    if (length == 0)
+        return nullptr;
+    C* chars = NewText<C>(length);
+    size_t at = 0;
+    ReplacePieces(text, search, searchLength, replacement, replacementLength,
+                  [&](const C* piece, size_t n)
+                  {
+                      const size_t take = n < size_t(length) - at ? n : size_t(length) - at;
+                      std::memcpy(chars + at, piece, sizeof(C) * take);
+                      at += take;
+                  });
+    return chars;
+}
+
+// ASCII letters only.
+template <typename C> void ChangeCase(C* chars, int length, bool upper)
+{
+    const C from = upper ? C('a') : C('A');
+    for (int i = 0; i < length; ++i)
+    {
+        if (chars[i] >= from && chars[i] <= C(from + 25))
+            chars[i] = C(upper ? chars[i] - ('a' - 'A') : chars[i] + ('a' - 'A'));
+    }
+}
+
 } // namespace
 
 uint32_t HashText(const char* text)
@@ -257,26 +341,17 @@ uint32_t HashWideText(const char16_t* text)
 
 char* String::NewRep(int length)
 {
-    uint8_t* block = static_cast<uint8_t*>(MemAlloc(size_t(length) + 5));
-    int16_t* header = reinterpret_cast<int16_t*>(block);
-    header[0] = int16_t(length);
-    header[1] = 1;
-    char* chars = reinterpret_cast<char*>(block + 4);
-    chars[length] = 0;
-    return chars;
+    return NewText<char>(length);
 }
 
 void String::FreeRep(char* chars)
 {
-    MemFree(chars - 4);
+    FreeText(chars);
 }
 
 void String::Unshare()
 {
-    const int length = Length(m_chars);
-    char* chars = NewRep(length);
-    std::memcpy(chars, m_chars, size_t(length));
-    m_chars = chars;
+    m_chars = CopyText(m_chars, Length(m_chars));
 }
 
 void String::Assign(const char* text, int length)
@@ -287,23 +362,18 @@ void String::Assign(const char* text, int length)
         return;
     }
     // The new text is made before the old is released: `text` may lie in it.
-    char* chars = NewRep(length);
-    std::memcpy(chars, text, size_t(length));
+    char* chars = CopyText(text, length);
     Release();
     m_chars = chars;
 }
 
 void String::Append(const char* text, int length)
 {
-    const int old = GetLength();
-    const int total = ClampLength(size_t(old) + size_t(length > 0 ? length : 0));
-    if (total <= old)
-        return;
-    char* chars = NewRep(total);
-    std::memcpy(chars, m_chars, size_t(old));
-    std::memcpy(chars + old, text, size_t(total - old));
-    Release();
-    m_chars = chars;
+    if (char* chars = JoinedText(m_chars, GetLength(), text, length))
+    {
+        Release();
+        m_chars = chars;
+    }
 }
 
 String::String(const char* text) : m_chars(EmptyChars())
@@ -314,14 +384,8 @@ String::String(const char* text) : m_chars(EmptyChars())
 
 String::String(const char* text, int length) : m_chars(EmptyChars())
 {
-    if (text == nullptr || length <= 0)
-        return;
-    length = ClampLength(size_t(length));
-    char* chars = NewRep(length);
-    const size_t copied = BoundedLength(text, length);
-    std::memcpy(chars, text, copied);
-    std::memset(chars + copied, 0, size_t(length) - copied);
-    m_chars = chars;
+    if (text != nullptr && length > 0)
+        m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
 }
 
 namespace
@@ -434,27 +498,9 @@ String String::Replace(const char* search, const char* replacement) const
 {
     if (search == nullptr || *search == 0)
         return *this;
-    if (replacement == nullptr)
-        replacement = "";
-    const size_t searchLength = std::strlen(search);
-    const size_t replacementLength = std::strlen(replacement);
-    size_t total = 0;
-    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
-                  [&](const char*, size_t n) { total += n; });
     String result;
-    const int length = ClampLength(total);
-    if (length == 0)
-        return result;
-    char* chars = NewRep(length);
-    size_t at = 0;
-    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
-                  [&](const char* piece, size_t n)
-                  {
-                      const size_t take = n < size_t(length) - at ? n : size_t(length) - at;
-                      std::memcpy(chars + at, piece, take);
-                      at += take;
-                  });
-    result.m_chars = chars;
+    if (char* chars = ReplacedText(m_chars, search, replacement ? replacement : ""))
+        result.m_chars = chars;
     return result;
 }
 
@@ -529,21 +575,13 @@ int String::CompareNoCase(const String& other) const
 void String::ToUpper()
 {
     MakeUnique(-1);
-    for (int i = 0; i < GetLength(); ++i)
-    {
-        if (m_chars[i] >= 'a' && m_chars[i] <= 'z')
-            m_chars[i] = char(m_chars[i] - ('a' - 'A'));
-    }
+    ChangeCase(m_chars, GetLength(), true);
 }
 
 void String::ToLower()
 {
     MakeUnique(-1);
-    for (int i = 0; i < GetLength(); ++i)
-    {
-        if (m_chars[i] >= 'A' && m_chars[i] <= 'Z')
-            m_chars[i] = char(m_chars[i] + ('a' - 'A'));
-    }
+    ChangeCase(m_chars, GetLength(), false);
 }
 
 void String::MakeUnique(int length)
@@ -556,8 +594,7 @@ void String::MakeUnique(int length)
             return;
         }
         length = ClampLength(size_t(length));
-        char* chars = NewRep(length);
-        std::memset(chars, 0, size_t(length));
+        char* chars = ZeroFilledText<char>(nullptr, length);
         Release();
         m_chars = chars;
         return;
@@ -576,26 +613,17 @@ void String::MakeUnique(int length)
 
 char16_t* WString::NewRep(int length)
 {
-    uint8_t* block = static_cast<uint8_t*>(MemAlloc(2 * size_t(length) + 6));
-    int16_t* header = reinterpret_cast<int16_t*>(block);
-    header[0] = int16_t(length);
-    header[1] = 1;
-    char16_t* chars = reinterpret_cast<char16_t*>(block + 4);
-    chars[length] = 0;
-    return chars;
+    return NewText<char16_t>(length);
 }
 
 void WString::FreeRep(char16_t* chars)
 {
-    MemFree(reinterpret_cast<uint8_t*>(chars) - 4);
+    FreeText(chars);
 }
 
 void WString::Unshare()
 {
-    const int length = Length(m_chars);
-    char16_t* chars = NewRep(length);
-    std::memcpy(chars, m_chars, 2 * size_t(length));
-    m_chars = chars;
+    m_chars = CopyText(m_chars, Length(m_chars));
 }
 
 void WString::Assign(const char16_t* text, int length)
@@ -605,23 +633,19 @@ void WString::Assign(const char16_t* text, int length)
         Release();
         return;
     }
-    char16_t* chars = NewRep(length);
-    std::memcpy(chars, text, 2 * size_t(length));
+    // The new text is made before the old is released: `text` may lie in it.
+    char16_t* chars = CopyText(text, length);
     Release();
     m_chars = chars;
 }
 
 void WString::Append(const char16_t* text, int length)
 {
-    const int old = GetLength();
-    const int total = ClampLength(size_t(old) + size_t(length > 0 ? length : 0));
-    if (total <= old)
-        return;
-    char16_t* chars = NewRep(total);
-    std::memcpy(chars, m_chars, 2 * size_t(old));
-    std::memcpy(chars + old, text, 2 * size_t(total - old));
-    Release();
-    m_chars = chars;
+    if (char16_t* chars = JoinedText(m_chars, GetLength(), text, length))
+    {
+        Release();
+        m_chars = chars;
+    }
 }
 
 WString::WString(const char16_t* text) : m_chars(EmptyChars())
@@ -631,14 +655,8 @@ WString::WString(const char16_t* text) : m_chars(EmptyChars())
 
 WString::WString(const char16_t* text, int length) : m_chars(EmptyChars())
 {
-    if (text == nullptr || length <= 0)
-        return;
-    length = ClampLength(size_t(length));
-    char16_t* chars = NewRep(length);
-    const size_t copied = BoundedLength(text, length);
-    std::memcpy(chars, text, 2 * copied);
-    std::memset(chars + copied, 0, 2 * (size_t(length) - copied));
-    m_chars = chars;
+    if (text != nullptr && length > 0)
+        m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
 }
 
 WString::WString(const char* utf8) : WString(utf8, CappedLength(TextLength(utf8))) {}
@@ -718,27 +736,9 @@ WString WString::Replace(const char16_t* search, const char16_t* replacement) co
 {
     if (search == nullptr || *search == 0)
         return *this;
-    if (replacement == nullptr)
-        replacement = u"";
-    const size_t searchLength = TextLength(search);
-    const size_t replacementLength = TextLength(replacement);
-    size_t total = 0;
-    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
-                  [&](const char16_t*, size_t n) { total += n; });
     WString result;
-    const int length = ClampLength(total);
-    if (length == 0)
-        return result;
-    char16_t* chars = NewRep(length);
-    size_t at = 0;
-    ReplacePieces(m_chars, search, searchLength, replacement, replacementLength,
-                  [&](const char16_t* piece, size_t n)
-                  {
-                      const size_t take = n < size_t(length) - at ? n : size_t(length) - at;
-                      std::memcpy(chars + at, piece, 2 * take);
-                      at += take;
-                  });
-    result.m_chars = chars;
+    if (char16_t* chars = ReplacedText(m_chars, search, replacement ? replacement : u""))
+        result.m_chars = chars;
     return result;
 }
 
@@ -775,21 +775,13 @@ bool WString::EndsWith(const WString& suffix) const
 void WString::ToUpper()
 {
     MakeUnique(-1);
-    for (int i = 0; i < GetLength(); ++i)
-    {
-        if (m_chars[i] >= u'a' && m_chars[i] <= u'z')
-            m_chars[i] = char16_t(m_chars[i] - (u'a' - u'A'));
-    }
+    ChangeCase(m_chars, GetLength(), true);
 }
 
 void WString::ToLower()
 {
     MakeUnique(-1);
-    for (int i = 0; i < GetLength(); ++i)
-    {
-        if (m_chars[i] >= u'A' && m_chars[i] <= u'Z')
-            m_chars[i] = char16_t(m_chars[i] + (u'a' - u'A'));
-    }
+    ChangeCase(m_chars, GetLength(), false);
 }
 
 void WString::MakeUnique(int length)
@@ -802,8 +794,7 @@ void WString::MakeUnique(int length)
             return;
         }
         length = ClampLength(size_t(length));
-        char16_t* chars = NewRep(length);
-        std::memset(chars, 0, 2 * size_t(length));
+        char16_t* chars = ZeroFilledText<char16_t>(nullptr, length);
         Release();
         m_chars = chars;
         return;

@@ -15,12 +15,63 @@ uint32_t HashText(const char* text);
 // The same over unsigned 16-bit code units.
 uint32_t HashWideText(const char16_t* text);
 
-class String
+// The counted representation behind String and WString (C is the code unit).
+template <typename C> class CountedText
+{
+  protected:
+    CountedText() : m_chars(EmptyChars()) {}
+    CountedText(const CountedText& other) : m_chars(other.m_chars) { AddRef(); }
+    CountedText(CountedText&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
+    ~CountedText() { Release(); }
+    CountedText& operator=(const CountedText&) = delete;
+
+    struct EmptyRep
+    {
+        int16_t length;
+        int16_t count;
+        C chars[4 / sizeof(C)];
+    };
+    static inline EmptyRep s_empty = {0, -1, {}};
+    static C* EmptyChars() { return s_empty.chars; }
+    static int16_t& Length(C* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
+    static int16_t& Count(C* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
+    static int Length(const C* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
+    static C* NewRep(int length);
+    static void FreeRep(C* chars);
+    void AddRef()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0)
+        {
+            if (count == INT16_MAX)
+                Unshare(); // counter is full: take a private copy
+            else
+                ++count;
+        }
+    }
+    void Release()
+    {
+        int16_t& count = Count(m_chars);
+        if (count >= 0 && --count == 0)
+            FreeRep(m_chars);
+        m_chars = EmptyChars();
+    }
+    void Unshare();
+    void Assign(const C* text, int length);
+    void Append(const C* text, int length);
+    void CopyFrom(const CountedText& other);
+    void MoveFrom(CountedText& other) noexcept;
+    void MakeUniqueRep(int length);
+
+    C* m_chars;
+};
+
+class String : protected CountedText<char>
 {
   public:
     static constexpr int kMaxLength = 32767;
 
-    String() : m_chars(EmptyChars()) {}
+    String() = default;
     String(const char* text);
     // Exactly `length` characters: copying stops at a zero byte of the source
     // and the rest is zero-filled (the length stays the given one).
@@ -28,9 +79,9 @@ class String
     String(const char16_t* text); // UTF-16 to UTF-8
     String(const char16_t* text, int length);
     String(const WString& text);
-    String(const String& other) : m_chars(other.m_chars) { AddRef(); }
-    String(String&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
-    virtual ~String() { Release(); }
+    String(const String& other) = default;
+    String(String&& other) noexcept = default;
+    virtual ~String() = default;
 
     String& operator=(const String& other);
     String& operator=(String&& other) noexcept;
@@ -79,58 +130,21 @@ class String
     // The characters for writing; valid after MakeUnique until the next change.
     char* GetBuffer() { return m_chars; }
 
-  private:
-    struct EmptyRep
-    {
-        int16_t length;
-        int16_t count;
-        char chars[4];
-    };
-    static inline EmptyRep s_empty = {0, -1, {0, 0, 0, 0}};
-    static char* EmptyChars() { return s_empty.chars; }
-    static int16_t& Length(char* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
-    static int16_t& Count(char* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
-    static int Length(const char* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
-    static char* NewRep(int length);
-    void AddRef()
-    {
-        int16_t& count = Count(m_chars);
-        if (count >= 0)
-        {
-            if (count == INT16_MAX)
-                Unshare(); // counter is full: take a private copy
-            else
-                ++count;
-        }
-    }
-    void Release()
-    {
-        int16_t& count = Count(m_chars);
-        if (count >= 0 && --count == 0)
-            FreeRep(m_chars);
-        m_chars = EmptyChars();
-    }
-    static void FreeRep(char* chars);
-    void Unshare();
-    void Assign(const char* text, int length);
-    void Append(const char* text, int length);
-
-    char* m_chars;
 };
 
-class WString
+class WString : protected CountedText<char16_t>
 {
   public:
     static constexpr int kMaxLength = 32767;
 
-    WString() : m_chars(EmptyChars()) {}
+    WString() = default;
     WString(const char16_t* text);
     WString(const char16_t* text, int length); // wcsncpy manner, as String(const char*, int)
     WString(const char* utf8);                 // UTF-8 to UTF-16
     WString(const char* utf8, int length);
-    WString(const WString& other) : m_chars(other.m_chars) { AddRef(); }
-    WString(WString&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
-    virtual ~WString() { Release(); }
+    WString(const WString& other) = default;
+    WString(WString&& other) noexcept = default;
+    virtual ~WString() = default;
 
     WString& operator=(const WString& other);
     WString& operator=(WString&& other) noexcept;
@@ -162,43 +176,6 @@ class WString
     void MakeUnique(int length = -1);
     char16_t* GetBuffer() { return m_chars; }
 
-  private:
-    struct EmptyRep
-    {
-        int16_t length;
-        int16_t count;
-        char16_t chars[2];
-    };
-    static inline EmptyRep s_empty = {0, -1, {0, 0}};
-    static char16_t* EmptyChars() { return s_empty.chars; }
-    static int16_t& Length(char16_t* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
-    static int16_t& Count(char16_t* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
-    static int Length(const char16_t* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
-    static char16_t* NewRep(int length);
-    void AddRef()
-    {
-        int16_t& count = Count(m_chars);
-        if (count >= 0)
-        {
-            if (count == INT16_MAX)
-                Unshare();
-            else
-                ++count;
-        }
-    }
-    void Release()
-    {
-        int16_t& count = Count(m_chars);
-        if (count >= 0 && --count == 0)
-            FreeRep(m_chars);
-        m_chars = EmptyChars();
-    }
-    static void FreeRep(char16_t* chars);
-    void Unshare();
-    void Assign(const char16_t* text, int length);
-    void Append(const char16_t* text, int length);
-
-    char16_t* m_chars;
 };
 
 // HashText of the characters (up to the first zero), eight at a time.

@@ -13,15 +13,14 @@
 namespace
 {
 
-// A "Bin" folder and its "Resources" sibling, made for each input and removed
-// after it (the fuzzer may end the process without running destructors).
+// A program folder with its "Resources" folder, made for each input and
+// removed after it (the fuzzer may end the process without running destructors).
 struct PackFolder
 {
     PackFolder()
     {
         static const std::string name = "fuzz_brfpack_" + std::to_string(std::random_device()());
         path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(path / "Bin");
         std::filesystem::create_directories(path / "Resources");
     }
     ~PackFolder()
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PackFolder folder;
     std::ofstream(folder.path / "Resources" / "Fuzz.brf", std::ios::binary | std::ios::trunc) << bytes;
-    ResourceSystem system(String("ENU"), false, String((folder.path / "Bin").string().c_str()));
+    ResourceSystem system(String("ENU"), false, String(folder.path.string().c_str()));
     // Never reach a network: every download fails at once.
     system.SetHttpTransportFactory([](const char*) { return std::unique_ptr<platform::HttpTransport>(); });
     if (!system.LoadPack(String("Fuzz.brf"), String(version.c_str())))

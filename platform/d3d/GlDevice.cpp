@@ -931,21 +931,7 @@ PresentRect FitPresentRect(int imageWidth, int imageHeight, int windowWidth, int
 {
     if (imageWidth <= 0 || imageHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
         return {0, 0, windowWidth, windowHeight};
-    PresentRect r;
-    // The largest centred rectangle of the image's aspect; integer products avoid rounding at an exact fit.
-    if (int64_t(windowWidth) * imageHeight <= int64_t(windowHeight) * imageWidth)
-    {
-        r.width = windowWidth;
-        r.height = int((int64_t(windowWidth) * imageHeight + imageWidth / 2) / imageWidth);
-    }
-    else
-    {
-        r.height = windowHeight;
-        r.width = int((int64_t(windowHeight) * imageWidth + imageHeight / 2) / imageHeight);
-    }
-    r.x = (windowWidth - r.width) / 2;
-    r.y = (windowHeight - r.height) / 2;
-    return r;
+    return FitImage(imageWidth, imageHeight, windowWidth, windowHeight);
 }
 
 Result GlDevice::Present()

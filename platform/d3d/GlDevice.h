@@ -6,6 +6,7 @@
 // The fixed-function pipeline runs in generated programs cached by state key.
 
 #include "platform/d3d/DeviceBase.h"
+#include "platform/window/ClientMapping.h"
 
 #include <memory>
 
@@ -22,10 +23,7 @@ struct GlShaderStats
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest
 // centred rectangle of its own aspect, bars on the other sides. The same fit as the
 // window's mouse mapping.
-struct PresentRect
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using PresentRect = ImageRect;
 PresentRect FitPresentRect(int imageWidth, int imageHeight, int windowWidth, int windowHeight);
 
 class GlDevice : public DeviceBase

@@ -8,21 +8,26 @@ namespace platform
 
 ImageRect FitClientImage(int windowWidth, int windowHeight)
 {
-    ImageRect rect;
     if (windowWidth <= 0 || windowHeight <= 0)
     {
-        return rect;
+        return ImageRect();
     }
-    // Compare w/800 with h/600 in integers to avoid rounding at the exact fit.
-    if (int64_t(windowWidth) * kClientHeight <= int64_t(windowHeight) * kClientWidth)
+    return FitImage(kClientWidth, kClientHeight, windowWidth, windowHeight);
+}
+
+ImageRect FitImage(int imageWidth, int imageHeight, int windowWidth, int windowHeight)
+{
+    ImageRect rect;
+    // Compare the two aspects in integers to avoid rounding at the exact fit.
+    if (int64_t(windowWidth) * imageHeight <= int64_t(windowHeight) * imageWidth)
     {
         rect.width = windowWidth;
-        rect.height = int((int64_t(windowWidth) * kClientHeight + kClientWidth / 2) / kClientWidth);
+        rect.height = int((int64_t(windowWidth) * imageHeight + imageWidth / 2) / imageWidth);
     }
     else
     {
         rect.height = windowHeight;
-        rect.width = int((int64_t(windowHeight) * kClientWidth + kClientHeight / 2) / kClientHeight);
+        rect.width = int((int64_t(windowHeight) * imageWidth + imageHeight / 2) / imageHeight);
     }
     rect.x = (windowWidth - rect.width) / 2;
     rect.y = (windowHeight - rect.height) / 2;

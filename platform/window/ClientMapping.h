@@ -23,6 +23,9 @@ struct ImageRect
 // the client's own size gives (0, 0, 800, 600). Empty sizes give the default.
 ImageRect FitClientImage(int windowWidth, int windowHeight);
 
+// The same fit for an image of any size; every size must be positive.
+ImageRect FitImage(int imageWidth, int imageHeight, int windowWidth, int windowHeight);
+
 // A window position mapped into client coordinates (may fall outside
 // 0..799 x 0..599 in the bars or beyond the window).
 void WindowToClient(const ImageRect& rect, int windowX, int windowY, int& clientX, int& clientY);

@@ -1,6 +1,7 @@
 #include "common/AnimatedValue.h"
-#include "tests/common/MemoryStream.h"
+
 #include "common/Random.h"
+#include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@ namespace
 {
 
 constexpr float kDeg = 0.017453292f;
-
-using TextStream = MemoryStream;
 
 TEST(AnimatedValueTest, LinearRampsFinishExactlyAtTheirEnd)
 {
@@ -209,7 +208,7 @@ TEST(AnimatedValueTest, ParseForms)
     };
     for (const Case& c : cases)
     {
-        TextStream stream(c.text);
+        MemoryStream stream(c.text);
         AnimatedValue value;
         bool ok = ParseAnimatedValue(stream, value, "Alpha", 7.0f, false);
         EXPECT_EQ(ok, c.ok) << c.text;
@@ -227,7 +226,7 @@ TEST(AnimatedValueTest, ParseRandomStaysInRangeAndSteady)
     SeedRandom(5);
     for (int i = 0; i < 50; ++i)
     {
-        TextStream stream("Size = Random(2, 4)");
+        MemoryStream stream("Size = Random(2, 4)");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Size", 0.0f, false));
         float v = value.GetValue();
@@ -241,7 +240,7 @@ TEST(AnimatedValueTest, ParseRandomStaysInRangeAndSteady)
 
 TEST(AnimatedValueTest, BrokenSequenceEmptiesTheOwnKeys)
 {
-    TextStream stream("Frame = Sequence(0.5, { 1 2 3 } true)");
+    MemoryStream stream("Frame = Sequence(0.5, { 1 2 3 } true)");
     AnimatedValue value;
     SetKeys(value, {9, 9});
     EXPECT_FALSE(ParseAnimatedValue(stream, value, "Frame", 0.0f, false));
@@ -251,13 +250,13 @@ TEST(AnimatedValueTest, BrokenSequenceEmptiesTheOwnKeys)
 TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
 {
     {
-        TextStream stream("Angle = 180");
+        MemoryStream stream("Angle = 180");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 180.0f * kDeg);
     }
     {
-        TextStream stream("Angle = Linear(90, 180, 45)");
+        MemoryStream stream("Angle = Linear(90, 180, 45)");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 90.0f * kDeg);
@@ -266,13 +265,13 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
         EXPECT_FLOAT_EQ(value.GetValue(), 135.0f * kDeg);
     }
     {
-        TextStream stream("Angle = Random(10, 10)");
+        MemoryStream stream("Angle = Random(10, 10)");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 10.0f * kDeg);
     }
     {
-        TextStream stream("Angle = Sequence(2, { 0 90 })");
+        MemoryStream stream("Angle = Sequence(2, { 0 90 })");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
         EXPECT_FLOAT_EQ(value.GetSpeed(), 2.0f); // seconds per key stay seconds
@@ -282,7 +281,7 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
     }
     {
         // The default of a missing key is taken as given (already in radians).
-        TextStream stream("Other = 5");
+        MemoryStream stream("Other = 5");
         AnimatedValue value;
         ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 1.5f, true));
         EXPECT_FLOAT_EQ(value.GetValue(), 1.5f);

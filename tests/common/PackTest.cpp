@@ -88,11 +88,11 @@ class PackTest : public ::testing::Test
         base = std::filesystem::path(::testing::TempDir()) /
                ("pack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(base);
-        std::filesystem::create_directories(base / "Bin");
+        std::filesystem::create_directories(base);
     }
     void TearDown() override { std::filesystem::remove_all(base); }
 
-    String Root() const { return String((base / "Bin").string().c_str()); }
+    String Root() const { return String(base.string().c_str()); }
     std::filesystem::path PackPath(const std::string& name) const { return base / "Resources" / name; }
 
     void WritePack(const std::string& name, const std::string& bytes)
@@ -271,8 +271,11 @@ TEST_F(PackTest, MissingPackIsDownloaded)
     served[kUrlBase + "Extra.brf.bc"] = MakeDownload("Extra.brf", MakePack("VERSION", {{"MapTown", "town"}}));
     ResourceSystem system(String("ENU"), false, Root());
     ServeDownloads(system);
+    ASSERT_FALSE(std::filesystem::exists(base / "Resources")); // made when missing
     ASSERT_TRUE(system.LoadPack(String("Extra.brf"), String("VERSION")));
-    EXPECT_TRUE(std::filesystem::exists(PackPath("Extra.brf")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(PackPath("Extra.brf")));
+    // Nothing lands outside the program folder.
+    EXPECT_FALSE(std::filesystem::exists(base.parent_path() / "Resources" / "Extra.brf"));
     ResourceFile* town = system.OpenResource(ResMap, "Town");
     ASSERT_NE(town, nullptr);
     EXPECT_TRUE(town->IsTextKind());
@@ -308,20 +311,6 @@ TEST_F(PackTest, FailedOrWrongDownloadsFail)
     system.SetHttpTransportFactory([](const char*) { return std::unique_ptr<platform::HttpTransport>(); });
     EXPECT_FALSE(system.LoadPack(String("Main.brf"), String("VERSION")));
     EXPECT_FALSE(std::filesystem::exists(PackPath("Main.brf")));
-}
-
-TEST_F(PackTest, NoPacksOutsideABinFolder)
-{
-    std::filesystem::create_directories(base / "Game");
-    std::filesystem::create_directories(base / "Resources");
-    std::ofstream(base / "Resources" / "Main.brf", std::ios::binary)
-        << MakePack("VERSION", {{"TexSky", "s"}});
-    served[kUrlBase + "Main.brf.bc"] = MakeDownload("Main.brf", MakePack("VERSION", {}));
-    ResourceSystem system(String("ENU"), false, String((base / "Game").string().c_str()));
-    ServeDownloads(system);
-    EXPECT_FALSE(system.LoadPack(String("Main.brf"), String("VERSION")));
-    EXPECT_EQ(requests, 0);
-    EXPECT_EQ(system.OpenResource(ResTex, "Sky"), nullptr);
 }
 
 TEST_F(PackTest, UnsafePackNamesAndVersionsAreRefused)

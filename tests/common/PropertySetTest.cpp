@@ -94,7 +94,7 @@ TEST(PropertySetTest, ReadReplacesEverything)
 TEST(PropertySetTest, TypedGetters)
 {
     MemoryStream stream("{ I = \" -42x\" F = 2.5e1 Angle = 180 V2 = \"(1, 2)\" V2Space = \"(1 ,2)\" "
-                         "V3 = \"(1.5,-2,3e1)\" V3Short = \"(1,2)\" Word = abc Big = 99999999999 }");
+                        "V3 = \"(1.5,-2,3e1)\" V3Short = \"(1,2)\" Word = abc Big = 99999999999 }");
     PropertySet set;
     ASSERT_TRUE(set.Read(stream, nullptr));
     EXPECT_EQ(set.GetInt("I"), -42);

@@ -137,18 +137,19 @@ TEST(ResourceSystemTest, LookupsByPathFindCachedFilesOfTheirKind)
     EXPECT_EQ(system.FindTextureByPath(String("/nowhere/Sky.dds")), nullptr);
 }
 
-TEST(ResourceSystemTest, PackFolderOnlyBesideABinFolder)
+TEST(ResourceSystemTest, PackFolderLiesInsideTheProgramFolder)
 {
     struct Case
     {
         const char* root;
         const char* packs;
     } cases[] = {
-        {"/opt/korvanta/Bin/", "/opt/korvanta/Resources/"},
-        {"/opt/korvanta/bin/", "/opt/korvanta/Resources/"},
-        {"/opt/korvanta/BIN", "/opt/korvanta/Resources/"},
-        {"/opt/korvanta/", ""},
-        {"/opt/korvanta/Binary/", ""},
+        {"/opt/korvanta/", "/opt/korvanta/Resources/"},
+        {"/opt/korvanta", "/opt/korvanta/Resources/"},
+        // A program folder named like the Windows layout's "Bin" keeps its
+        // packs too: never "/usr/Resources/" for a program in "/usr/bin".
+        {"/opt/korvanta/Bin/", "/opt/korvanta/Bin/Resources/"},
+        {"/usr/bin/", "/usr/bin/Resources/"},
     };
     for (const Case& c : cases)
     {
