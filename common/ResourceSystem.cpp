@@ -327,7 +327,7 @@ void ResourceSystem::UnregisterWaitHandler(SoundNotifyHandler* handler)
     waitHandlers.erase(std::remove(waitHandlers.begin(), waitHandlers.end(), handler), waitHandlers.end());
     // A call already running on the wait thread must end before the caller
     // may free the handler; the wait thread itself must not wait for itself.
-    if (platform::CurrentThreadId() != waitThreadId)
+    if (platform::CurrentThreadId() != waitThread.GetId())
         waitIdle.wait(guard, [&] { return runningHandler != handler; });
     handler->owner = nullptr;
     handler->event.reset();
@@ -360,10 +360,6 @@ void ResourceSystem::StopWaitThread()
 
 void ResourceSystem::EventWaitThreadProc()
 {
-    {
-        std::lock_guard<std::mutex> guard(waitLock);
-        waitThreadId = platform::CurrentThreadId();
-    }
     std::vector<std::shared_ptr<platform::Event>> events;
     std::vector<platform::Event*> waitList;
     for (;;)
@@ -414,8 +410,6 @@ void ResourceSystem::EventWaitThreadProc()
         }
         waitIdle.notify_all();
     }
-    std::lock_guard<std::mutex> guard(waitLock);
-    waitThreadId = 0;
 }
 
 bool ResourceSystem::HasWaitThreadError() const

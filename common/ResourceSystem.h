@@ -159,7 +159,6 @@ class ResourceSystem
     platform::Event wakeEvent;
     std::vector<SoundNotifyHandler*> waitHandlers; // in registration order
     SoundNotifyHandler* runningHandler = nullptr;
-    platform::ThreadId waitThreadId = 0;
     bool stopWaitThread = false;
     std::exception_ptr waitThreadError;
 };

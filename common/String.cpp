@@ -337,24 +337,24 @@ uint32_t HashWideText(const char16_t* text)
     return h;
 }
 
-// ---------------------------------------------------------------- String
+// ---------------------------------------------------------------- CountedText
 
-char* String::NewRep(int length)
+template <typename C> C* CountedText<C>::NewRep(int length)
 {
-    return NewText<char>(length);
+    return NewText<C>(length);
 }
 
-void String::FreeRep(char* chars)
+template <typename C> void CountedText<C>::FreeRep(C* chars)
 {
     FreeText(chars);
 }
 
-void String::Unshare()
+template <typename C> void CountedText<C>::Unshare()
 {
     m_chars = CopyText(m_chars, Length(m_chars));
 }
 
-void String::Assign(const char* text, int length)
+template <typename C> void CountedText<C>::Assign(const C* text, int length)
 {
     if (length <= 0)
     {
@@ -362,27 +362,76 @@ void String::Assign(const char* text, int length)
         return;
     }
     // The new text is made before the old is released: `text` may lie in it.
-    char* chars = CopyText(text, length);
+    C* chars = CopyText(text, length);
     Release();
     m_chars = chars;
 }
 
-void String::Append(const char* text, int length)
+template <typename C> void CountedText<C>::Append(const C* text, int length)
 {
-    if (char* chars = JoinedText(m_chars, GetLength(), text, length))
+    if (C* chars = JoinedText(m_chars, Length(m_chars), text, length))
     {
         Release();
         m_chars = chars;
     }
 }
 
-String::String(const char* text) : m_chars(EmptyChars())
+template <typename C> void CountedText<C>::CopyFrom(const CountedText& other)
+{
+    if (m_chars != other.m_chars)
+    {
+        Release();
+        m_chars = other.m_chars;
+        AddRef();
+    }
+}
+
+template <typename C> void CountedText<C>::MoveFrom(CountedText& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_chars = other.m_chars;
+        other.m_chars = EmptyChars();
+    }
+}
+
+template <typename C> void CountedText<C>::MakeUniqueRep(int length)
+{
+    if (length != -1)
+    {
+        if (length <= 0)
+        {
+            Release();
+            return;
+        }
+        C* chars = ZeroFilledText<C>(nullptr, ClampLength(size_t(length)));
+        Release();
+        m_chars = chars;
+        return;
+    }
+    if (Count(m_chars) != 1 && Length(m_chars) > 0)
+    {
+        C* shared = m_chars;
+        Unshare();
+        // Give up our share of the old one.
+        if (--Count(shared) == 0)
+            FreeRep(shared);
+    }
+}
+
+template class CountedText<char>;
+template class CountedText<char16_t>;
+
+// ---------------------------------------------------------------- String
+
+String::String(const char* text)
 {
     if (text != nullptr)
         Assign(text, ClampLength(std::strlen(text)));
 }
 
-String::String(const char* text, int length) : m_chars(EmptyChars())
+String::String(const char* text, int length)
 {
     if (text != nullptr && length > 0)
         m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
@@ -398,7 +447,7 @@ int CappedLength(size_t n)
 
 String::String(const char16_t* text) : String(text, CappedLength(TextLength(text))) {}
 
-String::String(const char16_t* text, int length) : m_chars(EmptyChars())
+String::String(const char16_t* text, int length)
 {
     if (text == nullptr || length <= 0)
         return;
@@ -415,23 +464,13 @@ String::String(const WString& text) : String(text.c_str()) {}
 
 String& String::operator=(const String& other)
 {
-    if (m_chars != other.m_chars)
-    {
-        Release();
-        m_chars = other.m_chars;
-        AddRef();
-    }
+    CopyFrom(other);
     return *this;
 }
 
 String& String::operator=(String&& other) noexcept
 {
-    if (this != &other)
-    {
-        Release();
-        m_chars = other.m_chars;
-        other.m_chars = EmptyChars();
-    }
+    MoveFrom(other);
     return *this;
 }
 
@@ -586,74 +625,17 @@ void String::ToLower()
 
 void String::MakeUnique(int length)
 {
-    if (length != -1)
-    {
-        if (length <= 0)
-        {
-            Release();
-            return;
-        }
-        length = ClampLength(size_t(length));
-        char* chars = ZeroFilledText<char>(nullptr, length);
-        Release();
-        m_chars = chars;
-        return;
-    }
-    if (Count(m_chars) != 1 && GetLength() > 0)
-    {
-        char* shared = m_chars;
-        Unshare();
-        // Give up our share of the old one.
-        if (--Count(shared) == 0)
-            FreeRep(shared);
-    }
+    MakeUniqueRep(length);
 }
 
 // ---------------------------------------------------------------- WString
 
-char16_t* WString::NewRep(int length)
-{
-    return NewText<char16_t>(length);
-}
-
-void WString::FreeRep(char16_t* chars)
-{
-    FreeText(chars);
-}
-
-void WString::Unshare()
-{
-    m_chars = CopyText(m_chars, Length(m_chars));
-}
-
-void WString::Assign(const char16_t* text, int length)
-{
-    if (length <= 0)
-    {
-        Release();
-        return;
-    }
-    // The new text is made before the old is released: `text` may lie in it.
-    char16_t* chars = CopyText(text, length);
-    Release();
-    m_chars = chars;
-}
-
-void WString::Append(const char16_t* text, int length)
-{
-    if (char16_t* chars = JoinedText(m_chars, GetLength(), text, length))
-    {
-        Release();
-        m_chars = chars;
-    }
-}
-
-WString::WString(const char16_t* text) : m_chars(EmptyChars())
+WString::WString(const char16_t* text)
 {
     Assign(text, ClampLength(TextLength(text)));
 }
 
-WString::WString(const char16_t* text, int length) : m_chars(EmptyChars())
+WString::WString(const char16_t* text, int length)
 {
     if (text != nullptr && length > 0)
         m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
@@ -661,7 +643,7 @@ WString::WString(const char16_t* text, int length) : m_chars(EmptyChars())
 
 WString::WString(const char* utf8) : WString(utf8, CappedLength(TextLength(utf8))) {}
 
-WString::WString(const char* utf8, int length) : m_chars(EmptyChars())
+WString::WString(const char* utf8, int length)
 {
     if (utf8 == nullptr || length <= 0)
         return;
@@ -676,23 +658,13 @@ WString::WString(const char* utf8, int length) : m_chars(EmptyChars())
 
 WString& WString::operator=(const WString& other)
 {
-    if (m_chars != other.m_chars)
-    {
-        Release();
-        m_chars = other.m_chars;
-        AddRef();
-    }
+    CopyFrom(other);
     return *this;
 }
 
 WString& WString::operator=(WString&& other) noexcept
 {
-    if (this != &other)
-    {
-        Release();
-        m_chars = other.m_chars;
-        other.m_chars = EmptyChars();
-    }
+    MoveFrom(other);
     return *this;
 }
 
@@ -786,24 +758,5 @@ void WString::ToLower()
 
 void WString::MakeUnique(int length)
 {
-    if (length != -1)
-    {
-        if (length <= 0)
-        {
-            Release();
-            return;
-        }
-        length = ClampLength(size_t(length));
-        char16_t* chars = ZeroFilledText<char16_t>(nullptr, length);
-        Release();
-        m_chars = chars;
-        return;
-    }
-    if (Count(m_chars) != 1 && GetLength() > 0)
-    {
-        char16_t* shared = m_chars;
-        Unshare();
-        if (--Count(shared) == 0)
-            FreeRep(shared);
-    }
+    MakeUniqueRep(length);
 }

@@ -129,7 +129,6 @@ class String : protected CountedText<char>
     void MakeUnique(int length = -1);
     // The characters for writing; valid after MakeUnique until the next change.
     char* GetBuffer() { return m_chars; }
-
 };
 
 class WString : protected CountedText<char16_t>
@@ -175,7 +174,6 @@ class WString : protected CountedText<char16_t>
 
     void MakeUnique(int length = -1);
     char16_t* GetBuffer() { return m_chars; }
-
 };
 
 // HashText of the characters (up to the first zero), eight at a time.
