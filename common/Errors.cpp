@@ -14,34 +14,19 @@ namespace
 
 // Fatal errors may be raised on the event-wait thread while the main thread
 // reports, so every process-wide text is kept under one lock.
-std::mutex& TextLock()
+struct ErrorTexts
 {
-    static std::mutex lock;
-    return lock;
-}
+    std::mutex lock;
+    String lastError;
+    String fatalLog;
+    String loadError;
+    String logPath;
+};
 
-String& LastErrorText()
+ErrorTexts& Texts()
 {
-    static String text;
-    return text;
-}
-
-String& FatalLogText()
-{
-    static String text;
-    return text;
-}
-
-String& LoadErrorText()
-{
-    static String text;
-    return text;
-}
-
-String& ErrorLogPath()
-{
-    static String path;
-    return path;
+    static ErrorTexts texts;
+    return texts;
 }
 
 // String counts its sharers without atomics: a text crossing threads gets
@@ -51,10 +36,25 @@ String Detached(const String& text)
     return String(text.c_str(), text.GetLength());
 }
 
-String LockedCopy(const String& text)
+String LockedCopy(String ErrorTexts::*text)
 {
-    std::lock_guard<std::mutex> guard(TextLock());
-    return Detached(text);
+    ErrorTexts& texts = Texts();
+    std::lock_guard<std::mutex> guard(texts.lock);
+    return Detached(texts.*text);
+}
+
+// "<lead><expression>) failed in source file '<file>' at line <n><tail>"
+String FailedCheckText(const char* lead, const char* expression, const char* sourceFile, int line,
+                       const char* tail)
+{
+    String text(lead);
+    text += expression ? expression : "";
+    text += ") failed in source file '";
+    text += sourceFile ? sourceFile : "";
+    text += "' at line ";
+    text.AppendInt(line);
+    text += tail;
+    return text;
 }
 
 std::atomic<bool> modalBoxUp{false};
@@ -66,9 +66,10 @@ void RaiseFatalError(const String& message, const char* sourceFile, int line)
 {
     std::string thrown;
     {
-        std::lock_guard<std::mutex> guard(TextLock());
-        LastErrorText() = Detached(message);
-        String& log = FatalLogText();
+        ErrorTexts& texts = Texts();
+        std::lock_guard<std::mutex> guard(texts.lock);
+        texts.lastError = Detached(message);
+        String& log = texts.fatalLog;
         if (!log.IsEmpty())
             log += "\r\n\r\n";
         log += "Fatal Error: '";
@@ -84,14 +85,9 @@ void RaiseFatalError(const String& message, const char* sourceFile, int line)
 
 void RequiredConditionFailed(const char* expression, const char* sourceFile, int line)
 {
-    String message("Sorry! Required condition check (");
-    message += expression ? expression : "";
-    message += ") failed in source file '";
-    message += sourceFile ? sourceFile : "";
-    message += "' at line ";
-    message.AppendInt(line);
-    message += ".\n\n Have to abort...";
-    RaiseFatalError(message, "Common", 75);
+    RaiseFatalError(FailedCheckText("Sorry! Required condition check (", expression, sourceFile, line,
+                                    ".\n\n Have to abort..."),
+                    "Common", 75);
 }
 
 void RaiseLoadError(const String& kind, const String& file)
@@ -101,8 +97,9 @@ void RaiseLoadError(const String& kind, const String& file)
     text += " from file: ";
     text += file;
     {
-        std::lock_guard<std::mutex> guard(TextLock());
-        LoadErrorText() = Detached(text);
+        ErrorTexts& texts = Texts();
+        std::lock_guard<std::mutex> guard(texts.lock);
+        texts.loadError = Detached(text);
     }
     throw RaisedError(RaisedError::Kind::Load, text.c_str());
 }
@@ -132,36 +129,39 @@ void ReportDefinitionError(const String& message, Stream* stream, const char* fi
 
 void ClearLastErrorText()
 {
-    std::lock_guard<std::mutex> guard(TextLock());
-    LastErrorText().Clear();
+    ErrorTexts& texts = Texts();
+    std::lock_guard<std::mutex> guard(texts.lock);
+    texts.lastError.Clear();
 }
 
 void SetLastErrorText(const String& text)
 {
     String copy = Detached(text);
-    std::lock_guard<std::mutex> guard(TextLock());
-    LastErrorText() = std::move(copy);
+    ErrorTexts& texts = Texts();
+    std::lock_guard<std::mutex> guard(texts.lock);
+    texts.lastError = std::move(copy);
 }
 
 String GetLastErrorText()
 {
-    return LockedCopy(LastErrorText());
+    return LockedCopy(&ErrorTexts::lastError);
 }
 
 String GetFatalErrorLogText()
 {
-    return LockedCopy(FatalLogText());
+    return LockedCopy(&ErrorTexts::fatalLog);
 }
 
 String GetLoadErrorText()
 {
-    return LockedCopy(LoadErrorText());
+    return LockedCopy(&ErrorTexts::loadError);
 }
 
 String GetErrorLogPath()
 {
-    std::lock_guard<std::mutex> guard(TextLock());
-    String& path = ErrorLogPath();
+    ErrorTexts& texts = Texts();
+    std::lock_guard<std::mutex> guard(texts.lock);
+    String& path = texts.logPath;
     if (path.IsEmpty())
     {
         std::string folder = platform::WritableProgramFileFolder();
@@ -215,13 +215,7 @@ bool IsMainThread()
 
 bool AssertDialog(const char* expression, const char* sourceFile, int line)
 {
-    String text("Assertion (");
-    text += expression ? expression : "";
-    text += ") failed in source file '";
-    text += sourceFile ? sourceFile : "";
-    text += "' at line ";
-    text.AppendInt(line);
-    text += ".\n\n Ignore and continue?";
+    String text = FailedCheckText("Assertion (", expression, sourceFile, line, ".\n\n Ignore and continue?");
     SetModalBoxFlag(true);
     platform::MessageBoxResult answer =
         platform::ShowMessageBox("Assertion Failed!", text.c_str(), platform::MessageBoxIcon::Warning,

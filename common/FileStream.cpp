@@ -36,22 +36,23 @@ bool FileStream::RawIsEof() const
     return file_ != nullptr && std::feof(file_) != 0;
 }
 
-bool FileStream::RawOpenRead()
+bool FileStream::OpenFile(bool forReading)
 {
     RawClose();
     if (GetPath().IsEmpty())
         return false;
-    file_ = std::fopen(platform::ResolvePath(GetPath().c_str()).c_str(), GetOpenMode(true));
+    file_ = std::fopen(platform::ResolvePath(GetPath().c_str()).c_str(), GetOpenMode(forReading));
     return file_ != nullptr;
+}
+
+bool FileStream::RawOpenRead()
+{
+    return OpenFile(true);
 }
 
 bool FileStream::RawOpenWrite()
 {
-    RawClose();
-    if (GetPath().IsEmpty())
-        return false;
-    file_ = std::fopen(platform::ResolvePath(GetPath().c_str()).c_str(), GetOpenMode(false));
-    return file_ != nullptr;
+    return OpenFile(false);
 }
 
 bool FileStream::RawClose()

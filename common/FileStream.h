@@ -30,5 +30,7 @@ class FileStream : public Stream
     const char* GetOpenMode(bool forReading) const;
 
   private:
+    bool OpenFile(bool forReading);
+
     FILE* file_ = nullptr;
 };

@@ -249,43 +249,32 @@ TEST(AnimatedValueTest, BrokenSequenceEmptiesTheOwnKeys)
 
 TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
 {
+    struct Case
     {
-        MemoryStream stream("Angle = 180");
-        AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
-        EXPECT_FLOAT_EQ(value.GetValue(), 180.0f * kDeg);
-    }
-    {
-        MemoryStream stream("Angle = Linear(90, 180, 45)");
-        AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
-        EXPECT_FLOAT_EQ(value.GetValue(), 90.0f * kDeg);
-        EXPECT_FLOAT_EQ(value.GetSpeed(), 45.0f * kDeg); // the speed too
-        value.Update(1.0f);
-        EXPECT_FLOAT_EQ(value.GetValue(), 135.0f * kDeg);
-    }
-    {
-        MemoryStream stream("Angle = Random(10, 10)");
-        AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
-        EXPECT_FLOAT_EQ(value.GetValue(), 10.0f * kDeg);
-    }
-    {
-        MemoryStream stream("Angle = Sequence(2, { 0 90 })");
-        AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 0.0f, true));
-        EXPECT_FLOAT_EQ(value.GetSpeed(), 2.0f); // seconds per key stay seconds
-        EXPECT_FLOAT_EQ(value.GetKeys()[1], 90.0f * kDeg);
-        value.Update(1.0f);
-        EXPECT_FLOAT_EQ(value.GetValue(), 45.0f * kDeg);
-    }
-    {
+        const char* text;
+        float value; // after reading
+        float speed; // GetSpeed
+        float later; // after one second
+        bool finished;
+    } cases[] = {
+        {"Angle = 180", 180 * kDeg, 0, 180 * kDeg, true},
+        {"Angle = Linear(90, 180, 45)", 90 * kDeg, 45 * kDeg, 135 * kDeg, false}, // the speed too
+        {"Angle = Random(10, 10)", 10 * kDeg, 0, 10 * kDeg, true},
+        // Seconds per key stay seconds: half way from 0 to 90 degrees.
+        {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDeg, false},
         // The default of a missing key is taken as given (already in radians).
-        MemoryStream stream("Other = 5");
+        {"Other = 5", 1.5f, 0, 1.5f, true},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream stream(c.text);
         AnimatedValue value;
-        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 1.5f, true));
-        EXPECT_FLOAT_EQ(value.GetValue(), 1.5f);
-        EXPECT_TRUE(value.IsFinished());
+        ASSERT_TRUE(ParseAnimatedValue(stream, value, "Angle", 1.5f, true)) << c.text;
+        EXPECT_FLOAT_EQ(value.GetValue(), c.value) << c.text;
+        EXPECT_FLOAT_EQ(value.GetSpeed(), c.speed) << c.text;
+        EXPECT_EQ(value.IsFinished(), c.finished) << c.text;
+        value.Update(1.0f);
+        EXPECT_FLOAT_EQ(value.GetValue(), c.later) << c.text;
     }
 }
 
