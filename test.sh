@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit, headless and whole-program tests, then
 # the unit tests again under the address and undefined-behaviour sanitizers,
-# then each fuzz target for a short, bounded time (when clang is present).
+# the tests of the threaded parts under the thread sanitizer, then each fuzz
+# target for a short, bounded time (when clang is present).
 # Exits non-zero on any failure; the last line is ctest's summary of the main run.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -37,6 +38,18 @@ if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=O
   grep -E "[0-9]+% tests passed" "$logs/ctest-asan-display.txt" | sed "s|^|  ctest-asan-display: |" >&2 || true
 else
   tail -n 60 "$logs/build-asan.txt"; status=1
+fi
+
+step "thread-sanitizer build of the threaded parts' tests"
+threaded='^(EventTest|EventWaitTest|Errors|Random|Sound)'
+if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_TSAN=ON >"$logs/configure-tsan.txt" \
+   && cmake --build build/tsan -j "$jobs" --target tests_common tests_media >"$logs/build-tsan.txt" 2>&1; then
+  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 \
+     ctest --output-on-failure -j "$jobs" -R "$threaded" --timeout 600) >"$logs/ctest-tsan.txt" 2>&1 \
+    || { tail -n 100 "$logs/ctest-tsan.txt"; status=1; }
+  grep -E "[0-9]+% tests passed" "$logs/ctest-tsan.txt" | sed "s|^|  ctest-tsan: |" >&2 || true
+else
+  tail -n 60 "$logs/build-tsan.txt"; status=1
 fi
 
 if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then

@@ -171,6 +171,13 @@ String GetErrorLogPath()
     return Detached(path);
 }
 
+void SetErrorLogPath(const String& path)
+{
+    ErrorTexts& texts = Texts();
+    std::lock_guard<std::mutex> guard(texts.lock);
+    texts.logPath = Detached(path);
+}
+
 void AppendErrorLog(const String& text)
 {
     String path = GetErrorLogPath();

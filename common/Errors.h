@@ -63,6 +63,9 @@ String GetLoadErrorText();
 // program folder is not writable; computed once, and again while it is still
 // empty (no folder could be had).
 String GetErrorLogPath();
+// Puts the log elsewhere (tests that run side by side keep one log each);
+// an empty path goes back to the default.
+void SetErrorLogPath(const String& path);
 // Appends the text and a line feed; a log that cannot be opened loses the note.
 void AppendErrorLog(const String& text);
 void DeleteErrorLog();

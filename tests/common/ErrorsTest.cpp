@@ -197,7 +197,9 @@ TEST(Errors, NotesAppendToTheLogInOrder)
 {
     const String path = GetErrorLogPath();
     ASSERT_FALSE(path.IsEmpty());
-    EXPECT_TRUE(std::string(path.c_str()).ends_with("/Errors.txt"));
+    SetErrorLogPath(String());
+    EXPECT_TRUE(std::string(GetErrorLogPath().c_str()).ends_with("/Errors.txt"));
+    SetErrorLogPath(path);
     {
         std::ofstream(path.c_str(), std::ios::binary) << "earlier\n";
     }

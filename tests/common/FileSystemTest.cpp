@@ -33,5 +33,8 @@ TEST(FileSystem, ProgramFilesGoToAWritableFolderElseToTheUserFolder)
 
     // The test folder is writable, so the program's own files stay beside it.
     EXPECT_EQ(platform::WritableProgramFileFolder(), platform::ProgramFolder());
+    const String ownLog = GetErrorLogPath();
+    SetErrorLogPath(String());
     EXPECT_EQ(std::string(GetErrorLogPath().c_str()), platform::ProgramFolder() + "Errors.txt");
+    SetErrorLogPath(ownLog);
 }
