@@ -8,6 +8,10 @@ set -uo pipefail
 cd "$(dirname "$0")"
 ./tools/bootstrap.sh || exit 1
 
+# A test that cannot do its work (no GL context, no audio driver) fails here
+# instead of skipping into a green summary.
+export KORVANTA_FAIL_ON_SKIP=1
+
 jobs=$(nproc)
 status=0
 logs=build/logs
@@ -21,6 +25,9 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTA_T
 cmake --build build/test -j "$jobs" || exit 1
 (cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300) 2>&1 | tee "$logs/ctest-main.txt"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+skipped=$(grep -c -E '\*\*\*?Skipped|Not Run' "$logs/ctest-main.txt" || true)
+echo "  ctest-main: $skipped tests skipped" >&2
+[ "$skipped" -eq 0 ] || status=1
 
 step "sanitizer build of the unit tests"
 if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_SANITIZE=ON >"$logs/configure-asan.txt" \

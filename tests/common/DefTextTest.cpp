@@ -1,5 +1,6 @@
 #include "common/Stream.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -520,5 +521,5 @@ TEST(DefText, NumbersIgnoreTheProcessLocale)
     EXPECT_TRUE(read);
     EXPECT_EQ(f, 2.25f);
     if (!switched)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+        KORVANTA_SKIP_OR_FAIL("no locale with a decimal comma installed");
 }

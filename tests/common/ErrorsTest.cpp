@@ -1,6 +1,7 @@
 #include "common/Errors.h"
 #include "platform/system/Dialogs.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ TEST(Dialogs, WithoutADisplayTheBoxGoesToStandardError)
     platform::MessageBoxResult result = platform::DefaultMessageBox(request);
     std::string err = ::testing::internal::GetCapturedStderr();
     if (err.empty())
-        GTEST_SKIP() << "a display answered the box";
+        KORVANTA_SKIP_OR_FAIL("a display answered the box");
     EXPECT_EQ(result, platform::MessageBoxResult::No);
     EXPECT_EQ(err, "Error: headless\n");
 }

@@ -8,6 +8,7 @@
 #include "common/directx/TexturedQuad.h"
 #include "platform/d3d/GlDevice.h"
 #include "platform/system/Dialogs.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ class GlRenderTest : public ::testing::Test
 TEST_F(GlRenderTest, QuadWithAlphaImageThroughTheDrawLists)
 {
     if (!created)
-        GTEST_SKIP() << "no OpenGL context";
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
     Texture* texture = manager->GetTexture(String("QuadColour"), String("QuadAlpha"));
     ASSERT_NE(texture, nullptr);
     TexturedQuad quad;
@@ -144,7 +145,7 @@ TEST_F(GlRenderTest, QuadWithAlphaImageThroughTheDrawLists)
 TEST_F(GlRenderTest, RenderTextureReadsBackUpright)
 {
     if (!created)
-        GTEST_SKIP() << "no OpenGL context";
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
     RenderTexture target;
     ASSERT_TRUE(target.Create(G(), 64, 64));
     TexturedQuad marker, shown;

@@ -1,6 +1,7 @@
 // The WAV reader and writer and the Ogg Vorbis decoder.
 
 #include "common/directx/SoundDecoders.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -443,7 +444,7 @@ TEST(SoundOggFileTest, SynthToolWritesDecodableFiles)
 {
     std::string tool = std::string(KORVANTA_TOOLS_DIR) + "/sfxsynth";
     if (!std::ifstream(tool).good())
-        GTEST_SKIP() << "sfxsynth is not built";
+        KORVANTA_SKIP_OR_FAIL("sfxsynth is not built");
     std::string dir = std::string(::testing::TempDir());
     std::string ogg = dir + "korvanta_synth_tone.ogg", wav = dir + "korvanta_synth_tone.wav";
     std::string cmd = tool + " --tone 500 0.5 0.4 44100 2 0.5 " + ogg + " && " + tool +

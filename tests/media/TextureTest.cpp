@@ -2,6 +2,7 @@
 #include "MediaTestUtil.h"
 #include "common/Errors.h"
 #include "common/ResourceSystem.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST(TexgenTool, RewritesTheCommittedFixturesByteForByte)
 {
     const std::filesystem::path tool = std::filesystem::path(KORVANTA_TOOLS_DIR) / "texgen";
     if (!std::filesystem::exists(tool))
-        GTEST_SKIP() << "texgen not built";
+        KORVANTA_SKIP_OR_FAIL("texgen not built");
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "korvanta_texgen_check";
     std::filesystem::remove_all(out);
     ASSERT_EQ(std::system((tool.string() + " fixtures " + out.string()).c_str()), 0);

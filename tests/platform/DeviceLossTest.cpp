@@ -3,6 +3,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3d/NullDevice.h"
 #include "platform/d3dx/Math.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ class DeviceLoss : public ::testing::TestWithParam<Kind>
             glDriver = std::make_unique<GlDriver>(true);
             std::unique_ptr<Device> d;
             if (!glDriver->IsAvailable() || Failed(glDriver->CreateDevice(0, Parameters(), d)))
-                GTEST_SKIP() << "no OpenGL 3.3 context can be made here";
+                KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
             device.reset(static_cast<DeviceBase*>(d.release()));
         }
         else

@@ -4,6 +4,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Math.h"
 #include "platform/window/ClientMapping.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ class GlRender : public ::testing::Test
         std::unique_ptr<Device> d;
         if (!driver->IsAvailable() ||
             Failed(driver->CreateDevice(CreateFlag::SoftwareVertexProcessing, p, d)))
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made here";
+            KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
         device.reset(static_cast<GlDevice*>(d.release()));
         ASSERT_EQ(Result::Ok,
                   device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil,
@@ -815,7 +816,7 @@ TEST(GlScene, LitTexturedFoggedScene)
     p.autoDepthStencilFormat = Format::D24X8;
     std::unique_ptr<Device> device;
     if (!driver.IsAvailable() || Failed(driver.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, device)))
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here";
+        KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
     // A checker texture.
     std::shared_ptr<Texture> tex;
     ASSERT_EQ(Result::Ok, device->CreateTexture(64, 64, 1, 0, Format::A8R8G8B8, Pool::Managed, tex));

@@ -4,6 +4,7 @@
 
 #include "platform/sound/SoundDevice.h"
 #include "platform/system/Event.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(SoundDeviceDiskTest, ToneArrivesAtLevelAndPan)
     {
         std::unique_ptr<SoundDevice> device = CreateSoundDevice();
         if (!device)
-            GTEST_SKIP() << "SDL's disk audio driver is not available";
+            KORVANTA_SKIP_OR_FAIL("SDL's disk audio driver is not available");
 
         // 1 s of a 1 kHz sine at half scale, 22,050 Hz mono (resampled by the mixer).
         const uint32_t rate = 22050;

@@ -2,6 +2,7 @@
 // skipped when no video driver starts.
 #include "platform/window/Window.h"
 #include "platform/window/InputTranslator.h"
+#include "tests/SkipOrFail.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ class WindowTest : public ::testing::Test
         }
         if (result != WindowCreateResult::Ok)
         {
-            GTEST_SKIP() << "no video driver: " << window.LastError();
+            KORVANTA_SKIP_OR_FAIL("no video driver: " << window.LastError());
         }
         sdl = static_cast<SDL_Window*>(window.NativeHandle());
     }
@@ -113,7 +114,7 @@ TEST_F(WindowTest, FullScreenAndBack)
 {
     if (!window.SetFullScreen(true))
     {
-        GTEST_SKIP() << "full screen not available: " << window.LastError();
+        KORVANTA_SKIP_OR_FAIL("full screen not available: " << window.LastError());
     }
     EXPECT_TRUE(window.IsFullScreen());
     int w = 0, h = 0;
