@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit, headless and whole-program tests, then
-# the unit tests again under the address and undefined-behaviour sanitizers,
+# Builds and runs every test: the unit, headless and whole-program tests, the
+# tree as another project's subdirectory, then the unit tests again under the address and undefined-behaviour sanitizers,
 # the tests of the threaded parts under the thread sanitizer, then each fuzz
 # target for a short, bounded time (when clang is present).
 # Exits non-zero on any failure; the last line is ctest's summary of the main run.
@@ -28,6 +28,15 @@ cmake --build build/test -j "$jobs" || exit 1
 skipped=$(grep -c -E '\*\*\*?Skipped|Not Run' "$logs/ctest-main.txt" || true)
 echo "  ctest-main: $skipped tests skipped" >&2
 [ "$skipped" -eq 0 ] || status=1
+
+step "the tree as another project's subdirectory"
+if cmake -S tests/subproject -B build/subproject -G Ninja -DCMAKE_BUILD_TYPE=Release >"$logs/configure-subproject.txt" 2>&1 \
+   && cmake --build build/subproject -j "$jobs" --target outer >"$logs/build-subproject.txt" 2>&1 \
+   && build/subproject/outer >/dev/null; then
+  echo "  subproject: built and ran" >&2
+else
+  tail -n 40 "$logs/configure-subproject.txt" "$logs/build-subproject.txt" 2>/dev/null; status=1
+fi
 
 step "sanitizer build of the unit tests"
 if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_SANITIZE=ON >"$logs/configure-asan.txt" \

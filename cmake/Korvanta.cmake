@@ -40,7 +40,8 @@ function(korvanta_tools)
 endfunction()
 
 # tests/SUB/*.cpp make one GoogleTest program tests_SUB; every test is its own ctest entry.
-# tests/program/ holds whole-program tests run by a script.
+# tests/program/ holds whole-program tests run by a script; tests/subproject/ is
+# an outer project that ./test.sh builds on its own.
 function(korvanta_tests)
   korvanta_top_library(top)
   file(GLOB subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
@@ -49,7 +50,7 @@ function(korvanta_tests)
       continue()
     endif()
     get_filename_component(sub ${dir} NAME)
-    if(sub STREQUAL "fixtures" OR sub STREQUAL "program")
+    if(sub STREQUAL "fixtures" OR sub STREQUAL "program" OR sub STREQUAL "subproject")
       continue()
     endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
