@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit, headless and whole-program tests, the
-# tree as another project's subdirectory, then the unit tests again under the address and undefined-behaviour sanitizers,
-# the tests of the threaded parts under the thread sanitizer, then each fuzz
-# target for a short, bounded time (when clang is present).
+# tree as another project's subdirectory, then the unit tests again under the
+# address and undefined-behaviour sanitizers, the tests of the threaded parts
+# under the thread sanitizer, then each fuzz target for a short, bounded time
+# (when clang is present).
 # Exits non-zero on any failure; the last line is ctest's summary of the main run.
 set -uo pipefail
 cd "$(dirname "$0")"
