@@ -12,22 +12,22 @@ class CriticalSection
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Enter() { m_mutex.lock(); }
-    void Leave() { m_mutex.unlock(); }
+    void Enter() { mutex.lock(); }
+    void Leave() { mutex.unlock(); }
 
   private:
-    std::recursive_mutex m_mutex;
+    std::recursive_mutex mutex;
 };
 
 // Holds a CriticalSection from construction to the end of the scope.
 class CriticalSectionLock
 {
   public:
-    explicit CriticalSectionLock(CriticalSection& section) : m_section(section) { m_section.Enter(); }
-    ~CriticalSectionLock() { m_section.Leave(); }
+    explicit CriticalSectionLock(CriticalSection& held) : section(held) { section.Enter(); }
+    ~CriticalSectionLock() { section.Leave(); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
   private:
-    CriticalSection& m_section;
+    CriticalSection& section;
 };
