@@ -13,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace platform::d3dx;
@@ -395,6 +396,155 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
     undefined[sos + 6] = 0x03; // first component: DC table 0, AC table 3
     EXPECT_FALSE(DecodeImage(undefined.data(), undefined.size(), &image));
     EXPECT_FALSE(ReadImageInfo(undefined.data(), undefined.size(), &info));
+}
+
+namespace
+{
+
+uint32_t Crc32(const uint8_t* p, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// A real 4 x 4 PNG whose header claims `w` x `h`, with `padding` bytes of an
+// ancillary chunk in front of its pixel data.
+std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h, size_t padding = 0)
+{
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> rgba = RgbaPicture(4, 4);
+    EXPECT_TRUE(stbi_write_png_to_func(Append, &file, 4, 4, 4, rgba.data(), 16));
+    // Signature (8), then the header chunk: length, "IHDR", width, height, ..., CRC at 29.
+    PutBe32(file, 16, w);
+    PutBe32(file, 20, h);
+    PutBe32(file, 29, Crc32(file.data() + 12, 17));
+    if (padding > 0)
+    {
+        std::vector<uint8_t> chunk(12 + padding, 'x');
+        PutBe32(chunk, 0, uint32_t(padding));
+        std::memcpy(chunk.data() + 4, "tEXt", 4);
+        PutBe32(chunk, 8 + padding, Crc32(chunk.data() + 4, 4 + padding));
+        file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+// A real 8 x 8 JPEG whose frame header claims `w` x `h`.
+std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3, 100);
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(stbi_write_jpg_to_func(Append, &file, 8, 8, 3, rgb.data(), 90));
+    for (size_t i = 0; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) // marker, length (2), precision, height, width
+        {
+            file[i + 5] = uint8_t(h >> 8);
+            file[i + 6] = uint8_t(h);
+            file[i + 7] = uint8_t(w >> 8);
+            file[i + 8] = uint8_t(w);
+            return file;
+        }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+// A TGA header of `type` (2 plain, 10 run-length) with 24-bit pixels, then `data`.
+std::vector<uint8_t> TgaClaiming(uint16_t w, uint16_t h, uint8_t type, size_t data)
+{
+    std::vector<uint8_t> file(18 + data, 0);
+    file[2] = type;
+    file[12] = uint8_t(w);
+    file[13] = uint8_t(w >> 8);
+    file[14] = uint8_t(h);
+    file[15] = uint8_t(h >> 8);
+    file[16] = 24;
+    return file;
+}
+
+// A BMP with a 40-byte information header and `bits` a pixel, then `data` bytes.
+std::vector<uint8_t> BmpClaiming(int32_t w, int32_t h, uint16_t bits, size_t data)
+{
+    std::vector<uint8_t> file(54 + data, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, uint32_t(file.size()));
+    Put32(file, 10, 54);
+    Put32(file, 14, 40);
+    Put32(file, 18, uint32_t(w));
+    Put32(file, 22, uint32_t(h));
+    file[26] = 1; // planes
+    file[28] = uint8_t(bits);
+    return file;
+}
+
+std::vector<uint8_t> Flat(uint32_t w, uint32_t h, const char* kind)
+{
+    std::vector<uint8_t> rgb(size_t(w) * h * 3, 90);
+    std::vector<uint8_t> file;
+    const std::string k = kind;
+    if (k == "png")
+        EXPECT_TRUE(stbi_write_png_to_func(Append, &file, int(w), int(h), 3, rgb.data(), int(w) * 3));
+    else if (k == "jpg")
+        EXPECT_TRUE(stbi_write_jpg_to_func(Append, &file, int(w), int(h), 3, rgb.data(), 50));
+    else if (k == "tga")
+        EXPECT_TRUE(stbi_write_tga_to_func(Append, &file, int(w), int(h), 3, rgb.data())); // run-length
+    else
+        EXPECT_TRUE(stbi_write_bmp_to_func(Append, &file, int(w), int(h), 3, rgb.data()));
+    return file;
+}
+
+} // namespace
+
+TEST(ImageLoad, HeadersClaimingMoreThanTheFileHoldsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool accepted;
+        uint32_t width, height; // when accepted
+    };
+    const Case cases[] = {
+        {"png claiming 4000 x 4000", PngClaiming(4000, 4000), false, 0, 0},
+        {"png claiming 8192 x 4096, enough bytes for it", PngClaiming(8192, 4096, 5000), false, 0, 0},
+        {"jpeg claiming 4000 x 4000", JpegClaiming(4000, 4000), false, 0, 0},
+        {"plain tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 2, 64), false, 0, 0},
+        {"run-length tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 10, 64), false, 0, 0},
+        {"bmp claiming 2000 x 2000", BmpClaiming(2000, 2000, 24, 64), false, 0, 0},
+        // Files that pack their pixels well are not taken for liars.
+        {"flat png 1024 x 1024", Flat(1024, 1024, "png"), true, 1024, 1024},
+        {"flat jpeg 1024 x 1024", Flat(1024, 1024, "jpg"), true, 1024, 1024},
+        {"flat run-length tga 1024 x 1024", Flat(1024, 1024, "tga"), true, 1024, 1024},
+        {"bmp 64 x 48", Flat(64, 48, "bmp"), true, 64, 48},
+        {"bmp holding its 20 x 20 pixels", BmpClaiming(20, 20, 24, 20 * 20 * 3), true, 20, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ImageInfo info;
+        Image image;
+        EXPECT_EQ(ReadImageInfo(c.file.data(), c.file.size(), &info), c.accepted);
+        EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), &image), c.accepted);
+        if (c.accepted)
+        {
+            EXPECT_EQ(info.width, c.width);
+            EXPECT_EQ(info.height, c.height);
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+        }
+    }
 }
 
 TEST(ImageLoad, UnknownAndEmptyInputIsRefused)
