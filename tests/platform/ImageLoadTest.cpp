@@ -401,24 +401,6 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
 namespace
 {
 
-uint32_t Crc32(const uint8_t* p, size_t n)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-
 // A real 4 x 4 PNG whose header claims `w` x `h`, with `padding` bytes of an
 // ancillary chunk in front of its pixel data.
 std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h, size_t padding = 0)
