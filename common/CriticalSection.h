@@ -19,15 +19,18 @@ class CriticalSection
     std::recursive_mutex mutex;
 };
 
-// Holds a CriticalSection from construction to the end of the scope.
-class CriticalSectionLock
+// Holds a lock (anything with Enter and Leave) from construction to the end
+// of the scope.
+template <typename Lock> class ScopedEnter
 {
   public:
-    explicit CriticalSectionLock(CriticalSection& held) : section(held) { section.Enter(); }
-    ~CriticalSectionLock() { section.Leave(); }
-    CriticalSectionLock(const CriticalSectionLock&) = delete;
-    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+    explicit ScopedEnter(Lock& held) : lock(held) { lock.Enter(); }
+    ~ScopedEnter() { lock.Leave(); }
+    ScopedEnter(const ScopedEnter&) = delete;
+    ScopedEnter& operator=(const ScopedEnter&) = delete;
 
   private:
-    CriticalSection& section;
+    Lock& lock;
 };
+
+using CriticalSectionLock = ScopedEnter<CriticalSection>;

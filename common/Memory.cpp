@@ -1,5 +1,7 @@
 #include "common/Memory.h"
 
+#include "common/CriticalSection.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -156,17 +158,7 @@ class AllocatorLock
     int depth = 0;
 };
 
-class AllocatorGuard
-{
-  public:
-    explicit AllocatorGuard(AllocatorLock& allocatorLock) : lock(allocatorLock) { lock.Enter(); }
-    ~AllocatorGuard() { lock.Leave(); }
-    AllocatorGuard(const AllocatorGuard&) = delete;
-    AllocatorGuard& operator=(const AllocatorGuard&) = delete;
-
-  private:
-    AllocatorLock& lock;
-};
+using AllocatorGuard = ScopedEnter<AllocatorLock>;
 
 // Row of the smallest class whose block size is at least `size` (at most
 // kLargestBlock), by binary search over the table.

@@ -371,16 +371,6 @@ bool DecodeStb(const uint8_t* p, size_t size, Image* image, ImageInfo* infoOut)
 
 // ---- pixel conversion through 32-bit A8R8G8B8 values
 
-uint32_t Expand5(uint32_t v)
-{
-    return (v << 3) | (v >> 2);
-}
-
-uint32_t Expand6(uint32_t v)
-{
-    return (v << 2) | (v >> 4);
-}
-
 uint32_t Expand4(uint32_t v)
 {
     return (v << 4) | v;
@@ -391,28 +381,27 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-uint32_t Rgb565ToArgb(uint16_t c)
-{
-    return Argb(0xFF, Expand5(c >> 11), Expand6((c >> 5) & 0x3F), Expand5(c & 0x1F));
-}
-
-uint32_t PixelBytes(Format f)
+// The formats ReadPixel and WritePixel convert.
+bool IsConvertible(Format f)
 {
     switch (f)
     {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
-        return 4;
     case Format::R5G6B5:
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
     case Format::A4R4G4B4:
-        return 2;
     case Format::A8:
-        return 1;
+        return true;
     default:
-        return 0;
+        return false;
     }
+}
+
+uint32_t PixelBytes(Format f)
+{
+    return IsConvertible(f) ? d3d::BytesPerPixel(f) : 0;
 }
 
 // Bytes of one 4x4 block of a compressed format; 0 for the others.
@@ -430,13 +419,13 @@ uint32_t ReadPixel(Format f, const uint8_t* p)
     case Format::X8R8G8B8:
         return ReadLittle32(p) | 0xFF000000u;
     case Format::R5G6B5:
-        return Rgb565ToArgb(ReadLittle16(p));
+        return d3d::Rgb565ToArgb(ReadLittle16(p));
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
     {
         uint16_t c = ReadLittle16(p);
         uint32_t a = (f == Format::X1R5G5B5 || (c & 0x8000)) ? 0xFF : 0;
-        return Argb(a, Expand5((c >> 10) & 0x1F), Expand5((c >> 5) & 0x1F), Expand5(c & 0x1F));
+        return Argb(a, d3d::Widen5((c >> 10) & 0x1F), d3d::Widen5((c >> 5) & 0x1F), d3d::Widen5(c & 0x1F));
     }
     case Format::A4R4G4B4:
     {

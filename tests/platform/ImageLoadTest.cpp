@@ -70,6 +70,15 @@ void Append(void* context, void* data, int size)
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
+// Offset of the first JPEG marker 0xFF `code` past the start of the file; 0 when there is none.
+size_t FindMarker(const std::vector<uint8_t>& file, uint8_t code)
+{
+    for (size_t i = 2; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == code)
+            return i;
+    return 0;
+}
+
 } // namespace
 
 TEST(ImageLoad, UncompressedDdsFormats)
@@ -167,25 +176,24 @@ TEST(ImageLoad, Dxt3AndDxt5Alpha)
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(ArgbAt(argb, i % 4, i / 4), (i * 17) << 24 | 0xFFFFFF) << i;
 
-    // DXT5, eight-value mode: 255, 0 and six between; row 0 uses indices 0, 1, 2, 7.
-    uint64_t bits = 0 | 1 << 3 | 2 << 6 | 7 << 9;
-    std::vector<uint8_t> dxt5 = {255, 0};
-    for (int i = 0; i < 6; ++i)
-        dxt5.push_back(uint8_t(bits >> (8 * i)));
-    dxt5.insert(dxt5.end(), white.begin(), white.end());
-    argb = ToArgb(MustDecode(MakeDds(4, 4, Compressed("DXT5"), dxt5)));
+    // A DXT5 block: the two alpha ends, 3-bit indices of pixels 0 to 15, white colour.
+    auto dxt5 = [&](uint8_t a0, uint8_t a1, uint64_t indices)
+    {
+        std::vector<uint8_t> block = {a0, a1};
+        for (int i = 0; i < 6; ++i)
+            block.push_back(uint8_t(indices >> (8 * i)));
+        block.insert(block.end(), white.begin(), white.end());
+        return MakeDds(4, 4, Compressed("DXT5"), block);
+    };
+    // Eight-value mode: 255, 0 and six between; row 0 uses indices 0, 1, 2, 7.
+    argb = ToArgb(MustDecode(dxt5(255, 0, 0 | 1 << 3 | 2 << 6 | 7 << 9)));
     EXPECT_EQ(ArgbAt(argb, 0, 0) >> 24, 255u);
     EXPECT_EQ(ArgbAt(argb, 1, 0) >> 24, 0u);
     EXPECT_NEAR(int(ArgbAt(argb, 2, 0) >> 24), 6 * 255 / 7, 1);
     EXPECT_NEAR(int(ArgbAt(argb, 3, 0) >> 24), 255 / 7, 1);
 
     // Six-value mode (a0 <= a1): indices 6 and 7 are 0 and 255.
-    bits = 6 | 7 << 3;
-    dxt5 = {10, 200};
-    for (int i = 0; i < 6; ++i)
-        dxt5.push_back(uint8_t(bits >> (8 * i)));
-    dxt5.insert(dxt5.end(), white.begin(), white.end());
-    argb = ToArgb(MustDecode(MakeDds(4, 4, Compressed("DXT5"), dxt5)));
+    argb = ToArgb(MustDecode(dxt5(10, 200, 6 | 7 << 3)));
     EXPECT_EQ(ArgbAt(argb, 0, 0) >> 24, 0u);
     EXPECT_EQ(ArgbAt(argb, 1, 0) >> 24, 255u);
     EXPECT_EQ(ArgbAt(argb, 2, 0) >> 24, 10u);
@@ -367,10 +375,7 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
 
     // Claim 16 x 32 = 512 symbols in the first Huffman table: more than any table holds.
-    size_t dht = 0;
-    for (size_t i = 0; i + 1 < file.size() && !dht; ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xC4)
-            dht = i;
+    const size_t dht = FindMarker(file, 0xC4);
     ASSERT_NE(dht, 0u);
     std::vector<uint8_t> bad = file;
     for (int k = 0; k < 16; ++k)
@@ -387,10 +392,7 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
     EXPECT_FALSE(DecodeImage(padded.data(), padded.size(), &image));
 
     // A scan that asks for AC table 3, which the file never defines.
-    size_t sos = 0;
-    for (size_t i = 0; i + 1 < file.size() && !sos; ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xDA)
-            sos = i;
+    const size_t sos = FindMarker(file, 0xDA);
     ASSERT_NE(sos, 0u);
     std::vector<uint8_t> undefined = file;
     undefined[sos + 6] = 0x03; // first component: DC table 0, AC table 3
@@ -429,16 +431,15 @@ std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h)
     std::vector<uint8_t> rgb(8 * 8 * 3, 100);
     std::vector<uint8_t> file;
     EXPECT_TRUE(stbi_write_jpg_to_func(Append, &file, 8, 8, 3, rgb.data(), 90));
-    for (size_t i = 0; i + 9 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xC0) // marker, length (2), precision, height, width
-        {
-            file[i + 5] = uint8_t(h >> 8);
-            file[i + 6] = uint8_t(h);
-            file[i + 7] = uint8_t(w >> 8);
-            file[i + 8] = uint8_t(w);
-            return file;
-        }
-    ADD_FAILURE() << "no frame header";
+    const size_t sof = FindMarker(file, 0xC0); // marker, length (2), precision, height, width
+    EXPECT_NE(sof, 0u);
+    if (sof != 0)
+    {
+        file[sof + 5] = uint8_t(h >> 8);
+        file[sof + 6] = uint8_t(h);
+        file[sof + 7] = uint8_t(w >> 8);
+        file[sof + 8] = uint8_t(w);
+    }
     return file;
 }
 
