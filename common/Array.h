@@ -19,8 +19,8 @@ template <typename T> class Array
     static_assert(alignof(T) <= 16, "Array blocks are aligned to 16 bytes");
 
   public:
-    explicit Array(int initialCapacity = 320, int growBy = 16)
-        : m_initialCapacity(initialCapacity < 1 ? 1 : initialCapacity), m_growBy(growBy < 1 ? 1 : growBy)
+    explicit Array(int firstCapacity = 320, int step = 16)
+        : initialCapacity(firstCapacity < 1 ? 1 : firstCapacity), growBy(step < 1 ? 1 : step)
     {
     }
     virtual ~Array() { Clear(true); }
@@ -29,26 +29,26 @@ template <typename T> class Array
     Array& operator=(const Array&) = delete;
     // Moving lets records that hold arrays be elements of other arrays.
     Array(Array&& other) noexcept
-        : m_data(other.m_data), m_count(other.m_count), m_capacity(other.m_capacity),
-          m_initialCapacity(other.m_initialCapacity), m_growBy(other.m_growBy)
+        : data(other.data), count(other.count), capacity(other.capacity),
+          initialCapacity(other.initialCapacity), growBy(other.growBy)
     {
-        other.m_data = nullptr;
-        other.m_count = 0;
-        other.m_capacity = 0;
+        other.data = nullptr;
+        other.count = 0;
+        other.capacity = 0;
     }
     Array& operator=(Array&& other) noexcept
     {
         if (this != &other)
         {
             Clear(true);
-            m_data = other.m_data;
-            m_count = other.m_count;
-            m_capacity = other.m_capacity;
-            m_initialCapacity = other.m_initialCapacity;
-            m_growBy = other.m_growBy;
-            other.m_data = nullptr;
-            other.m_count = 0;
-            other.m_capacity = 0;
+            data = other.data;
+            count = other.count;
+            capacity = other.capacity;
+            initialCapacity = other.initialCapacity;
+            growBy = other.growBy;
+            other.data = nullptr;
+            other.count = 0;
+            other.capacity = 0;
         }
         return *this;
     }
@@ -62,37 +62,37 @@ template <typename T> class Array
         if (IsInside(&value))
         {
             T copy(value); // `value` lives in the block that may move
-            SetSize(m_count + 1, false);
-            m_data[m_count - 1] = std::move(copy);
+            SetSize(count + 1, false);
+            data[count - 1] = std::move(copy);
         }
         else
         {
-            SetSize(m_count + 1, false);
-            m_data[m_count - 1] = value;
+            SetSize(count + 1, false);
+            data[count - 1] = value;
         }
-        return m_count - 1;
+        return count - 1;
     }
     T* AddNew()
     {
-        SetSize(m_count + 1, false);
-        return m_data + m_count - 1;
+        SetSize(count + 1, false);
+        return data + count - 1;
     }
 
-    T* GetAt(int index) { return m_data + index; }
-    const T* GetAt(int index) const { return m_data + index; }
-    void SetAt(int index, const T& value) { m_data[index] = value; }
-    T& operator[](int index) { return m_data[index]; }
-    const T& operator[](int index) const { return m_data[index]; }
-    T* begin() { return m_data; }
-    T* end() { return m_data + m_count; }
-    const T* begin() const { return m_data; }
-    const T* end() const { return m_data + m_count; }
+    T* GetAt(int index) { return data + index; }
+    const T* GetAt(int index) const { return data + index; }
+    void SetAt(int index, const T& value) { data[index] = value; }
+    T& operator[](int index) { return data[index]; }
+    const T& operator[](int index) const { return data[index]; }
+    T* begin() { return data; }
+    T* end() { return data + count; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + count; }
 
-    int GetCount() const { return m_count; }
-    bool IsEmpty() const { return m_count == 0; }
-    int GetCapacity() const { return m_capacity; }
-    T* GetData() { return m_data; }
-    const T* GetData() const { return m_data; }
+    int GetCount() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    int GetCapacity() const { return capacity; }
+    T* GetData() { return data; }
+    const T* GetData() const { return data; }
 
     void SetSize(int n, bool shrink);
     void Resize(int n, bool shrink) { SetSize(n, shrink); }
@@ -119,9 +119,9 @@ template <typename T> class Array
     // Index of the first element equal to `value`, or -1.
     int Find(const T& value) const
     {
-        for (int i = 0; i < m_count; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            if (m_data[i] == value)
+            if (data[i] == value)
                 return i;
         }
         return -1;
@@ -130,8 +130,8 @@ template <typename T> class Array
   private:
     bool IsInside(const T* p) const
     {
-        return m_data != nullptr && std::less_equal<const T*>()(m_data, p) &&
-               std::less<const T*>()(p, m_data + m_count);
+        return data != nullptr && std::less_equal<const T*>()(data, p) &&
+               std::less<const T*>()(p, data + count);
     }
     static void ConstructDefault(T* slot)
     {
@@ -177,89 +177,89 @@ template <typename T> class Array
         }
     }
 
-    T* m_data = nullptr;
-    int m_count = 0;
-    int m_capacity = 0;
-    int m_initialCapacity;
-    int m_growBy;
+    T* data = nullptr;
+    int count = 0;
+    int capacity = 0;
+    int initialCapacity;
+    int growBy;
 };
 
 template <typename T> void Array<T>::SetSize(int n, bool shrink)
 {
     if (n < 0)
         n = 0;
-    int capacity;
+    int newCapacity;
     if (n == 0)
-        capacity = 0;
-    else if (n > m_capacity && n == m_count + 1)
-        capacity = m_capacity == 0 ? m_initialCapacity : m_capacity + m_growBy;
-    else if (n > m_capacity)
-        capacity = m_capacity + m_growBy > n ? m_capacity + m_growBy : n;
-    else if (n >= m_count)
+        newCapacity = 0;
+    else if (n > capacity && n == count + 1)
+        newCapacity = capacity == 0 ? initialCapacity : capacity + growBy;
+    else if (n > capacity)
+        newCapacity = capacity + growBy > n ? capacity + growBy : n;
+    else if (n >= count)
     {
         // The block is big enough: construct the new slots in place.
-        for (int i = m_count; i < n; ++i)
-            ConstructDefault(m_data + i);
-        m_count = n;
+        for (int i = count; i < n; ++i)
+            ConstructDefault(data + i);
+        count = n;
         return;
     }
     else
-        capacity = n;
+        newCapacity = n;
 
     T* block = nullptr;
-    if (capacity > m_capacity || (shrink && capacity > 0))
-        block = static_cast<T*>(MemAlloc(sizeof(T) * size_t(capacity)));
+    if (newCapacity > capacity || (shrink && newCapacity > 0))
+        block = static_cast<T*>(MemAlloc(sizeof(T) * size_t(newCapacity)));
 
     if (block != nullptr)
     {
-        const int kept = n < m_count ? n : m_count;
-        RelocateDown(block, m_data, kept);
-        for (int i = m_count; i < n; ++i)
+        const int kept = n < count ? n : count;
+        RelocateDown(block, data, kept);
+        for (int i = count; i < n; ++i)
             ConstructDefault(block + i);
         // Elements past the new end were not moved: destroy them in the old block.
-        for (int i = kept; i < m_count; ++i)
-            m_data[i].~T();
+        for (int i = kept; i < count; ++i)
+            data[i].~T();
     }
     else
     {
-        for (int i = n; i < m_count; ++i)
-            m_data[i].~T();
+        for (int i = n; i < count; ++i)
+            data[i].~T();
     }
 
-    if (m_data == nullptr)
+    if (data == nullptr)
     {
-        m_data = block;
-        m_capacity = block ? capacity : 0;
+        data = block;
+        capacity = block ? newCapacity : 0;
     }
-    else if (shrink || capacity > m_capacity)
+    else if (shrink || newCapacity > capacity)
     {
-        MemFree(m_data);
-        m_data = block;
-        m_capacity = block ? capacity : 0;
+        MemFree(data);
+        data = block;
+        capacity = block ? newCapacity : 0;
     }
-    m_count = n;
+    count = n;
 }
 
 template <typename T> T* Array<T>::InsertAt(int index)
 {
-    const int oldCount = m_count;
+    const int oldCount = count;
     SetSize((oldCount > index ? oldCount : index) + 1, true);
-    if (index < m_count - 1)
+    if (index < count - 1)
     {
         // Drop the fresh last element and shift the tail up by one.
-        m_data[m_count - 1].~T();
-        RelocateUp(m_data + index + 1, m_data + index, m_count - 1 - index);
-        ConstructDefault(m_data + index);
+        data[count - 1].~T();
+        RelocateUp(data + index + 1, data + index, count - 1 - index);
+        ConstructDefault(data + index);
     }
-    return m_data + index;
+    return data + index;
 }
 
 template <typename T> void Array<T>::RemoveAt(int index, bool shrink)
 {
-    m_data[index].~T();
-    if (index < m_count - 1)
-        RelocateDown(m_data + index, m_data + index + 1, m_count - 1 - index);
-    --m_count;
+    data[index].~T();
+    if (index < count - 1)
+        RelocateDown(data + index, data + index + 1, count - 1 - index);
+    --count;
     if (shrink)
-        SetSize(m_count, true);
+        SetSize(count, true);
 }

@@ -12,22 +12,25 @@ class CriticalSection
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Enter() { m_mutex.lock(); }
-    void Leave() { m_mutex.unlock(); }
+    void Enter() { mutex.lock(); }
+    void Leave() { mutex.unlock(); }
 
   private:
-    std::recursive_mutex m_mutex;
+    std::recursive_mutex mutex;
 };
 
-// Holds a CriticalSection from construction to the end of the scope.
-class CriticalSectionLock
+// Holds a lock (anything with Enter and Leave) from construction to the end
+// of the scope.
+template <typename Lock> class ScopedEnter
 {
   public:
-    explicit CriticalSectionLock(CriticalSection& section) : m_section(section) { m_section.Enter(); }
-    ~CriticalSectionLock() { m_section.Leave(); }
-    CriticalSectionLock(const CriticalSectionLock&) = delete;
-    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+    explicit ScopedEnter(Lock& held) : lock(held) { lock.Enter(); }
+    ~ScopedEnter() { lock.Leave(); }
+    ScopedEnter(const ScopedEnter&) = delete;
+    ScopedEnter& operator=(const ScopedEnter&) = delete;
 
   private:
-    CriticalSection& m_section;
+    Lock& lock;
 };
+
+using CriticalSectionLock = ScopedEnter<CriticalSection>;

@@ -1,10 +1,13 @@
 #include "common/Memory.h"
 
+#include "common/CriticalSection.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 struct MemoryPool;
 
@@ -51,8 +54,8 @@ void* HeapAllocate(size_t bytes)
 
 struct MemoryPool
 {
-    uint32_t blockSize;
-    int blocksPerChunk;
+    uint32_t blockSize = 0;
+    int blocksPerChunk = 0;
     void* chunks = nullptr;       // newest chunk; each starts with the previous one's address
     FreeLink* freeList = nullptr; // last freed first
     int chunkCount = 0;
@@ -60,7 +63,8 @@ struct MemoryPool
     // Slots keep every block on a 16-byte boundary: header, block, padding.
     size_t Stride() const { return (blockSize + kHeader + kAlign - 1) / kAlign * kAlign; }
 
-    void Grow()
+    // Out of line: it runs once a chunk, and keeps the taking of a block short.
+    [[gnu::noinline]] void Grow()
     {
         const size_t stride = Stride();
         // The chunk link takes the first 8 bytes; the first header follows, so
@@ -84,7 +88,7 @@ struct MemoryPool
 
     void* Alloc()
     {
-        if (freeList == nullptr)
+        if (freeList == nullptr) [[unlikely]]
             Grow();
         FreeLink* block = freeList;
         freeList = block->next;
@@ -112,33 +116,33 @@ class AllocatorLock
     {
         const uintptr_t self = ThreadTag();
         // Only this thread ever stores its own tag, so reading it means we hold the lock.
-        if (m_owner.load(std::memory_order_relaxed) == self)
+        if (owner.load(std::memory_order_relaxed) == self)
         {
-            ++m_depth;
+            ++depth;
             return;
         }
         uintptr_t expected = 0;
-        if (!m_owner.compare_exchange_strong(expected, self, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
+        if (!owner.compare_exchange_strong(expected, self, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) [[unlikely]]
             Wait(self);
-        m_depth = 1;
+        depth = 1;
     }
     void Leave()
     {
-        if (--m_depth == 0)
-            m_owner.store(0, std::memory_order_release);
+        if (--depth == 0)
+            owner.store(0, std::memory_order_release);
     }
 
   private:
-    void Wait(uintptr_t self)
+    [[gnu::noinline]] void Wait(uintptr_t self)
     {
         // Held blocks are short (a list pop, at most one chunk allocation).
         for (int spins = 0;; ++spins)
         {
             uintptr_t expected = 0;
-            if (m_owner.load(std::memory_order_relaxed) == 0 &&
-                m_owner.compare_exchange_weak(expected, self, std::memory_order_acquire,
-                                              std::memory_order_relaxed))
+            if (owner.load(std::memory_order_relaxed) == 0 &&
+                owner.compare_exchange_weak(expected, self, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
                 return;
             if (spins >= 64)
                 std::this_thread::yield();
@@ -150,78 +154,82 @@ class AllocatorLock
         return reinterpret_cast<uintptr_t>(&tag);
     }
 
-    std::atomic<uintptr_t> m_owner{0};
-    int m_depth = 0;
+    std::atomic<uintptr_t> owner{0};
+    int depth = 0;
 };
 
-class AllocatorGuard
+using AllocatorGuard = ScopedEnter<AllocatorLock>;
+
+// Row of the smallest class whose block size is at least `size` (at most
+// kLargestBlock), by binary search over the table.
+constexpr unsigned FindMemoryPoolRow(size_t size)
 {
-  public:
-    explicit AllocatorGuard(AllocatorLock& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~AllocatorGuard() { m_lock.Leave(); }
-    AllocatorGuard(const AllocatorGuard&) = delete;
-    AllocatorGuard& operator=(const AllocatorGuard&) = delete;
+    unsigned lo = 0;
+    unsigned hi = 8;
+    while (hi - lo > 1)
+    {
+        const unsigned mid = (lo + hi) / 2;
+        if (size > kSizeClasses[mid].blockSize)
+            lo = mid;
+        else if (size > kSizeClasses[lo].blockSize)
+            hi = mid;
+        else
+            hi = lo;
+    }
+    return hi;
+}
 
-  private:
-    AllocatorLock& m_lock;
+// The search's answers by (size + 3) / 4, every block size being a multiple
+// of 4: one load instead of a search on every request.
+struct PoolRowTable
+{
+    uint8_t row[kLargestBlock / 4 + 1] = {};
+
+    constexpr PoolRowTable()
+    {
+        for (size_t quarter = 0; quarter <= kLargestBlock / 4; ++quarter)
+            row[quarter] = static_cast<uint8_t>(FindMemoryPoolRow(quarter * 4));
+    }
 };
+constexpr PoolRowTable kPoolRows;
+
+constexpr bool TableMatchesSearch()
+{
+    for (size_t size = 0; size <= kLargestBlock; ++size)
+    {
+        if (kPoolRows.row[(size + 3) / 4] != FindMemoryPoolRow(size))
+            return false;
+    }
+    return true;
+}
+static_assert(TableMatchesSearch(), "the table gives the binary search's answer for every size");
 
 struct Allocator
 {
     AllocatorLock lock;
     MemoryPool pools[9];
     std::atomic<bool> pooling{false};
-    // Pool index by (size + 3) / 4: every block size is a multiple of 4.
-    uint8_t poolOfQuarter[kLargestBlock / 4 + 1];
 
-    Allocator();
+    constexpr Allocator()
+    {
+        for (int i = 0; i < 9; ++i)
+        {
+            pools[i].blockSize = kSizeClasses[i].blockSize;
+            pools[i].blocksPerChunk = kSizeClasses[i].blocksPerChunk;
+        }
+    }
 };
 
-// Smallest pool whose block size is at least `size`, by binary search.
 MemoryPool* FindMemoryPool(Allocator& allocator, size_t size)
 {
-    if (size > kLargestBlock)
-        return nullptr;
-    unsigned lo = 0;
-    unsigned hi = 8;
-    while (hi - lo > 1)
-    {
-        const unsigned mid = (lo + hi) / 2;
-        if (size > allocator.pools[mid].blockSize)
-            lo = mid;
-        else if (size > allocator.pools[lo].blockSize)
-            hi = mid;
-        else
-            hi = lo;
-    }
-    return &allocator.pools[hi];
+    return size > kLargestBlock ? nullptr : &allocator.pools[kPoolRows.row[(size + 3) / 4]];
 }
 
-Allocator::Allocator()
-{
-    for (int i = 0; i < 9; ++i)
-    {
-        pools[i].blockSize = kSizeClasses[i].blockSize;
-        pools[i].blocksPerChunk = kSizeClasses[i].blocksPerChunk;
-    }
-    // The table holds the search's answers, so both always agree.
-    for (size_t quarter = 0; quarter <= kLargestBlock / 4; ++quarter)
-        poolOfQuarter[quarter] = static_cast<uint8_t>(FindMemoryPool(*this, quarter * 4) - pools);
-}
-
-MemoryPool* PoolFor(Allocator& allocator, size_t size)
-{
-    return size > kLargestBlock ? nullptr : &allocator.pools[allocator.poolOfQuarter[(size + 3) / 4]];
-}
-
-// Built on first use (thread-safe) and never destroyed: strings and maps of
-// other static objects are freed during exit, after any destructor here ran.
-Allocator& GetAllocator()
-{
-    alignas(Allocator) static unsigned char storage[sizeof(Allocator)];
-    static Allocator* allocator = new (storage) Allocator();
-    return *allocator;
-}
+// Constant-initialised, so it exists before any code runs, and never
+// destroyed (its destructor does nothing): strings and maps of other static
+// objects are freed during exit, after any destructor here would have run.
+constinit Allocator g_allocator;
+static_assert(std::is_trivially_destructible_v<Allocator>);
 
 [[maybe_unused]] const bool g_memoryStarted = MemoryStartup();
 
@@ -240,12 +248,11 @@ void* HeapBlock(size_t size)
 
 void* MemAlloc(size_t size)
 {
-    Allocator& allocator = GetAllocator();
-    if (allocator.pooling.load(std::memory_order_relaxed))
+    if (g_allocator.pooling.load(std::memory_order_relaxed))
     {
-        if (MemoryPool* pool = PoolFor(allocator, size))
+        if (MemoryPool* pool = FindMemoryPool(g_allocator, size))
         {
-            AllocatorGuard guard(allocator.lock);
+            AllocatorGuard guard(g_allocator.lock);
             return pool->Alloc();
         }
     }
@@ -259,7 +266,7 @@ void MemFree(void* block)
     BlockHeader* header = reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(block) - kHeader);
     if (MemoryPool* owner = header->owner)
     {
-        AllocatorGuard guard(GetAllocator().lock);
+        AllocatorGuard guard(g_allocator.lock);
         owner->FreeBlock(block);
     }
     else
@@ -285,18 +292,17 @@ void EngineFree(void* block)
 
 void SetMemoryPooling(bool on)
 {
-    Allocator& allocator = GetAllocator();
-    AllocatorGuard guard(allocator.lock);
-    allocator.pooling.store(on, std::memory_order_relaxed);
+    AllocatorGuard guard(g_allocator.lock);
+    g_allocator.pooling.store(on, std::memory_order_relaxed);
 }
 
 void LockMemory()
 {
-    GetAllocator().lock.Enter();
+    g_allocator.lock.Enter();
 }
 void UnlockMemory()
 {
-    GetAllocator().lock.Leave();
+    g_allocator.lock.Leave();
 }
 
 bool MemoryStartup()
@@ -316,10 +322,9 @@ size_t MemoryBlockClass(const void* block)
 
 MemoryPoolStats GetMemoryPoolStats(size_t size)
 {
-    Allocator& allocator = GetAllocator();
-    AllocatorGuard guard(allocator.lock);
+    AllocatorGuard guard(g_allocator.lock);
     MemoryPoolStats stats;
-    MemoryPool* pool = PoolFor(allocator, size);
+    MemoryPool* pool = FindMemoryPool(g_allocator, size);
     if (pool == nullptr)
         return stats;
     stats.blockSize = pool->blockSize;

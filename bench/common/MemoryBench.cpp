@@ -121,16 +121,17 @@ template <typename A> void Mixed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(script.steps.size()));
 }
 
-BENCHMARK(Single<Pooled>)->Name("MemAllocSingle/ours")->Arg(16)->Arg(256)->Arg(3840);
-BENCHMARK(Single<Runtime>)->Name("MemAllocSingle/reference_malloc")->Arg(16)->Arg(256)->Arg(3840);
-BENCHMARK(Lifo<Pooled>)->Name("MemAllocLifo/ours")->Arg(16)->Arg(68)->Arg(256)->Arg(1024)->Arg(3840);
-BENCHMARK(Lifo<Runtime>)
-    ->Name("MemAllocLifo/reference_malloc")
-    ->Arg(16)
-    ->Arg(68)
-    ->Arg(256)
-    ->Arg(1024)
-    ->Arg(3840);
+// Every size class at its block size.
+void EverySizeClass(benchmark::internal::Benchmark* b)
+{
+    for (int size : {16, 32, 68, 128, 256, 512, 1024, 2204, 3840})
+        b->Arg(size);
+}
+
+BENCHMARK(Single<Pooled>)->Name("MemAllocSingle/ours")->Apply(EverySizeClass);
+BENCHMARK(Single<Runtime>)->Name("MemAllocSingle/reference_malloc")->Apply(EverySizeClass);
+BENCHMARK(Lifo<Pooled>)->Name("MemAllocLifo/ours")->Apply(EverySizeClass);
+BENCHMARK(Lifo<Runtime>)->Name("MemAllocLifo/reference_malloc")->Apply(EverySizeClass);
 BENCHMARK(Mixed<Pooled>)->Name("MemAllocMixed/ours");
 BENCHMARK(Mixed<Runtime>)->Name("MemAllocMixed/reference_malloc");
 

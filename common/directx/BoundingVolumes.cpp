@@ -19,10 +19,10 @@ float Component(const Vec3& v, int i)
 }
 } // namespace
 
-void BoundingBox::Set(const Vec3& min_, const Vec3& max_)
+void BoundingBox::Set(const Vec3& low, const Vec3& high)
 {
-    min = min_;
-    max = max_;
+    min = low;
+    max = high;
     emptyX = emptyY = emptyZ = 0;
 }
 
@@ -150,11 +150,11 @@ void OrientedBox::Reset()
     radius = 0.0f;
 }
 
-void OrientedBox::Set(const Vec3& centre_, const Vec3& halfExtents_, const Vec3& axis0, const Vec3& axis1,
+void OrientedBox::Set(const Vec3& newCentre, const Vec3& newHalfExtents, const Vec3& axis0, const Vec3& axis1,
                       const Vec3& axis2)
 {
-    centre = centre_;
-    halfExtents = halfExtents_;
+    centre = newCentre;
+    halfExtents = newHalfExtents;
     axis[0] = axis0;
     axis[1] = axis1;
     axis[2] = axis2;
@@ -162,17 +162,29 @@ void OrientedBox::Set(const Vec3& centre_, const Vec3& halfExtents_, const Vec3&
     radius = Vec3Length(halfExtents);
 }
 
-void OrientedBox::SetFromMinMax(const Vec3& min_, const Vec3& max_)
+void OrientedBox::SetFromMinMax(const Vec3& low, const Vec3& high)
 {
-    Set((min_ + max_) * 0.5f, (max_ - min_) * 0.5f, Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
+    Set((low + high) * 0.5f, (high - low) * 0.5f, Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
         Vec3(0.0f, 0.0f, 1.0f));
 }
 
 void OrientedBox::Transform(const platform::Matrix& m)
 {
-    centre = platform::Vector3TransformCoord(centre, m);
-    for (Vec3& a : axis)
-        a = platform::Vector3TransformNormal(a, m);
+    // The overlap tests measure along unit axes, so the matrix's scale moves
+    // out of the axes into the half extents (and with them the radius): the
+    // box keeps its corners.
+    Vec3 axes[3];
+    float extent[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        axes[i] = platform::Vector3TransformNormal(axis[i], m);
+        const float length = Vec3Length(axes[i]);
+        if (length > 0.0f)
+            axes[i] = axes[i] * (1.0f / length);
+        extent[i] *= length;
+    }
+    Set(platform::Vector3TransformCoord(centre, m), Vec3(extent[0], extent[1], extent[2]), axes[0], axes[1],
+        axes[2]);
 }
 
 bool OrientedBox::Intersects(const OrientedBox& b) const
@@ -182,8 +194,8 @@ bool OrientedBox::Intersects(const OrientedBox& b) const
     if (!SpheresIntersect(centre, radius, b.centre, b.radius))
         return false;
 
-    const float a_[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-    const float b_[3] = {b.halfExtents.x, b.halfExtents.y, b.halfExtents.z};
+    const float extentA[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    const float extentB[3] = {b.halfExtents.x, b.halfExtents.y, b.halfExtents.z};
     const Vec3 d = b.centre - centre;
     float t[3], r[3][3], ar[3][3];
     for (int i = 0; i < 3; ++i)
@@ -198,16 +210,16 @@ bool OrientedBox::Intersects(const OrientedBox& b) const
     // A's axes
     for (int i = 0; i < 3; ++i)
     {
-        const float rb = b_[0] * ar[i][0] + b_[1] * ar[i][1] + b_[2] * ar[i][2];
-        if (std::fabs(t[i]) > a_[i] + rb)
+        const float rb = extentB[0] * ar[i][0] + extentB[1] * ar[i][1] + extentB[2] * ar[i][2];
+        if (std::fabs(t[i]) > extentA[i] + rb)
             return false;
     }
     // B's axes
     for (int j = 0; j < 3; ++j)
     {
-        const float ra = a_[0] * ar[0][j] + a_[1] * ar[1][j] + a_[2] * ar[2][j];
+        const float ra = extentA[0] * ar[0][j] + extentA[1] * ar[1][j] + extentA[2] * ar[2][j];
         const float tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-        if (std::fabs(tj) > ra + b_[j])
+        if (std::fabs(tj) > ra + extentB[j])
             return false;
     }
     // A_i x B_j
@@ -217,8 +229,8 @@ bool OrientedBox::Intersects(const OrientedBox& b) const
         for (int j = 0; j < 3; ++j)
         {
             const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const float ra = a_[i1] * ar[i2][j] + a_[i2] * ar[i1][j];
-            const float rb = b_[j1] * ar[i][j2] + b_[j2] * ar[i][j1];
+            const float ra = extentA[i1] * ar[i2][j] + extentA[i2] * ar[i1][j];
+            const float rb = extentB[j1] * ar[i][j2] + extentB[j2] * ar[i][j1];
             const float tp = t[i2] * r[i1][j] - t[i1] * r[i2][j];
             if (std::fabs(tp) > ra + rb)
                 return false;
@@ -234,15 +246,15 @@ bool OrientedBox::IntersectsSphere(const BoundingSphere& sphere) const
     if (!SpheresIntersect(centre, radius, sphere.centre, sphere.radius))
         return false;
     const Vec3 d = sphere.centre - centre;
-    const float a_[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    const float extentA[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
     float s = 0.0f;
     for (int i = 0; i < 3; ++i)
     {
         const float di = Dot(d, axis[i]);
-        if (di < -a_[i])
-            s += (di + a_[i]) * (di + a_[i]);
-        else if (di > a_[i])
-            s += (di - a_[i]) * (di - a_[i]);
+        if (di < -extentA[i])
+            s += (di + extentA[i]) * (di + extentA[i]);
+        else if (di > extentA[i])
+            s += (di - extentA[i]) * (di - extentA[i]);
     }
     return sphere.radius * sphere.radius >= s;
 }
@@ -258,18 +270,18 @@ bool OrientedBox::IntersectsSegment(const Vec3& from, const Vec3& to) const
     Vec3Normalize(w);
     const Vec3 m = (p0 + p1) * 0.5f;
     const Vec3 t = m * -1.0f;
-    const float a_[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    const float extentA[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
     const float wa[3] = {std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)};
     for (int i = 0; i < 3; ++i)
     {
-        if (std::fabs(Component(t, i)) > a_[i] + h * wa[i])
+        if (std::fabs(Component(t, i)) > extentA[i] + h * wa[i])
             return false;
     }
-    if (std::fabs(t.y * w.z - t.z * w.y) > a_[1] * wa[2] + a_[2] * wa[1])
+    if (std::fabs(t.y * w.z - t.z * w.y) > extentA[1] * wa[2] + extentA[2] * wa[1])
         return false;
-    if (std::fabs(t.z * w.x - t.x * w.z) > a_[0] * wa[2] + a_[2] * wa[0])
+    if (std::fabs(t.z * w.x - t.x * w.z) > extentA[0] * wa[2] + extentA[2] * wa[0])
         return false;
-    if (std::fabs(t.x * w.y - t.y * w.x) > a_[0] * wa[1] + a_[1] * wa[0])
+    if (std::fabs(t.x * w.y - t.y * w.x) > extentA[0] * wa[1] + extentA[1] * wa[0])
         return false;
     return true;
 }

@@ -19,7 +19,7 @@ class BoundingBox
     void SetEmpty() { emptyX = emptyY = emptyZ = 1; }
     bool IsEmpty() const { return emptyX || emptyY || emptyZ; }
 
-    void Set(const Vec3& min_, const Vec3& max_);
+    void Set(const Vec3& low, const Vec3& high);
     void SetXEmpty() { emptyX = 1; }
     void SetYEmpty() { emptyY = 1; }
     void SetZEmpty() { emptyZ = 1; }
@@ -48,21 +48,22 @@ class OrientedBox
 {
   public:
     OrientedBox() { Reset(); }
-    OrientedBox(const Vec3& min_, const Vec3& max_) { SetFromMinMax(min_, max_); }
-    OrientedBox(const Vec3& centre_, const Vec3& halfExtents_, const Vec3& axis0, const Vec3& axis1,
+    OrientedBox(const Vec3& low, const Vec3& high) { SetFromMinMax(low, high); }
+    OrientedBox(const Vec3& boxCentre, const Vec3& boxHalfExtents, const Vec3& axis0, const Vec3& axis1,
                 const Vec3& axis2)
     {
-        Set(centre_, halfExtents_, axis0, axis1, axis2);
+        Set(boxCentre, boxHalfExtents, axis0, axis1, axis2);
     }
     OrientedBox(const OrientedBox& other) = default;
     OrientedBox& operator=(const OrientedBox& other) = default;
 
     void Reset();
     void Assign(const OrientedBox& other) { *this = other; }
-    void Set(const Vec3& centre_, const Vec3& halfExtents_, const Vec3& axis0, const Vec3& axis1,
+    void Set(const Vec3& newCentre, const Vec3& newHalfExtents, const Vec3& axis0, const Vec3& axis1,
              const Vec3& axis2);
-    void SetFromMinMax(const Vec3& min_, const Vec3& max_);
-    // Centre as a point, axes as directions; half extents and radius stay.
+    void SetFromMinMax(const Vec3& low, const Vec3& high);
+    // Centre as a point, axes as directions; a scale of the matrix ends up in
+    // the half extents and the radius, the axes stay of unit length.
     void Transform(const platform::Matrix& m);
     bool Intersects(const OrientedBox& other) const;
     bool IntersectsSphere(const BoundingSphere& sphere) const;

@@ -79,163 +79,164 @@ Camera::Camera(Graphics& graphics)
 {
 }
 
-Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target)
-    : Camera(graphics, eye, target, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, kDefaultNear, kDefaultFar,
+Camera::Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget)
+    : Camera(graphics, newEye, newTarget, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, kDefaultNear,
+             kDefaultFar, kAspectFromViewport)
+{
+}
+
+Camera::Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, float nearPlane, float farPlane)
+    : Camera(graphics, newEye, newTarget, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, nearPlane, farPlane,
              kAspectFromViewport)
 {
 }
 
-Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, float nearPlane, float farPlane)
-    : Camera(graphics, eye, target, Vec3(0.0f, 1.0f, 0.0f), kDefaultFieldOfView, nearPlane, farPlane,
-             kAspectFromViewport)
+Camera::Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp,
+               float newFieldOfView, float nearPlane, float farPlane, float newAspect)
 {
+    changeCounter = 1;
+    Set(graphics, newEye, newTarget, newUp, newFieldOfView, nearPlane, farPlane, newAspect);
 }
 
-Camera::Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
-               float nearPlane, float farPlane, float aspect)
+void Camera::Set(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp,
+                 float newFieldOfView, float nearPlane, float farPlane, float newAspect)
 {
-    changeCounter_ = 1;
-    Set(graphics, eye, target, up, fieldOfView, nearPlane, farPlane, aspect);
-}
-
-void Camera::Set(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
-                 float nearPlane, float farPlane, float aspect)
-{
-    eye_ = eye;
-    target_ = target;
-    up_ = up;
-    fieldOfView_ = fieldOfView;
-    near_ = nearPlane;
-    far_ = farPlane;
-    world_.Reset();
+    eye = newEye;
+    target = newTarget;
+    up = newUp;
+    fieldOfView = newFieldOfView;
+    near = nearPlane;
+    far = farPlane;
+    world.Reset();
     SetViewportFromDevice(graphics);
-    if (aspect != kAspectFromViewport)
+    if (newAspect != kAspectFromViewport)
     {
-        aspect_ = aspect;
+        aspect = newAspect;
         UpdateProjection(true);
     }
 }
 
 void Camera::SetViewportFromDevice(Graphics& graphics)
 {
-    graphics.GetViewport(viewport_);
-    aspect_ = float(viewport_.width) / float(viewport_.height);
+    graphics.GetViewport(viewport);
+    aspect = float(viewport.width) / float(viewport.height);
     UpdateView(false);
     UpdateProjection(true);
 }
 
 void Camera::SetViewRect(const Rect& rect)
 {
-    viewport_.x = uint32_t(rect.left);
-    viewport_.y = uint32_t(rect.top);
-    viewport_.width = uint32_t(rect.right - rect.left);
-    viewport_.height = uint32_t(rect.bottom - rect.top);
-    aspect_ = float(viewport_.width) / float(viewport_.height);
+    viewport.x = uint32_t(rect.left);
+    viewport.y = uint32_t(rect.top);
+    viewport.width = uint32_t(rect.right - rect.left);
+    viewport.height = uint32_t(rect.bottom - rect.top);
+    aspect = float(viewport.width) / float(viewport.height);
     UpdateView(false);
     UpdateProjection(true);
 }
 
-void Camera::SetViewport(const ViewportDesc& viewport)
+void Camera::SetViewport(const ViewportDesc& newViewport)
 {
-    viewport_ = viewport;
-    SetViewRect(Rect(int32_t(viewport.x), int32_t(viewport.y), int32_t(viewport.x + viewport.width),
-                     int32_t(viewport.y + viewport.height)));
+    viewport = newViewport;
+    SetViewRect(Rect(int32_t(newViewport.x), int32_t(newViewport.y),
+                     int32_t(newViewport.x + newViewport.width),
+                     int32_t(newViewport.y + newViewport.height)));
 }
 
-void Camera::SetEye(const Vec3& eye)
+void Camera::SetEye(const Vec3& newEye)
 {
-    eye_ = eye;
+    eye = newEye;
     UpdateView(true);
 }
 
-void Camera::SetTarget(const Vec3& target)
+void Camera::SetTarget(const Vec3& newTarget)
 {
-    target_ = target;
+    target = newTarget;
     UpdateView(true);
 }
 
-void Camera::SetUp(const Vec3& up)
+void Camera::SetUp(const Vec3& newUp)
 {
-    up_ = up;
+    up = newUp;
     UpdateView(true);
 }
 
-void Camera::SetEyeTargetUp(const Vec3& eye, const Vec3& target, const Vec3& up)
+void Camera::SetEyeTargetUp(const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp)
 {
-    eye_ = eye;
-    target_ = target;
-    up_ = up;
+    eye = newEye;
+    target = newTarget;
+    up = newUp;
     UpdateView(true);
 }
 
 void Camera::SetFieldOfView(float radians)
 {
-    fieldOfView_ = radians;
+    fieldOfView = radians;
     UpdateProjection(true);
 }
 
 void Camera::SetNearFar(float nearPlane, float farPlane)
 {
-    near_ = nearPlane;
-    far_ = farPlane;
+    near = nearPlane;
+    far = farPlane;
     UpdateProjection(true);
 }
 
-void Camera::SetProjection(float fieldOfView, float nearPlane, float farPlane, float aspect)
+void Camera::SetProjection(float newFieldOfView, float nearPlane, float farPlane, float newAspect)
 {
-    fieldOfView_ = fieldOfView;
-    near_ = nearPlane;
-    far_ = farPlane;
-    if (aspect != kAspectFromViewport)
-        aspect_ = aspect;
+    fieldOfView = newFieldOfView;
+    near = nearPlane;
+    far = farPlane;
+    if (newAspect != kAspectFromViewport)
+        aspect = newAspect;
     UpdateProjection(true);
 }
 
 void Camera::UpdateView(bool withFrustum)
 {
-    const platform::Matrix m = platform::MatrixLookAtLH(eye_, target_, up_);
-    std::memcpy(view_.GetWritableData(), &m, sizeof(m));
+    const platform::Matrix m = platform::MatrixLookAtLH(eye, target, up);
+    std::memcpy(view.GetWritableData(), &m, sizeof(m));
     if (withFrustum)
         UpdateFrustum();
 }
 
 void Camera::UpdateProjection(bool withFrustum)
 {
-    const float c = std::cos(fieldOfView_ / 2.0f) / std::sin(fieldOfView_ / 2.0f);
+    const float c = std::cos(fieldOfView / 2.0f) / std::sin(fieldOfView / 2.0f);
     platform::Matrix m;
     std::memset(&m, 0, sizeof(m));
-    m.m[0][0] = c / aspect_;
+    m.m[0][0] = c / aspect;
     m.m[1][1] = c;
-    m.m[2][2] = far_ / (far_ - near_);
+    m.m[2][2] = far / (far - near);
     m.m[2][3] = 1.0f;
-    m.m[3][2] = -near_ * far_ / (far_ - near_);
-    std::memcpy(projection_.GetWritableData(), &m, sizeof(m));
+    m.m[3][2] = -near * far / (far - near);
+    std::memcpy(projection.GetWritableData(), &m, sizeof(m));
     if (withFrustum)
         UpdateFrustum();
 }
 
 void Camera::UpdateFrustum()
 {
-    frustum_.Compute(world_, view_, projection_);
-    ++changeCounter_;
+    frustum.Compute(world, view, projection);
+    ++changeCounter;
 }
 
 platform::Viewport Camera::MathViewport() const
 {
-    return platform::Viewport{viewport_.x,      viewport_.y,    viewport_.width,
-                              viewport_.height, viewport_.minZ, viewport_.maxZ};
+    return platform::Viewport{viewport.x,      viewport.y,    viewport.width,
+                              viewport.height, viewport.minZ, viewport.maxZ};
 }
 
 void Camera::Project(Vec3& out, const Vec3& point) const
 {
-    out = platform::Vector3Project(point, MathViewport(), projection_.GetMatrix(), view_.GetMatrix(),
-                                   world_.GetMatrix());
+    out = platform::Vector3Project(point, MathViewport(), projection.GetMatrix(), view.GetMatrix(),
+                                   world.GetMatrix());
 }
 
-void Camera::ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& world) const
+void Camera::ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& objectWorld) const
 {
-    out = platform::Vector3Project(point, MathViewport(), projection_.GetMatrix(), view_.GetMatrix(),
-                                   world.GetMatrix());
+    out = platform::Vector3Project(point, MathViewport(), projection.GetMatrix(), view.GetMatrix(),
+                                   objectWorld.GetMatrix());
 }
 
 void Camera::ProjectToScreen(Vec4& out, const Vec3& point) const
@@ -256,10 +257,10 @@ void Camera::UnprojectScreenPoint(Vec3& nearPoint, Vec3& farPoint, int x, int y)
 {
     const platform::Viewport vp = MathViewport();
     platform::Vector3 n{0.0f, 0.0f, 0.0f}, f{0.0f, 0.0f, 0.0f};
-    platform::Vector3Unproject(&n, platform::Vector3{float(x), float(y), 0.0f}, vp, projection_.GetMatrix(),
-                               view_.GetMatrix(), world_.GetMatrix());
-    platform::Vector3Unproject(&f, platform::Vector3{float(x), float(y), 1.0f}, vp, projection_.GetMatrix(),
-                               view_.GetMatrix(), world_.GetMatrix());
+    platform::Vector3Unproject(&n, platform::Vector3{float(x), float(y), 0.0f}, vp, projection.GetMatrix(),
+                               view.GetMatrix(), world.GetMatrix());
+    platform::Vector3Unproject(&f, platform::Vector3{float(x), float(y), 1.0f}, vp, projection.GetMatrix(),
+                               view.GetMatrix(), world.GetMatrix());
     nearPoint = n;
     farPoint = f;
 }

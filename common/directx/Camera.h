@@ -65,47 +65,47 @@ class Camera
     // Fields stay unset until Set or the setters (identity matrices).
     Camera() = default;
     explicit Camera(Graphics& graphics);
-    Camera(Graphics& graphics, const Vec3& eye, const Vec3& target);
-    Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, float nearPlane, float farPlane);
-    Camera(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
-           float nearPlane, float farPlane, float aspect);
+    Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget);
+    Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, float nearPlane, float farPlane);
+    Camera(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp,
+           float newFieldOfView, float nearPlane, float farPlane, float newAspect);
 
-    void Set(Graphics& graphics, const Vec3& eye, const Vec3& target, const Vec3& up, float fieldOfView,
-             float nearPlane, float farPlane, float aspect);
+    void Set(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp,
+             float newFieldOfView, float nearPlane, float farPlane, float newAspect);
     void SetViewportFromDevice(Graphics& graphics);
     void SetViewRect(const Rect& rect);
-    void SetViewport(const ViewportDesc& viewport);
-    void SetEye(const Vec3& eye);
-    void SetTarget(const Vec3& target);
-    void SetUp(const Vec3& up);
-    void SetEyeTargetUp(const Vec3& eye, const Vec3& target, const Vec3& up);
+    void SetViewport(const ViewportDesc& newViewport);
+    void SetEye(const Vec3& newEye);
+    void SetTarget(const Vec3& newTarget);
+    void SetUp(const Vec3& newUp);
+    void SetEyeTargetUp(const Vec3& newEye, const Vec3& newTarget, const Vec3& newUp);
     void SetFieldOfView(float radians);
     void SetNearFar(float nearPlane, float farPlane);
-    void SetProjection(float fieldOfView, float nearPlane, float farPlane, float aspect);
+    void SetProjection(float newFieldOfView, float nearPlane, float farPlane, float newAspect);
 
     void UpdateView(bool withFrustum);
     void UpdateProjection(bool withFrustum);
     void UpdateFrustum();
 
-    const SharedMatrix& GetWorldMatrix() const { return world_; }
-    const SharedMatrix& GetViewMatrix() const { return view_; }
-    const SharedMatrix& GetProjectionMatrix() const { return projection_; }
-    const ViewportDesc& GetViewport() const { return viewport_; }
-    void GetEye(Vec3& out) const { out = eye_; }
-    void GetTarget(Vec3& out) const { out = target_; }
-    void GetUp(Vec3& out) const { out = up_; }
-    const Vec3& GetEye() const { return eye_; }
-    float GetFieldOfView() const { return fieldOfView_; }
-    float GetAspect() const { return aspect_; }
-    float GetNearPlane() const { return near_; }
-    float GetFarPlane() const { return far_; }
-    int GetChangeCounter() const { return changeCounter_; }
-    const Frustum& GetFrustum() const { return frustum_; }
+    const SharedMatrix& GetWorldMatrix() const { return world; }
+    const SharedMatrix& GetViewMatrix() const { return view; }
+    const SharedMatrix& GetProjectionMatrix() const { return projection; }
+    const ViewportDesc& GetViewport() const { return viewport; }
+    void GetEye(Vec3& out) const { out = eye; }
+    void GetTarget(Vec3& out) const { out = target; }
+    void GetUp(Vec3& out) const { out = up; }
+    const Vec3& GetEye() const { return eye; }
+    float GetFieldOfView() const { return fieldOfView; }
+    float GetAspect() const { return aspect; }
+    float GetNearPlane() const { return near; }
+    float GetFarPlane() const { return far; }
+    int GetChangeCounter() const { return changeCounter; }
+    const Frustum& GetFrustum() const { return frustum; }
 
     // x, y in viewport pixels, z the depth in 0..1.
     void Project(Vec3& out, const Vec3& point) const;
-    void ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& world) const;
-    float ComputeRhw(float z) const { return 1.0f / (near_ + (far_ - near_) * z); }
+    void ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& objectWorld) const;
+    float ComputeRhw(float z) const { return 1.0f / (near + (far - near) * z); }
     // (x, y, z, rhw) of a pre-transformed vertex at a 3D point.
     void ProjectToScreen(Vec4& out, const Vec3& point) const;
     // Truncated toward zero.
@@ -116,17 +116,17 @@ class Camera
   private:
     platform::Viewport MathViewport() const;
 
-    Vec3 eye_{0.0f, 0.0f, 0.0f};
-    Vec3 target_{0.0f, 0.0f, 0.0f};
-    Vec3 up_{0.0f, 0.0f, 0.0f};
-    float fieldOfView_ = 0.0f;
-    float aspect_ = 0.0f;
-    float near_ = 0.0f;
-    float far_ = 0.0f;
-    SharedMatrix world_;
-    SharedMatrix view_;
-    SharedMatrix projection_;
-    ViewportDesc viewport_;
-    Frustum frustum_;
-    int32_t changeCounter_ = 0;
+    Vec3 eye{0.0f, 0.0f, 0.0f};
+    Vec3 target{0.0f, 0.0f, 0.0f};
+    Vec3 up{0.0f, 0.0f, 0.0f};
+    float fieldOfView = 0.0f;
+    float aspect = 0.0f;
+    float near = 0.0f;
+    float far = 0.0f;
+    SharedMatrix world;
+    SharedMatrix view;
+    SharedMatrix projection;
+    ViewportDesc viewport;
+    Frustum frustum;
+    int32_t changeCounter = 0;
 };

@@ -49,21 +49,21 @@ String FileName(ResourceFile* file)
 }
 
 // The image into level 0 of a texture, top-left, unscaled.
-bool LoadLevel0(d3d::Texture& texture, const std::vector<uint8_t>& data, const d3dx::ImageInfo& info)
+bool LoadLevel0(d3d::Texture& texture, const d3dx::Image& image)
 {
     std::shared_ptr<d3d::Surface> surface;
     if (d3d::Failed(texture.GetSurfaceLevel(0, surface)) || !surface)
         return false;
-    const d3d::Rect source{0, 0, int32_t(info.width), int32_t(info.height)};
-    return d3d::Succeeded(d3dx::LoadSurfaceFromFileInMemory(*surface, nullptr, data.data(), data.size(),
-                                                            &source, d3dx::Filter::None, 0, nullptr));
+    const d3d::Rect source{0, 0, int32_t(image.width), int32_t(image.height)};
+    return d3d::Succeeded(
+        d3dx::LoadSurfaceFromImage(*surface, nullptr, image, &source, d3dx::Filter::None, 0));
 }
 } // namespace
 
 // ---- Texture
 
-Texture::Texture(Graphics& graphics, ResourceFile* colourFile_, ResourceFile* alphaFile_)
-    : colourFile(colourFile_), alphaFile(alphaFile_)
+Texture::Texture(Graphics& graphics, ResourceFile* colour, ResourceFile* alpha)
+    : colourFile(colour), alphaFile(alpha)
 {
     Load(graphics);
 }
@@ -78,11 +78,11 @@ int Texture::NextPowerOfTwo(int n)
     return p;
 }
 
-void Texture::Adopt(Graphics& graphics, std::shared_ptr<d3d::Texture> made, bool defaultPool_)
+void Texture::Adopt(Graphics& graphics, std::shared_ptr<d3d::Texture> made, bool inDefaultPool)
 {
     texture = std::move(made);
     epoch = graphics.GetEpoch();
-    defaultPool = defaultPool_;
+    defaultPool = inDefaultPool;
     generation = defaultPool ? epoch->generation : epoch->deviceGeneration;
 }
 
@@ -188,14 +188,19 @@ void Texture::Load(Graphics& graphics)
     }
     else if (ok)
     {
+        // So far only the headers were read: pixels that do not decode are a
+        // load error, not a texture left transparent black.
+        d3dx::Image colourImage, alphaImage;
+        ok = d3dx::DecodeImage(colourData.data(), colourData.size(), &colourImage) &&
+             (alphaFile == nullptr || d3dx::DecodeImage(alphaData.data(), alphaData.size(), &alphaImage));
         const uint32_t w = uint32_t(NextPowerOfTwo(int(colourInfo.width)));
         const uint32_t h = uint32_t(NextPowerOfTwo(int(colourInfo.height)));
-        ok = d3d::Succeeded(d3dx::CreateTexture(
-            *device, w, h, 1, 0, alphaFile != nullptr ? d3d::Format::A8R8G8B8 : colourInfo.format,
-            d3d::Pool::Managed, made));
+        ok = ok && d3d::Succeeded(d3dx::CreateTexture(
+                       *device, w, h, 1, 0, alphaFile != nullptr ? d3d::Format::A8R8G8B8 : colourInfo.format,
+                       d3d::Pool::Managed, made));
         if (ok && alphaFile == nullptr)
         {
-            LoadLevel0(*made, colourData, colourInfo); // its result leaves ok as it is
+            LoadLevel0(*made, colourImage); // its result leaves ok as it is
         }
         else if (ok)
         {
@@ -219,9 +224,8 @@ void Texture::Load(Graphics& graphics)
                 {
                     d3d::SurfaceDesc desc;
                     ok = d3d::Succeeded(alphaTemp->GetLevelDesc(0, desc)) &&
-                         desc.format == alphaInfo.format && LoadLevel0(*colourTemp, colourData, colourInfo) &&
-                         LoadLevel0(*alphaTemp, alphaData, alphaInfo) &&
-                         MergeAlpha(*made, *colourTemp, *alphaTemp);
+                         desc.format == alphaInfo.format && LoadLevel0(*colourTemp, colourImage) &&
+                         LoadLevel0(*alphaTemp, alphaImage) && MergeAlpha(*made, *colourTemp, *alphaTemp);
                 }
             }
         }
@@ -243,9 +247,9 @@ void Texture::Load(Graphics& graphics)
 
 RenderTexture::RenderTexture() = default;
 
-RenderTexture::RenderTexture(Graphics& graphics, int width_, int height_)
+RenderTexture::RenderTexture(Graphics& graphics, int wantedWidth, int wantedHeight)
 {
-    Create(graphics, width_, height_);
+    Create(graphics, wantedWidth, wantedHeight);
 }
 
 RenderTexture::~RenderTexture()
@@ -253,14 +257,14 @@ RenderTexture::~RenderTexture()
     Release();
 }
 
-bool RenderTexture::Create(Graphics& graphics, int width_, int height_)
+bool RenderTexture::Create(Graphics& graphics, int wantedWidth, int wantedHeight)
 {
     Release();
     d3d::Device* device = graphics.GetDevice();
-    if (device == nullptr || width_ <= 0 || height_ <= 0)
+    if (device == nullptr || wantedWidth <= 0 || wantedHeight <= 0)
         return false;
     std::shared_ptr<d3d::Texture> made;
-    if (d3d::Failed(d3dx::CreateTexture(*device, uint32_t(width_), uint32_t(height_), 1,
+    if (d3d::Failed(d3dx::CreateTexture(*device, uint32_t(wantedWidth), uint32_t(wantedHeight), 1,
                                         d3d::Usage::RenderTarget, d3d::Format::A8R8G8B8, d3d::Pool::Default,
                                         made)) ||
         !made)
@@ -312,8 +316,8 @@ void RenderTexture::EndScene()
 
 // ---- TextureManager
 
-TextureManager::TextureManager(Graphics& graphics_, ResourceSystem& resources_, bool mipTest)
-    : graphics(graphics_), resources(resources_)
+TextureManager::TextureManager(Graphics& graphicsDevice, ResourceSystem& resourceSystem, bool mipTest)
+    : graphics(graphicsDevice), resources(resourceSystem)
 {
     if (mipTest)
     {

@@ -26,7 +26,7 @@ class Texture
 {
   public:
     // Loads at once (a failed load raises the "Texture" load error).
-    Texture(Graphics& graphics, ResourceFile* colourFile, ResourceFile* alphaFile);
+    Texture(Graphics& graphics, ResourceFile* colour, ResourceFile* alpha);
     virtual ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -46,7 +46,7 @@ class Texture
     int GetHeight() const { return height; }
     int GetSize() const { return size; }
     const String& GetName() const { return name; }
-    void SetName(const String& name_) { name = name_; }
+    void SetName(const String& key) { name = key; }
     // True with nothing written when there is no texture; false when the device refuses.
     bool GetLevelDesc(platform::d3d::SurfaceDesc& out) const;
     std::shared_ptr<platform::d3d::Texture> GetMipTestD3DTexture() const;
@@ -57,7 +57,7 @@ class Texture
 
   protected:
     Texture() = default;
-    void Adopt(Graphics& graphics, std::shared_ptr<platform::d3d::Texture> made, bool defaultPool);
+    void Adopt(Graphics& graphics, std::shared_ptr<platform::d3d::Texture> made, bool inDefaultPool);
 
     ResourceFile* colourFile = nullptr;
     ResourceFile* alphaFile = nullptr;
@@ -80,11 +80,11 @@ class RenderTexture : public Texture
 {
   public:
     RenderTexture();
-    RenderTexture(Graphics& graphics, int width, int height);
+    RenderTexture(Graphics& graphics, int wantedWidth, int wantedHeight);
     ~RenderTexture() override;
 
     // False (nothing raised) when any step fails.
-    bool Create(Graphics& graphics, int width, int height);
+    bool Create(Graphics& graphics, int wantedWidth, int wantedHeight);
     void Release();
     void BeginScene();
     void EndScene();
@@ -100,7 +100,7 @@ class TextureManager
   public:
     static constexpr int kMipTestCount = 5;
 
-    TextureManager(Graphics& graphics, ResourceSystem& resources, bool mipTest);
+    TextureManager(Graphics& graphicsDevice, ResourceSystem& resourceSystem, bool mipTest);
     virtual ~TextureManager();
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;

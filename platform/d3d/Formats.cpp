@@ -1,5 +1,7 @@
 #include "platform/d3d/Formats.h"
 
+#include "platform/system/ByteOrder.h"
+
 #include <algorithm>
 
 namespace platform::d3d
@@ -221,24 +223,18 @@ uint32_t FvfStride(uint32_t fvf)
 namespace
 {
 
+// Bytes B, G, R, A.
 void Colour565(uint16_t c, uint8_t out[4])
 {
-    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    out[0] = static_cast<uint8_t>((b << 3) | (b >> 2));
-    out[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-    out[2] = static_cast<uint8_t>((r << 3) | (r >> 2));
-    out[3] = 255;
-}
-
-uint16_t Read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const uint32_t argb = Rgb565ToArgb(c);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(argb >> (8 * i));
 }
 
 // The colour half of a block; fourColours forces the four-colour mode (DXT2-5).
 void DecodeColourBlock(const uint8_t* block, bool fourColours, uint8_t colours[4][4], uint32_t& bits)
 {
-    uint16_t c0 = Read16(block), c1 = Read16(block + 2);
+    uint16_t c0 = ReadLittle16(block), c1 = ReadLittle16(block + 2);
     Colour565(c0, colours[0]);
     Colour565(c1, colours[1]);
     if (c0 > c1 || fourColours)
@@ -257,8 +253,7 @@ void DecodeColourBlock(const uint8_t* block, bool fourColours, uint8_t colours[4
         colours[2][3] = 255;
         colours[3][0] = colours[3][1] = colours[3][2] = colours[3][3] = 0;
     }
-    bits = static_cast<uint32_t>(block[4]) | (block[5] << 8) | (block[6] << 16) |
-           (static_cast<uint32_t>(block[7]) << 24);
+    bits = ReadLittle32(block + 4);
 }
 
 } // namespace

@@ -46,6 +46,22 @@ FvfLayout DecodeFvf(uint32_t fvf);
 // 0 when the code is not a valid format.
 uint32_t FvfStride(uint32_t fvf);
 
+// Channels of 5 and 6 bits widened to 8 by repeating their top bits.
+constexpr uint32_t Widen5(uint32_t v)
+{
+    return (v << 3) | (v >> 2);
+}
+constexpr uint32_t Widen6(uint32_t v)
+{
+    return (v << 2) | (v >> 4);
+}
+// An R5G6B5 colour as opaque 0xAARRGGBB.
+constexpr uint32_t Rgb565ToArgb(uint16_t c)
+{
+    return 0xFF000000u | Widen5(uint32_t(c) >> 11) << 16 | Widen6((uint32_t(c) >> 5) & 0x3F) << 8 |
+           Widen5(uint32_t(c) & 0x1F);
+}
+
 // Decodes a DXT1/2/3/4/5 image to 32-bit pixels (bytes B, G, R, A), rows top first.
 // src holds RowCount rows of RowPitch bytes; dst holds width x height pixels.
 void DecodeCompressed(Format format, const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dstBgra);

@@ -1,7 +1,9 @@
 #include "platform/d3dx/Image.h"
 
 #include "platform/d3d/Formats.h"
+#include "platform/system/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #define STB_IMAGE_STATIC
@@ -27,16 +29,6 @@ namespace platform::d3dx
 {
 namespace
 {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 constexpr uint32_t FourCC(char a, char b, char c, char d)
 {
@@ -65,10 +57,11 @@ struct DdsHeader
 
 Format DdsFormat(const uint8_t* pf)
 {
-    uint32_t flags = ReadU32(pf + 4);
-    uint32_t fourCC = ReadU32(pf + 8);
-    uint32_t bits = ReadU32(pf + 12);
-    uint32_t r = ReadU32(pf + 16), g = ReadU32(pf + 20), b = ReadU32(pf + 24), a = ReadU32(pf + 28);
+    uint32_t flags = ReadLittle32(pf + 4);
+    uint32_t fourCC = ReadLittle32(pf + 8);
+    uint32_t bits = ReadLittle32(pf + 12);
+    uint32_t r = ReadLittle32(pf + 16), g = ReadLittle32(pf + 20), b = ReadLittle32(pf + 24),
+             a = ReadLittle32(pf + 28);
     if (!(flags & kPfAlphaPixels) && !(flags & kPfAlpha))
         a = 0;
 
@@ -118,17 +111,17 @@ Format DdsFormat(const uint8_t* pf)
 
 bool ParseDdsHeader(const uint8_t* p, size_t size, DdsHeader* out)
 {
-    if (size < kDdsHeaderEnd || ReadU32(p) != kDdsMagic)
+    if (size < kDdsHeaderEnd || ReadLittle32(p) != kDdsMagic)
         return false;
     const uint8_t* h = p + 4;
-    if (ReadU32(h) != 124 || ReadU32(h + 72) != 32)
+    if (ReadLittle32(h) != 124 || ReadLittle32(h + 72) != 32)
         return false;
-    uint32_t flags = ReadU32(h + 4);
-    uint32_t height = ReadU32(h + 8);
-    uint32_t width = ReadU32(h + 12);
-    uint32_t depth = (flags & kDdsDepthFlag) ? ReadU32(h + 20) : 1;
-    uint32_t mips = (flags & kDdsMipCountFlag) ? ReadU32(h + 24) : 1;
-    uint32_t caps2 = ReadU32(h + 108);
+    uint32_t flags = ReadLittle32(h + 4);
+    uint32_t height = ReadLittle32(h + 8);
+    uint32_t width = ReadLittle32(h + 12);
+    uint32_t depth = (flags & kDdsDepthFlag) ? ReadLittle32(h + 20) : 1;
+    uint32_t mips = (flags & kDdsMipCountFlag) ? ReadLittle32(h + 24) : 1;
+    uint32_t caps2 = ReadLittle32(h + 108);
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide)
         return false;
     Format format = DdsFormat(h + 72);
@@ -283,6 +276,38 @@ bool JpegTablesSafe(const uint8_t* p, size_t size)
     return true;
 }
 
+// Whether a file of `size` bytes could hold `pixels` pixels at the best
+// packing its format allows. The readers allocate for the whole picture
+// before they find the data missing (and some fill what is missing with
+// zeros), so a header that claims far more is refused before they run.
+bool FileCanHold(ImageFileFormat kind, const uint8_t* p, size_t size, uint64_t pixels)
+{
+    const uint64_t bytes = size;
+    switch (kind)
+    {
+    case ImageFileFormat::Tga:
+        return pixels <= bytes * 128; // a run of 128 pixels at best
+    case ImageFileFormat::Bmp:
+    {
+        // Never compressed here: every pixel is stored with its bits, at the
+        // offset of the core header (12 bytes) or of the later ones.
+        const size_t at = size >= 18 && ReadLittle32(p + 14) == 12 ? 24 : 28;
+        const uint64_t bits = size >= at + 2 ? std::max<uint64_t>(1, ReadLittle16(p + at)) : 1;
+        return pixels * bits / 8 <= bytes;
+    }
+    case ImageFileFormat::Png:
+        // A pixel takes a bit at least, and deflate packs at most 1,032 bytes into one.
+        return pixels <= bytes * 8 * 1032;
+    case ImageFileFormat::Jpg:
+        // A block of 8 x 8 samples takes a bit at least, and a block of the
+        // most subsampled component covers 32 x 32 pixels.
+        return pixels <= bytes * 8 * 1024;
+    case ImageFileFormat::Dds:
+        break;
+    }
+    return true;
+}
+
 bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
 {
     if (size > size_t(INT32_MAX))
@@ -296,14 +321,10 @@ bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
         return false;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide)
         return false;
+    const uint64_t pixels = uint64_t(w) * uint64_t(h);
+    if (pixels > kMaxDecodedPixels || !FileCanHold(kind, p, size, pixels))
+        return false;
     info->fileFormat = kind;
-    // The readers fill missing pixel data with zeros; a header that claims far
-    // more pixels than the file could hold is refused instead of decoded.
-    uint64_t pixels = uint64_t(w) * uint64_t(h);
-    if (info->fileFormat == ImageFileFormat::Tga && pixels > uint64_t(size) * 128) // 128 pixels a run at best
-        return false;
-    if (info->fileFormat == ImageFileFormat::Bmp && size >= 30 && pixels * ReadU16(p + 28) / 8 > size)
-        return false;
     info->width = uint32_t(w);
     info->height = uint32_t(h);
     info->depth = 1;
@@ -350,16 +371,6 @@ bool DecodeStb(const uint8_t* p, size_t size, Image* image, ImageInfo* infoOut)
 
 // ---- pixel conversion through 32-bit A8R8G8B8 values
 
-uint32_t Expand5(uint32_t v)
-{
-    return (v << 3) | (v >> 2);
-}
-
-uint32_t Expand6(uint32_t v)
-{
-    return (v << 2) | (v >> 4);
-}
-
 uint32_t Expand4(uint32_t v)
 {
     return (v << 4) | v;
@@ -370,28 +381,27 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-uint32_t Rgb565ToArgb(uint16_t c)
-{
-    return Argb(0xFF, Expand5(c >> 11), Expand6((c >> 5) & 0x3F), Expand5(c & 0x1F));
-}
-
-uint32_t PixelBytes(Format f)
+// The formats ReadPixel and WritePixel convert.
+bool IsConvertible(Format f)
 {
     switch (f)
     {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
-        return 4;
     case Format::R5G6B5:
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
     case Format::A4R4G4B4:
-        return 2;
     case Format::A8:
-        return 1;
+        return true;
     default:
-        return 0;
+        return false;
     }
+}
+
+uint32_t PixelBytes(Format f)
+{
+    return IsConvertible(f) ? d3d::BytesPerPixel(f) : 0;
 }
 
 // Bytes of one 4x4 block of a compressed format; 0 for the others.
@@ -405,21 +415,21 @@ uint32_t ReadPixel(Format f, const uint8_t* p)
     switch (f)
     {
     case Format::A8R8G8B8:
-        return ReadU32(p);
+        return ReadLittle32(p);
     case Format::X8R8G8B8:
-        return ReadU32(p) | 0xFF000000u;
+        return ReadLittle32(p) | 0xFF000000u;
     case Format::R5G6B5:
-        return Rgb565ToArgb(ReadU16(p));
+        return d3d::Rgb565ToArgb(ReadLittle16(p));
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
     {
-        uint16_t c = ReadU16(p);
+        uint16_t c = ReadLittle16(p);
         uint32_t a = (f == Format::X1R5G5B5 || (c & 0x8000)) ? 0xFF : 0;
-        return Argb(a, Expand5((c >> 10) & 0x1F), Expand5((c >> 5) & 0x1F), Expand5(c & 0x1F));
+        return Argb(a, d3d::Widen5((c >> 10) & 0x1F), d3d::Widen5((c >> 5) & 0x1F), d3d::Widen5(c & 0x1F));
     }
     case Format::A4R4G4B4:
     {
-        uint16_t c = ReadU16(p);
+        uint16_t c = ReadLittle16(p);
         return Argb(Expand4(c >> 12), Expand4((c >> 8) & 0xF), Expand4((c >> 4) & 0xF), Expand4(c & 0xF));
     }
     case Format::A8:
@@ -517,7 +527,7 @@ bool ReadImageInfo(const void* data, size_t size, ImageInfo* info)
     if (!data || size == 0 || !info)
         return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (size >= 4 && ReadU32(p) == kDdsMagic)
+    if (size >= 4 && ReadLittle32(p) == kDdsMagic)
     {
         DdsHeader header;
         if (!ParseDdsHeader(p, size, &header))
@@ -538,8 +548,8 @@ bool DecodeImage(const void* data, size_t size, Image* image, ImageInfo* info)
         return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     Image result;
-    bool ok = size >= 4 && ReadU32(p) == kDdsMagic ? DecodeDds(p, size, &result, info)
-                                                   : DecodeStb(p, size, &result, info);
+    bool ok = size >= 4 && ReadLittle32(p) == kDdsMagic ? DecodeDds(p, size, &result, info)
+                                                        : DecodeStb(p, size, &result, info);
     if (ok)
         *image = std::move(result);
     return ok;

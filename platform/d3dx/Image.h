@@ -38,6 +38,9 @@ struct Image
 
 // Largest side accepted from any file.
 constexpr uint32_t kMaxImageSide = 8192;
+// Most pixels accepted from a file that is decoded (JPEG, PNG, BMP, TGA):
+// a DDS file holds its pixels as they are, the others may unpack far more.
+constexpr uint64_t kMaxDecodedPixels = 4096 * 4096;
 
 // Header only. False (info untouched) for an unknown or malformed file.
 bool ReadImageInfo(const void* data, size_t size, ImageInfo* info);

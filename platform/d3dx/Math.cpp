@@ -192,46 +192,32 @@ namespace
 // Cofactor expansion in double precision: the adjugate and the determinant.
 double Adjugate(const Matrix& src, double adj[4][4])
 {
-    double a[16];
-    for (int i = 0; i < 16; ++i)
-        a[i] = src.m[i / 4][i % 4];
+    double a[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            a[r][c] = src.m[r][c];
 
-    // 2x2 minors of the lower two rows and of the upper two rows.
-    double s0 = a[0] * a[5] - a[4] * a[1];
-    double s1 = a[0] * a[6] - a[4] * a[2];
-    double s2 = a[0] * a[7] - a[4] * a[3];
-    double s3 = a[1] * a[6] - a[5] * a[2];
-    double s4 = a[1] * a[7] - a[5] * a[3];
-    double s5 = a[2] * a[7] - a[6] * a[3];
-    double c5 = a[10] * a[15] - a[14] * a[11];
-    double c4 = a[9] * a[15] - a[13] * a[11];
-    double c3 = a[9] * a[14] - a[13] * a[10];
-    double c2 = a[8] * a[15] - a[12] * a[11];
-    double c1 = a[8] * a[14] - a[12] * a[10];
-    double c0 = a[8] * a[13] - a[12] * a[9];
-
-    double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-
-    adj[0][0] = a[5] * c5 - a[6] * c4 + a[7] * c3;
-    adj[0][1] = -a[1] * c5 + a[2] * c4 - a[3] * c3;
-    adj[0][2] = a[13] * s5 - a[14] * s4 + a[15] * s3;
-    adj[0][3] = -a[9] * s5 + a[10] * s4 - a[11] * s3;
-
-    adj[1][0] = -a[4] * c5 + a[6] * c2 - a[7] * c1;
-    adj[1][1] = a[0] * c5 - a[2] * c2 + a[3] * c1;
-    adj[1][2] = -a[12] * s5 + a[14] * s2 - a[15] * s1;
-    adj[1][3] = a[8] * s5 - a[10] * s2 + a[11] * s1;
-
-    adj[2][0] = a[4] * c4 - a[5] * c2 + a[7] * c0;
-    adj[2][1] = -a[0] * c4 + a[1] * c2 - a[3] * c0;
-    adj[2][2] = a[12] * s4 - a[13] * s2 + a[15] * s0;
-    adj[2][3] = -a[8] * s4 + a[9] * s2 - a[11] * s0;
-
-    adj[3][0] = -a[4] * c3 + a[5] * c1 - a[6] * c0;
-    adj[3][1] = a[0] * c3 - a[1] * c1 + a[2] * c0;
-    adj[3][2] = -a[12] * s3 + a[13] * s1 - a[14] * s0;
-    adj[3][3] = a[8] * s3 - a[9] * s1 + a[10] * s0;
-    return det;
+    // Entry (r, c) of the adjugate is the signed minor of a without row c and column r.
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            int rows[3], cols[3];
+            for (int k = 0, n = 0; k < 4; ++k)
+                if (k != c)
+                    rows[n++] = k;
+            for (int k = 0, n = 0; k < 4; ++k)
+                if (k != r)
+                    cols[n++] = k;
+            auto at = [&](int i, int j) { return a[rows[i]][cols[j]]; };
+            const double minor = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+                                 at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+                                 at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+            adj[r][c] = (r + c) % 2 == 0 ? minor : -minor;
+        }
+    }
+    // Along the first row of a.
+    return a[0][0] * adj[0][0] + a[0][1] * adj[1][0] + a[0][2] * adj[2][0] + a[0][3] * adj[3][0];
 }
 
 } // namespace

@@ -26,7 +26,7 @@ class RenderToSurface
 
     // The device must outlive the object. With depthStencil the depth surface
     // is made now (a DEFAULT-pool object: re-create this after a reset).
-    static d3d::Result Create(d3d::Device& device, uint32_t width, uint32_t height, d3d::Format format,
+    static d3d::Result Create(d3d::Device& targetDevice, uint32_t width, uint32_t height, d3d::Format format,
                               bool depthStencil, d3d::Format depthStencilFormat,
                               std::unique_ptr<RenderToSurface>& out);
     ~RenderToSurface();
@@ -34,7 +34,7 @@ class RenderToSurface
     RenderToSurface(const RenderToSurface&) = delete;
     RenderToSurface& operator=(const RenderToSurface&) = delete;
 
-    const Desc& GetDesc() const { return desc_; }
+    const Desc& GetDesc() const { return desc; }
     // surface: of this object's width, height and format. viewport null: the
     // whole surface. InvalidCall when a scene is already open or the surface
     // does not match.
@@ -43,16 +43,16 @@ class RenderToSurface
     d3d::Result EndScene();
 
   private:
-    RenderToSurface(d3d::Device& device, const Desc& desc);
+    RenderToSurface(d3d::Device& targetDevice, const Desc& description);
     void Restore();
 
-    d3d::Device& device_;
-    Desc desc_;
-    std::shared_ptr<d3d::Surface> depth_;
-    bool inScene_ = false;
-    std::shared_ptr<d3d::Surface> savedTarget_;
-    std::shared_ptr<d3d::Surface> savedDepth_;
-    d3d::Viewport savedViewport_;
+    d3d::Device& device;
+    Desc desc;
+    std::shared_ptr<d3d::Surface> depth;
+    bool inScene = false;
+    std::shared_ptr<d3d::Surface> savedTarget;
+    std::shared_ptr<d3d::Surface> savedDepth;
+    d3d::Viewport savedViewport;
 };
 
 } // namespace platform::d3dx

@@ -128,6 +128,26 @@ Result WriteImage(const Image& image, const Area& src, const d3d::LockedRect& lo
                : Result::InvalidCall;
 }
 
+// Decodes a file and hands the image and its information to `use`: a file
+// that is no image is InvalidData, running out of memory OutOfMemory.
+template <typename Use> Result WithDecodedFile(const void* data, size_t size, Use&& use)
+{
+    if (!data || size == 0)
+        return Result::InvalidCall;
+    try
+    {
+        Image image;
+        ImageInfo fileInfo;
+        if (!DecodeImage(data, size, &image, &fileInfo))
+            return Result::InvalidData;
+        return use(image, fileInfo);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Result::OutOfMemory;
+    }
+}
+
 } // namespace
 
 Result GetImageInfoFromFileInMemory(const void* data, size_t size, ImageInfo& info)
@@ -164,77 +184,70 @@ Result CreateTextureFromFileInMemoryEx(d3d::Device& device, const void* data, si
                                        uint32_t /*mipFilter*/, uint32_t colorKey, ImageInfo* info,
                                        std::shared_ptr<d3d::Texture>& texture)
 {
-    if (!data || size == 0)
-        return Result::InvalidCall;
-    try
-    {
-        Image image;
-        ImageInfo fileInfo;
-        if (!DecodeImage(data, size, &image, &fileInfo))
-            return Result::InvalidData;
-        if (width == kDefault || width == 0)
-            width = image.width;
-        if (height == kDefault || height == 0)
-            height = image.height;
-        if (format == Format::Unknown)
-            format = image.format;
-        bool keepBlocks = mipLevels == 1 && width == image.width && height == image.height && colorKey == 0;
-        // Blocks are only ever copied: anything that reworks pixels needs them decoded.
-        if (IsCompressedFormat(format) && !keepBlocks)
-            format = Format::A8R8G8B8;
-
-        std::shared_ptr<d3d::Texture> made;
-        Result r = CreateTexture(device, width, height, mipLevels, usage, format, pool, made);
-        if (d3d::Failed(r))
-            return r;
-
-        // Level 0 from the file, every further level halved from the one above.
-        Image chain; // 32-bit copy of the level above
-        uint32_t levels = made->GetLevelCount();
-        for (uint32_t level = 0; level < levels; ++level)
+    return WithDecodedFile(
+        data, size,
+        [&](const Image& image, const ImageInfo& fileInfo)
         {
-            d3d::SurfaceDesc desc;
-            if (d3d::Failed(r = made->GetLevelDesc(level, desc)))
-                return r;
-            Area full{0, 0, desc.width, desc.height};
-            Area whole{0, 0, image.width, image.height};
-            if (level == 0 && levels > 1)
-            {
-                // The same fitting as level 0 gets, into a 32-bit canvas.
-                chain.width = desc.width;
-                chain.height = desc.height;
-                chain.format = Format::A8R8G8B8;
-                chain.pitch = desc.width * 4;
-                chain.pixels.assign(size_t(chain.pitch) * desc.height, 0);
-                d3d::LockedRect canvas{int32_t(chain.pitch), chain.pixels.data()};
-                if (d3d::Failed(
-                        r = WriteImage(image, whole, canvas, Format::A8R8G8B8, full, filter, colorKey)))
-                    return r;
-            }
-            else if (level > 0)
-                chain = HalveArgb(chain);
+            if (width == kDefault || width == 0)
+                width = image.width;
+            if (height == kDefault || height == 0)
+                height = image.height;
+            if (format == Format::Unknown)
+                format = image.format;
+            bool keepBlocks =
+                mipLevels == 1 && width == image.width && height == image.height && colorKey == 0;
+            // Blocks are only ever copied: anything that reworks pixels needs them decoded.
+            if (IsCompressedFormat(format) && !keepBlocks)
+                format = Format::A8R8G8B8;
 
-            d3d::LockedRect locked;
-            if (d3d::Failed(r = made->LockRect(level, locked, nullptr, 0)))
-                return r;
-            if (level == 0)
-                r = WriteImage(image, whole, locked, desc.format, full, filter, colorKey);
-            else
-                r = WriteImage(chain, {0, 0, chain.width, chain.height}, locked, desc.format, full,
-                               Filter::None, 0);
-            made->UnlockRect(level);
+            std::shared_ptr<d3d::Texture> made;
+            Result r = CreateTexture(device, width, height, mipLevels, usage, format, pool, made);
             if (d3d::Failed(r))
                 return r;
-        }
-        if (info)
-            *info = fileInfo;
-        texture = std::move(made);
-        return Result::Ok;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Result::OutOfMemory;
-    }
+
+            // Level 0 from the file, every further level halved from the one above.
+            Image chain; // 32-bit copy of the level above
+            uint32_t levels = made->GetLevelCount();
+            for (uint32_t level = 0; level < levels; ++level)
+            {
+                d3d::SurfaceDesc desc;
+                if (d3d::Failed(r = made->GetLevelDesc(level, desc)))
+                    return r;
+                Area full{0, 0, desc.width, desc.height};
+                Area whole{0, 0, image.width, image.height};
+                if (level == 0 && levels > 1)
+                {
+                    // The same fitting as level 0 gets, into a 32-bit canvas.
+                    chain.width = desc.width;
+                    chain.height = desc.height;
+                    chain.format = Format::A8R8G8B8;
+                    chain.pitch = desc.width * 4;
+                    chain.pixels.assign(size_t(chain.pitch) * desc.height, 0);
+                    d3d::LockedRect canvas{int32_t(chain.pitch), chain.pixels.data()};
+                    if (d3d::Failed(
+                            r = WriteImage(image, whole, canvas, Format::A8R8G8B8, full, filter, colorKey)))
+                        return r;
+                }
+                else if (level > 0)
+                    chain = HalveArgb(chain);
+
+                d3d::LockedRect locked;
+                if (d3d::Failed(r = made->LockRect(level, locked, nullptr, 0)))
+                    return r;
+                if (level == 0)
+                    r = WriteImage(image, whole, locked, desc.format, full, filter, colorKey);
+                else
+                    r = WriteImage(chain, {0, 0, chain.width, chain.height}, locked, desc.format, full,
+                                   Filter::None, 0);
+                made->UnlockRect(level);
+                if (d3d::Failed(r))
+                    return r;
+            }
+            if (info)
+                *info = fileInfo;
+            texture = std::move(made);
+            return Result::Ok;
+        });
 }
 
 Result CreateTextureFromFileInMemory(d3d::Device& device, const void* data, size_t size,
@@ -273,23 +286,15 @@ Result LoadSurfaceFromFileInMemory(d3d::Surface& surface, const d3d::Rect* destR
                                    size_t size, const d3d::Rect* srcRect, uint32_t filter, uint32_t colorKey,
                                    ImageInfo* info)
 {
-    if (!data || size == 0)
-        return Result::InvalidCall;
-    try
-    {
-        Image image;
-        ImageInfo fileInfo;
-        if (!DecodeImage(data, size, &image, &fileInfo))
-            return Result::InvalidData;
-        Result r = LoadSurfaceFromImage(surface, destRect, image, srcRect, filter, colorKey);
-        if (d3d::Succeeded(r) && info)
-            *info = fileInfo;
-        return r;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Result::OutOfMemory;
-    }
+    return WithDecodedFile(data, size,
+                           [&](const Image& image, const ImageInfo& fileInfo)
+                           {
+                               Result r =
+                                   LoadSurfaceFromImage(surface, destRect, image, srcRect, filter, colorKey);
+                               if (d3d::Succeeded(r) && info)
+                                   *info = fileInfo;
+                               return r;
+                           });
 }
 
 } // namespace platform::d3dx

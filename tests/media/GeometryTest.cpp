@@ -56,17 +56,95 @@ TEST(OrientedBox, EmptinessOnlyOfTheFirstBox)
     EXPECT_FALSE(reset.Intersects(Cube(0, 0, 0)));
 }
 
-TEST(OrientedBox, TransformKeepsScaleInTheAxes)
+TEST(OrientedBox, TransformMovesScaleIntoTheHalfExtents)
 {
-    OrientedBox box = Cube(1, 2, 3);
-    const float radius = box.radius;
-    box.Transform(platform::MatrixScaling(2, 2, 2));
-    for (const Vec3& axis : box.axis)
-        EXPECT_FLOAT_EQ(Vec3Length(axis), 2.0f);
-    EXPECT_FLOAT_EQ(box.halfExtents.x, 0.5f);
-    EXPECT_FLOAT_EQ(box.radius, radius);
-    EXPECT_FLOAT_EQ(box.centre.x, 2.0f);
-    EXPECT_FLOAT_EQ(box.centre.z, 6.0f);
+    struct Case
+    {
+        const char* name;
+        platform::Matrix m;
+        Vec3 halfExtents; // of the cube centred at (1, 2, 3) with half extents 0.5
+        Vec3 centre;
+    };
+    const Case cases[] = {
+        {"uniform 2", platform::MatrixScaling(2, 2, 2), Vec3(1.0f, 1.0f, 1.0f), Vec3(2, 4, 6)},
+        {"2, 3, 4 then a quarter turn about z",
+         platform::MatrixMultiply(platform::MatrixScaling(2, 3, 4), platform::MatrixRotationZ(1.5707964f)),
+         Vec3(1.0f, 1.5f, 2.0f), Vec3(-6, 2, 12)},
+        {"no scale", platform::MatrixRotationZ(0.5f), Vec3(0.5f, 0.5f, 0.5f),
+         Vec3(std::cos(0.5f) - 2.0f * std::sin(0.5f), std::sin(0.5f) + 2.0f * std::cos(0.5f), 3.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OrientedBox box = Cube(1, 2, 3);
+        box.Transform(c.m);
+        for (const Vec3& axis : box.axis)
+            EXPECT_NEAR(Vec3Length(axis), 1.0f, 1e-6f);
+        EXPECT_NEAR(box.halfExtents.x, c.halfExtents.x, 1e-5f);
+        EXPECT_NEAR(box.halfExtents.y, c.halfExtents.y, 1e-5f);
+        EXPECT_NEAR(box.halfExtents.z, c.halfExtents.z, 1e-5f);
+        EXPECT_NEAR(box.radius, Vec3Length(c.halfExtents), 1e-5f);
+        EXPECT_NEAR(box.centre.x, c.centre.x, 1e-5f);
+        EXPECT_NEAR(box.centre.y, c.centre.y, 1e-5f);
+        EXPECT_NEAR(box.centre.z, c.centre.z, 1e-5f);
+        EXPECT_FALSE(box.IsEmpty());
+    }
+    // A scale of 0 flattens the box to a point: empty.
+    OrientedBox flat = Cube(1, 2, 3);
+    flat.Transform(platform::MatrixScaling(0, 0, 0));
+    EXPECT_TRUE(flat.IsEmpty());
+    EXPECT_EQ(flat.radius, 0.0f);
+}
+
+TEST(OrientedBox, ScaledBoxesMeetAsTheirShapes)
+{
+    auto scaled = [](const platform::Matrix& m)
+    {
+        OrientedBox box = Cube(0, 0, 0);
+        box.Transform(m);
+        return box;
+    };
+    const OrientedBox big = scaled(platform::MatrixScaling(3, 3, 3));            // half extents 1.5
+    const OrientedBox small = scaled(platform::MatrixScaling(0.5f, 0.5f, 0.5f)); // half extents 0.25
+    // 4 along x, then turned a quarter about z: half extents 2 along y, 0.5 along x.
+    const OrientedBox tall = scaled(
+        platform::MatrixMultiply(platform::MatrixScaling(4, 1, 1), platform::MatrixRotationZ(1.5707964f)));
+    struct Case
+    {
+        const char* name;
+        OrientedBox a, b;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"big reaches a cube at 1.9", big, Cube(1.9f, 0, 0), true},
+        {"big misses a cube at 2.1", big, Cube(2.1f, 0, 0), false},
+        {"small reaches a cube at 0.7", small, Cube(0.7f, 0, 0), true},
+        {"small misses a cube at 0.8", small, Cube(0.8f, 0, 0), false},
+        {"tall reaches a cube at y 2.4", tall, Cube(0, 2.4f, 0), true},
+        {"tall misses a cube at y 2.6", tall, Cube(0, 2.6f, 0), false},
+        {"tall misses a cube at x 1.1", tall, Cube(1.1f, 0, 0), false},
+        {"big and small, 1.7 apart", big,
+         [&]
+         {
+             OrientedBox b = small;
+             b.centre = Vec3(0.0f, 0.0f, 1.7f);
+             return b;
+         }(),
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.a.Intersects(c.b), c.expected) << c.name;
+        EXPECT_EQ(c.b.Intersects(c.a), c.expected) << c.name << " (swapped)";
+    }
+
+    BoundingSphere s;
+    s.Set(Vec3(2.0f, 0.0f, 0.0f), 0.6f);
+    EXPECT_TRUE(big.IntersectsSphere(s));
+    s.Set(Vec3(2.2f, 0.0f, 0.0f), 0.6f);
+    EXPECT_FALSE(big.IntersectsSphere(s));
+    EXPECT_TRUE(big.IntersectsSegment(Vec3(-1.2f, 1.2f, 0.0f), Vec3(1.2f, 1.2f, 0.0f)));
+    EXPECT_FALSE(big.IntersectsSegment(Vec3(-1.2f, 1.6f, 0.0f), Vec3(1.2f, 1.6f, 0.0f)));
 }
 
 TEST(OrientedBox, SphereAndSegment)

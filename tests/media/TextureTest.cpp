@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/ResourceSystem.h"
 #include "tests/SkipOrFail.h"
+#include "tests/platform/ImageLoadTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,52 @@ TEST_F(TextureTest, LoadErrors)
     // The lock is not left held: the cache still answers.
     EXPECT_NE(manager->GetTextureByName(String("Sky")), nullptr);
     EXPECT_EQ(manager->GetCount(), 1);
+}
+
+// Files whose headers read but whose pixels do not decode are load errors
+// naming the file, as a missing file is, whichever way the texture is made.
+TEST_F(TextureTest, UndecodablePixelsAreLoadErrors)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("korvanta_texture_" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(root / "Textures");
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(root / "Textures" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    using namespace imagetest;
+    write("Good.dds", MakeDds(3, 2, kXrgb8, std::vector<uint8_t>(3 * 2 * 4, 0x40)));
+    write("Cut.dds", MakeDds(3, 2, kXrgb8, std::vector<uint8_t>(4, 0x40))); // 4 of 24 bytes
+    write("CutSquare.dds", MakeDds(4, 4, kXrgb8, {}));
+    write("CutAlpha.dds", MakeDds(3, 2, kA8, {1, 2}));
+    write("Cut.png", PngHeaderOnly(3, 2));
+
+    ResourceSystem files(String("ENU"), false, String((root.string() + "/").c_str()));
+    TextureManager textures(null.G(), files, false);
+    // The folder is found: a whole file loads.
+    ASSERT_NE(textures.GetTextureByName(String("Good")), nullptr);
+
+    const struct
+    {
+        const char* colour;
+        const char* alpha;
+        const char* named; // the file the error names
+    } cases[] = {
+        {"Cut", "", "Cut.dds"},             // copied into a larger texture
+        {"CutSquare", "", "CutSquare.dds"}, // loaded as it is
+        {"Cut.png", "", "Cut.png"},
+        {"Good", "CutAlpha", "Good.dds"}, // merged with an alpha image
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.colour);
+        textures.Release(String(c.colour));
+        const std::string raised = Raised([&] { textures.GetTexture(String(c.colour), String(c.alpha)); });
+        EXPECT_EQ(raised.rfind("Error: Can't load Texture from file: ", 0), 0u) << raised;
+        EXPECT_NE(raised.find(std::string("Textures/") + c.named), std::string::npos) << raised;
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(TextureTest, RenderTexturesAndDeviceGenerations)

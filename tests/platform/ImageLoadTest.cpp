@@ -13,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace platform::d3dx;
@@ -67,6 +68,15 @@ void Append(void* context, void* data, int size)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// Offset of the first JPEG marker 0xFF `code` past the start of the file; 0 when there is none.
+size_t FindMarker(const std::vector<uint8_t>& file, uint8_t code)
+{
+    for (size_t i = 2; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == code)
+            return i;
+    return 0;
 }
 
 } // namespace
@@ -166,25 +176,24 @@ TEST(ImageLoad, Dxt3AndDxt5Alpha)
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(ArgbAt(argb, i % 4, i / 4), (i * 17) << 24 | 0xFFFFFF) << i;
 
-    // DXT5, eight-value mode: 255, 0 and six between; row 0 uses indices 0, 1, 2, 7.
-    uint64_t bits = 0 | 1 << 3 | 2 << 6 | 7 << 9;
-    std::vector<uint8_t> dxt5 = {255, 0};
-    for (int i = 0; i < 6; ++i)
-        dxt5.push_back(uint8_t(bits >> (8 * i)));
-    dxt5.insert(dxt5.end(), white.begin(), white.end());
-    argb = ToArgb(MustDecode(MakeDds(4, 4, Compressed("DXT5"), dxt5)));
+    // A DXT5 block: the two alpha ends, 3-bit indices of pixels 0 to 15, white colour.
+    auto dxt5 = [&](uint8_t a0, uint8_t a1, uint64_t indices)
+    {
+        std::vector<uint8_t> block = {a0, a1};
+        for (int i = 0; i < 6; ++i)
+            block.push_back(uint8_t(indices >> (8 * i)));
+        block.insert(block.end(), white.begin(), white.end());
+        return MakeDds(4, 4, Compressed("DXT5"), block);
+    };
+    // Eight-value mode: 255, 0 and six between; row 0 uses indices 0, 1, 2, 7.
+    argb = ToArgb(MustDecode(dxt5(255, 0, 0 | 1 << 3 | 2 << 6 | 7 << 9)));
     EXPECT_EQ(ArgbAt(argb, 0, 0) >> 24, 255u);
     EXPECT_EQ(ArgbAt(argb, 1, 0) >> 24, 0u);
     EXPECT_NEAR(int(ArgbAt(argb, 2, 0) >> 24), 6 * 255 / 7, 1);
     EXPECT_NEAR(int(ArgbAt(argb, 3, 0) >> 24), 255 / 7, 1);
 
     // Six-value mode (a0 <= a1): indices 6 and 7 are 0 and 255.
-    bits = 6 | 7 << 3;
-    dxt5 = {10, 200};
-    for (int i = 0; i < 6; ++i)
-        dxt5.push_back(uint8_t(bits >> (8 * i)));
-    dxt5.insert(dxt5.end(), white.begin(), white.end());
-    argb = ToArgb(MustDecode(MakeDds(4, 4, Compressed("DXT5"), dxt5)));
+    argb = ToArgb(MustDecode(dxt5(10, 200, 6 | 7 << 3)));
     EXPECT_EQ(ArgbAt(argb, 0, 0) >> 24, 0u);
     EXPECT_EQ(ArgbAt(argb, 1, 0) >> 24, 255u);
     EXPECT_EQ(ArgbAt(argb, 2, 0) >> 24, 10u);
@@ -366,10 +375,7 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
 
     // Claim 16 x 32 = 512 symbols in the first Huffman table: more than any table holds.
-    size_t dht = 0;
-    for (size_t i = 0; i + 1 < file.size() && !dht; ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xC4)
-            dht = i;
+    const size_t dht = FindMarker(file, 0xC4);
     ASSERT_NE(dht, 0u);
     std::vector<uint8_t> bad = file;
     for (int k = 0; k < 16; ++k)
@@ -386,15 +392,142 @@ TEST(ImageLoad, JpegTablesTheDecoderCannotHandleAreRefused)
     EXPECT_FALSE(DecodeImage(padded.data(), padded.size(), &image));
 
     // A scan that asks for AC table 3, which the file never defines.
-    size_t sos = 0;
-    for (size_t i = 0; i + 1 < file.size() && !sos; ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xDA)
-            sos = i;
+    const size_t sos = FindMarker(file, 0xDA);
     ASSERT_NE(sos, 0u);
     std::vector<uint8_t> undefined = file;
     undefined[sos + 6] = 0x03; // first component: DC table 0, AC table 3
     EXPECT_FALSE(DecodeImage(undefined.data(), undefined.size(), &image));
     EXPECT_FALSE(ReadImageInfo(undefined.data(), undefined.size(), &info));
+}
+
+namespace
+{
+
+// A real 4 x 4 PNG whose header claims `w` x `h`, with `padding` bytes of an
+// ancillary chunk in front of its pixel data.
+std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h, size_t padding = 0)
+{
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> rgba = RgbaPicture(4, 4);
+    EXPECT_TRUE(stbi_write_png_to_func(Append, &file, 4, 4, 4, rgba.data(), 16));
+    // Signature (8), then the header chunk: length, "IHDR", width, height, ..., CRC at 29.
+    PutBe32(file, 16, w);
+    PutBe32(file, 20, h);
+    PutBe32(file, 29, Crc32(file.data() + 12, 17));
+    if (padding > 0)
+    {
+        std::vector<uint8_t> chunk(12 + padding, 'x');
+        PutBe32(chunk, 0, uint32_t(padding));
+        std::memcpy(chunk.data() + 4, "tEXt", 4);
+        PutBe32(chunk, 8 + padding, Crc32(chunk.data() + 4, 4 + padding));
+        file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+// A real 8 x 8 JPEG whose frame header claims `w` x `h`.
+std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3, 100);
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(stbi_write_jpg_to_func(Append, &file, 8, 8, 3, rgb.data(), 90));
+    const size_t sof = FindMarker(file, 0xC0); // marker, length (2), precision, height, width
+    EXPECT_NE(sof, 0u);
+    if (sof != 0)
+    {
+        file[sof + 5] = uint8_t(h >> 8);
+        file[sof + 6] = uint8_t(h);
+        file[sof + 7] = uint8_t(w >> 8);
+        file[sof + 8] = uint8_t(w);
+    }
+    return file;
+}
+
+// A TGA header of `type` (2 plain, 10 run-length) with 24-bit pixels, then `data`.
+std::vector<uint8_t> TgaClaiming(uint16_t w, uint16_t h, uint8_t type, size_t data)
+{
+    std::vector<uint8_t> file(18 + data, 0);
+    file[2] = type;
+    file[12] = uint8_t(w);
+    file[13] = uint8_t(w >> 8);
+    file[14] = uint8_t(h);
+    file[15] = uint8_t(h >> 8);
+    file[16] = 24;
+    return file;
+}
+
+// A BMP with a 40-byte information header and `bits` a pixel, then `data` bytes.
+std::vector<uint8_t> BmpClaiming(int32_t w, int32_t h, uint16_t bits, size_t data)
+{
+    std::vector<uint8_t> file(54 + data, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, uint32_t(file.size()));
+    Put32(file, 10, 54);
+    Put32(file, 14, 40);
+    Put32(file, 18, uint32_t(w));
+    Put32(file, 22, uint32_t(h));
+    file[26] = 1; // planes
+    file[28] = uint8_t(bits);
+    return file;
+}
+
+std::vector<uint8_t> Flat(uint32_t w, uint32_t h, const char* kind)
+{
+    std::vector<uint8_t> rgb(size_t(w) * h * 3, 90);
+    std::vector<uint8_t> file;
+    const std::string k = kind;
+    if (k == "png")
+        EXPECT_TRUE(stbi_write_png_to_func(Append, &file, int(w), int(h), 3, rgb.data(), int(w) * 3));
+    else if (k == "jpg")
+        EXPECT_TRUE(stbi_write_jpg_to_func(Append, &file, int(w), int(h), 3, rgb.data(), 50));
+    else if (k == "tga")
+        EXPECT_TRUE(stbi_write_tga_to_func(Append, &file, int(w), int(h), 3, rgb.data())); // run-length
+    else
+        EXPECT_TRUE(stbi_write_bmp_to_func(Append, &file, int(w), int(h), 3, rgb.data()));
+    return file;
+}
+
+} // namespace
+
+TEST(ImageLoad, HeadersClaimingMoreThanTheFileHoldsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool accepted;
+        uint32_t width, height; // when accepted
+    };
+    const Case cases[] = {
+        {"png claiming 4000 x 4000", PngClaiming(4000, 4000), false, 0, 0},
+        {"png claiming 8192 x 4096, enough bytes for it", PngClaiming(8192, 4096, 5000), false, 0, 0},
+        {"jpeg claiming 4000 x 4000", JpegClaiming(4000, 4000), false, 0, 0},
+        {"plain tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 2, 64), false, 0, 0},
+        {"run-length tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 10, 64), false, 0, 0},
+        {"bmp claiming 2000 x 2000", BmpClaiming(2000, 2000, 24, 64), false, 0, 0},
+        // Files that pack their pixels well are not taken for liars.
+        {"flat png 1024 x 1024", Flat(1024, 1024, "png"), true, 1024, 1024},
+        {"flat jpeg 1024 x 1024", Flat(1024, 1024, "jpg"), true, 1024, 1024},
+        {"flat run-length tga 1024 x 1024", Flat(1024, 1024, "tga"), true, 1024, 1024},
+        {"bmp 64 x 48", Flat(64, 48, "bmp"), true, 64, 48},
+        {"bmp holding its 20 x 20 pixels", BmpClaiming(20, 20, 24, 20 * 20 * 3), true, 20, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ImageInfo info;
+        Image image;
+        EXPECT_EQ(ReadImageInfo(c.file.data(), c.file.size(), &info), c.accepted);
+        EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), &image), c.accepted);
+        if (c.accepted)
+        {
+            EXPECT_EQ(info.width, c.width);
+            EXPECT_EQ(info.height, c.height);
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+        }
+    }
 }
 
 TEST(ImageLoad, UnknownAndEmptyInputIsRefused)

@@ -84,6 +84,39 @@ inline std::vector<uint8_t> Le16(std::initializer_list<uint16_t> values)
     return out;
 }
 
+inline void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The CRC of PNG chunks.
+inline uint32_t Crc32(const uint8_t* p, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The signature and header chunk of an 8-bit RGB PNG, and nothing after:
+// its size reads, its pixels never decode.
+inline std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    out.resize(33, 0);
+    PutBe32(out, 16, width);
+    PutBe32(out, 20, height);
+    out[24] = 8; // bits a sample
+    out[25] = 2; // RGB
+    PutBe32(out, 29, Crc32(out.data() + 12, 17));
+    return out;
+}
+
 // A pixel of a decoded 32-bit image as 0xAARRGGBB.
 inline uint32_t PixelAt(const std::vector<uint8_t>& pixels, uint32_t pitch, uint32_t x, uint32_t y)
 {

@@ -44,7 +44,7 @@ struct Pt
 class Canvas
 {
   public:
-    Canvas(int width_, int height_) : width(width_), height(height_), pixels(size_t(width_) * size_t(height_))
+    Canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h))
     {
     }
 
