@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace d3d = platform::d3d;
 
@@ -68,6 +70,39 @@ bool ReadIntRow(Stream& stream, const char* key, int* values, int count)
         if (!stream.ReadIntValue(values[i]))
             return false;
     }
+    return true;
+}
+
+// The face name, read and not used. A name longer than a token is cut to
+// one rather than failing the file.
+bool ReadFaceName(Stream& stream, String& face)
+{
+    if (!stream.MatchKey("face"))
+        return false;
+    if (stream.ReadStringValue(face))
+        return true;
+    char first = 0;
+    if (stream.PeekBytes(&first, 1) != 1 || first != '"')
+        return false;
+    stream.Skip(1);
+    std::string kept;
+    for (;;)
+    {
+        char chunk[256];
+        const int n = stream.PeekBytes(chunk, int(sizeof(chunk)));
+        if (n <= 0)
+            return false;
+        const char* close = static_cast<const char*>(std::memchr(chunk, '"', size_t(n)));
+        const int text = close != nullptr ? int(close - chunk) : n;
+        if (std::memchr(chunk, 0, size_t(text)) != nullptr)
+            return false;
+        const size_t room = size_t(Stream::kStringTokenLimit) - kept.size();
+        kept.append(chunk, std::min(size_t(text), room));
+        stream.Skip(close != nullptr ? text + 1 : n);
+        if (close != nullptr)
+            break;
+    }
+    face = String(kept.c_str(), int(kept.size()));
     return true;
 }
 
@@ -197,7 +232,7 @@ bool FontDef::ReadBmFontFile(Stream& stream)
     int padding[4] = {};
     int spacing[2] = {};
     int outline = 0;
-    if (!stream.MatchKeyword("info") || !stream.ReadString("face", text) || !SkipInts(stream, kInfoInts, 3) ||
+    if (!stream.MatchKeyword("info") || !ReadFaceName(stream, text) || !SkipInts(stream, kInfoInts, 3) ||
         !stream.ReadString("charset", text) || !SkipInts(stream, kInfoTail, 4) ||
         !ReadIntRow(stream, "padding", padding, 4) || !ReadIntRow(stream, "spacing", spacing, 2) ||
         !stream.ReadInt("outline", outline))
