@@ -49,7 +49,7 @@ class WorldDefLookup
 class WorldItemDef
 {
   public:
-    explicit WorldItemDef(WorldDefType type_) : type(type_) {}
+    explicit WorldItemDef(WorldDefType defType) : type(defType) {}
     virtual ~WorldItemDef() = default;
     WorldItemDef(const WorldItemDef&) = delete;
     WorldItemDef& operator=(const WorldItemDef&) = delete;
