@@ -16,24 +16,13 @@ const FlagName kStyleNames[] = {
     {"Underline", FontStyle::Underline}, {"StrikeOut", FontStyle::StrikeOut},
 };
 
-// The order in which names are matched.
-const FlagName kFormatMatchNames[] = {
+// The order in which names are matched; written, they come in the same order
+// (Top and Left, being 0, never appear).
+const FlagName kFormatNames[] = {
     {"Center", TextFormat::Center},
     {"Top", TextFormat::Top},
     {"Bottom", TextFormat::Bottom},
     {"Left", TextFormat::Left},
-    {"Right", TextFormat::Right},
-    {"VCenter", TextFormat::VCenter},
-    {"ExpandTabs", TextFormat::ExpandTabs},
-    {"SingleLine", TextFormat::SingleLine},
-    {"WordBreak", TextFormat::WordBreak},
-    {"NotPixelAligned", TextFormat::NotPixelAligned},
-};
-
-// The order in which names are written.
-const FlagName kFormatWriteNames[] = {
-    {"Center", TextFormat::Center},
-    {"Bottom", TextFormat::Bottom},
     {"Right", TextFormat::Right},
     {"VCenter", TextFormat::VCenter},
     {"ExpandTabs", TextFormat::ExpandTabs},
@@ -98,7 +87,7 @@ int32_t TextFormat::Parse(const String& text)
     {
         const size_t length = std::strcspn(p, " |");
         if (length > 0)
-            flags |= MatchPrefix(kFormatMatchNames, p, length);
+            flags |= MatchPrefix(kFormatNames, p, length);
         p += length;
         if (*p != 0)
             ++p;
@@ -108,5 +97,5 @@ int32_t TextFormat::Parse(const String& text)
 
 String TextFormat::Format(int32_t flags)
 {
-    return JoinNames(kFormatWriteNames, flags);
+    return JoinNames(kFormatNames, flags);
 }

@@ -78,17 +78,31 @@ std::vector<int> Widths(const FontDef& font, const char* letters)
     return out;
 }
 
+struct WidthCase
+{
+    std::string section;
+    const char* letters;
+    std::vector<int> widths;
+};
+
+// Scans each section over the padded letters and compares the widths.
+template <size_t N> void ExpectWidths(const WidthCase (&cases)[N])
+{
+    for (const WidthCase& c : cases)
+    {
+        FontDef font;
+        ReadFont(font, c.section);
+        PaddedPixels pixels;
+        font.ScanGlyphRows(pixels.View());
+        EXPECT_EQ(Widths(font, c.letters), c.widths) << c.section;
+    }
+}
+
 } // namespace
 
 TEST(FontDefGlyphRows, LettersEndAtTheirGap)
 {
-    struct Case
-    {
-        std::string section;
-        const char* letters;
-        std::vector<int> widths;
-    };
-    const Case cases[] = {
+    const WidthCase cases[] = {
         // a cell keeps the empty column behind its ink; the next starts on it
         {Section("ABC", 0, 0, 4, 1), "ABC", {3, 4, 3}},
         // a gap of two merges letters one column apart
@@ -101,14 +115,7 @@ TEST(FontDefGlyphRows, LettersEndAtTheirGap)
         // row 1 alone: its letters are thinner there
         {Section("ABC", 0, 1, 1, 1), "ABC", {2, 1, 2}},
     };
-    for (const Case& c : cases)
-    {
-        FontDef font;
-        ReadFont(font, c.section);
-        PaddedPixels pixels;
-        font.ScanGlyphRows(pixels.View());
-        EXPECT_EQ(Widths(font, c.letters), c.widths) << c.section;
-    }
+    ExpectWidths(cases);
 }
 
 TEST(FontDefGlyphRows, GlyphBoxesAndTextureCoordinates)
@@ -140,13 +147,7 @@ TEST(FontDefGlyphRows, GlyphBoxesAndTextureCoordinates)
 TEST(FontDefGlyphRows, TheScanStaysInsideTheTexture)
 {
     // Ink lies in the memory around the texture: none of it may count.
-    struct Case
-    {
-        std::string section;
-        const char* letters;
-        std::vector<int> widths;
-    };
-    const Case cases[] = {
+    const WidthCase cases[] = {
         // rows below the texture (a letter height past its bottom)
         {Section("ABCD", 0, 1, 40, 1), "ABCD", {3, 4, 3, 1}},
         // columns left of the texture
@@ -161,14 +162,7 @@ TEST(FontDefGlyphRows, TheScanStaysInsideTheTexture)
         {Section("AB", 0, 0, -5, 1), "AB", {1, 1}},
         {Section("AB", 0, 0, 4, 0), "AB", {3, 4}}, // a gap below 1 ends at the first empty column
     };
-    for (const Case& c : cases)
-    {
-        FontDef font;
-        ReadFont(font, c.section);
-        PaddedPixels pixels;
-        font.ScanGlyphRows(pixels.View());
-        EXPECT_EQ(Widths(font, c.letters), c.widths) << c.section;
-    }
+    ExpectWidths(cases);
 }
 
 TEST(FontDefGlyphRows, PixelsOutsideTheTextureOrTheLockedBlockAreEmpty)
@@ -285,14 +279,5 @@ TEST_F(FontDefGlyphTextureTest, AMissingGlyphTextureRaisesTheTextureLoadError)
     FontDef font;
     font.name = "Small";
     ASSERT_TRUE(def_test::ReadDef(font, "{ Texture = \"NoSuchRow\" }"));
-    try
-    {
-        font.Resolve(world);
-        FAIL() << "resolved";
-    }
-    catch (const RaisedError& e)
-    {
-        EXPECT_TRUE(e.IsLoadError());
-        EXPECT_EQ(std::string(e.GetText()), "Error: Can't load Texture from file: NoSuchRow");
-    }
+    EXPECT_EQ(def_test::LoadErrorOf([&] { font.Resolve(world); }), "Error: Can't load Texture from file: NoSuchRow");
 }

@@ -18,6 +18,12 @@ std::string Narrow(const WString& text)
     return out;
 }
 
+struct FlagsCase
+{
+    const char* text;
+    int32_t flags;
+};
+
 } // namespace
 
 TEST(FontDefRead, KeysInTheirOrderAndTheirDefaults)
@@ -124,12 +130,7 @@ TEST(FontDefRead, BadSectionOrKerningEntriesFailTheFont)
 
 TEST(FontStyle, ParseTakesNamesJoinedByBars)
 {
-    struct Case
-    {
-        const char* text;
-        int32_t flags;
-    };
-    const Case cases[] = {
+    const FlagsCase cases[] = {
         {"Bold | Italic", 0x12},
         {"Bold|Italic", 0},  // no spaces: one name that fits no flag
         {"B", 2},
@@ -143,7 +144,7 @@ TEST(FontStyle, ParseTakesNamesJoinedByBars)
         {"", 0},
         {"Italic | StrikeOut | Underline | Bold | Normal", 0x73},
     };
-    for (const Case& c : cases)
+    for (const FlagsCase& c : cases)
         EXPECT_EQ(FontStyle::Parse(String(c.text)), c.flags) << c.text;
 }
 
@@ -158,12 +159,7 @@ TEST(FontStyle, FormatJoinsNamesInFlagOrder)
 
 TEST(TextFormat, ParseTakesNamesSeparatedBySpacesOrBars)
 {
-    struct Case
-    {
-        const char* text;
-        int32_t flags;
-    };
-    const Case cases[] = {
+    const FlagsCase cases[] = {
         {"Left | VCenter", 4},
         {"Right Bottom", 10},
         {"VC", 4},
@@ -178,7 +174,7 @@ TEST(TextFormat, ParseTakesNamesSeparatedBySpacesOrBars)
         {"Centre", 0},
         {"", 0},
     };
-    for (const Case& c : cases)
+    for (const FlagsCase& c : cases)
         EXPECT_EQ(TextFormat::Parse(String(c.text)), c.flags) << c.text;
 }
 

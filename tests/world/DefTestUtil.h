@@ -3,6 +3,7 @@
 // headless texture manager over a folder of its own, small DDS files written
 // by the test, and a capture of the definition-file error box and exit.
 
+#include "common/Errors.h"
 #include "common/ResourceSystem.h"
 #include "common/directx/Texture.h"
 #include "platform/system/Dialogs.h"
@@ -143,6 +144,20 @@ template <typename Def> std::string RestAfterRead(Def& def, const std::string& t
     MemoryStream stream(text);
     ok = def.Read(stream);
     return stream.Rest();
+}
+
+// The text of the load error `f` raises; empty when it raises none.
+template <typename F> std::string LoadErrorOf(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const RaisedError& e)
+    {
+        return e.IsLoadError() ? std::string(e.GetText()) : std::string("not a load error: ") + e.GetText();
+    }
+    return std::string();
 }
 
 struct ExitCalled

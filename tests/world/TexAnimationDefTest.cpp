@@ -103,6 +103,28 @@ TEST(TexAnimationDefRead, KeysInTheirOrderAndTheirDefaults)
     }
 }
 
+namespace
+{
+
+struct FrameCase
+{
+    int frame;
+    int reduced;
+    UvRect rect;
+};
+
+template <size_t N> void ExpectFrames(const TexAnimationDef& def, const FrameCase (&cases)[N])
+{
+    for (const FrameCase& c : cases)
+    {
+        int frame = c.frame;
+        EXPECT_EQ(RectOf(def, frame), c.rect) << c.frame;
+        EXPECT_EQ(frame, c.reduced) << c.frame;
+    }
+}
+
+} // namespace
+
 TEST_F(TexAnimationResolveTest, GridCellsStepRightThenDown)
 {
     // 64-pixel cells on a 256-pixel strip: four to a row.
@@ -111,24 +133,13 @@ TEST_F(TexAnimationResolveTest, GridCellsStepRightThenDown)
     EXPECT_EQ(def.textureWidth, 256);
     EXPECT_EQ(def.textureHeight, 128);
     EXPECT_EQ(def.rate, 2.0f);
-    struct Case
-    {
-        int frame;
-        int reduced;
-        UvRect rect;
-    };
-    const Case cases[] = {
+    const FrameCase cases[] = {
         {0, 0, {0.0f, 0.0f, 0.25f, 0.5f}},     {1, 1, {0.25f, 0.0f, 0.5f, 0.5f}},
         {3, 3, {0.75f, 0.0f, 1.0f, 0.5f}},     {4, 4, {0.0f, 0.5f, 0.25f, 1.0f}},
         {5, 5, {0.25f, 0.5f, 0.5f, 1.0f}},     {6, 0, {0.0f, 0.0f, 0.25f, 0.5f}},
         {13, 1, {0.25f, 0.0f, 0.5f, 0.5f}},    {-1, 5, {0.25f, 0.5f, 0.5f, 1.0f}},
     };
-    for (const Case& c : cases)
-    {
-        int frame = c.frame;
-        EXPECT_EQ(RectOf(def, frame), c.rect) << c.frame;
-        EXPECT_EQ(frame, c.reduced) << c.frame;
-    }
+    ExpectFrames(def, cases);
 }
 
 TEST_F(TexAnimationResolveTest, FragmentsAreTheirListedFrames)
@@ -137,23 +148,12 @@ TEST_F(TexAnimationResolveTest, FragmentsAreTheirListedFrames)
     Make(def, "{ Texture = \"Tiles\" TimeInterval = 0.1 Type = \"Fragments\" Frames { Count = 9 "
               "( 0 , 0 ) x ( 32 , 16 ) , ( 64 , 32 ) x ( 64 , 32 ) ( 96 , 0 ) x ( 32 , 64 ) } }");
     EXPECT_EQ(def.frameCount, 3); // the count is the listed frames
-    struct Case
-    {
-        int frame;
-        int reduced;
-        UvRect rect;
-    };
-    const Case cases[] = {
+    const FrameCase cases[] = {
         {0, 0, {0.0f, 0.0f, 0.25f, 0.25f}}, {1, 1, {0.5f, 0.5f, 1.0f, 1.0f}},
         {2, 2, {0.75f, 0.0f, 1.0f, 1.0f}},  {3, 0, {0.0f, 0.0f, 0.25f, 0.25f}},
         {7, 1, {0.5f, 0.5f, 1.0f, 1.0f}},   {-2, 1, {0.5f, 0.5f, 1.0f, 1.0f}},
     };
-    for (const Case& c : cases)
-    {
-        int frame = c.frame;
-        EXPECT_EQ(RectOf(def, frame), c.rect) << c.frame;
-        EXPECT_EQ(frame, c.reduced) << c.frame;
-    }
+    ExpectFrames(def, cases);
 }
 
 TEST_F(TexAnimationResolveTest, AdvanceMovesWithTime)
@@ -244,16 +244,7 @@ TEST_F(TexAnimationResolveTest, AMissingTextureFileRaisesTheTextureLoadError)
     TexAnimationDef def;
     def.name = "Glow";
     ASSERT_TRUE(def_test::ReadDef(def, "{ Texture = \"Nowhere\" Frames { (0,0) x (8,8) } }"));
-    try
-    {
-        def.Resolve(world);
-        FAIL() << "resolved";
-    }
-    catch (const RaisedError& e)
-    {
-        EXPECT_TRUE(e.IsLoadError());
-        EXPECT_EQ(std::string(e.GetText()), "Error: Can't load Texture from file: Nowhere");
-    }
+    EXPECT_EQ(def_test::LoadErrorOf([&] { def.Resolve(world); }), "Error: Can't load Texture from file: Nowhere");
 }
 
 TEST(TexAnimationDef, AnAnimationWithoutFramesHasNothingToShow)
