@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -16,13 +17,18 @@
 namespace platform
 {
 
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
+}
+
 const std::string& ProgramFolder()
 {
     static const std::string folder = []
     {
-        std::vector<char> buf(PATH_MAX + 1);
-        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-        std::string exe = n > 0 ? std::string(buf.data(), size_t(n)) : std::string("./");
+        std::string exe = ExecutablePath();
         size_t slash = exe.rfind('/');
         return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
     }();
@@ -107,8 +113,11 @@ std::string ResolvePath(const std::string& path)
             if (!Exists(candidate))
             {
                 std::string match = FindNoCase(out.empty() ? "." : out, part);
+                // Nothing matches from here on: the rest stays as given, after
+                // the corrections made so far (a new file lands in the folder
+                // that exists).
                 if (match.empty())
-                    return mapped; // nothing matches from here on
+                    return out + mapped.substr(pos);
                 candidate = out + match;
             }
             out = candidate;
@@ -163,7 +172,32 @@ bool CreateFolder(const std::string& path)
     if (slash != std::string::npos && slash > 0 && !CreateFolder(mapped.substr(0, slash)))
         return false;
     std::string resolved = ResolvePath(mapped);
-    return mkdir(resolved.c_str(), 0755) == 0 || errno == EEXIST;
+    if (mkdir(resolved.c_str(), 0755) == 0)
+        return true;
+    // Made meanwhile by someone else is fine; a file standing there is not.
+    struct stat st;
+    return errno == EEXIST && stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(ResolvePath(path).c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+bool FlushToDisk(std::FILE* file)
+{
+    if (!file)
+        return false;
+    bool ok = std::fflush(file) == 0;
+    return fsync(fileno(file)) == 0 && ok;
 }
 
 } // namespace platform

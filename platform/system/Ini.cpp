@@ -2,11 +2,8 @@
 
 #include "platform/system/FileSystem.h"
 
-#include <climits>
 #include <fstream>
 #include <strings.h>
-#include <unistd.h>
-#include <vector>
 
 namespace platform
 {
@@ -25,11 +22,10 @@ std::string IniPathForExecutable(const std::string& executablePath)
 
 std::string ProgramIniPath()
 {
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
+    std::string exe = ExecutablePath();
+    if (exe.empty())
         return ProgramFolder() + "korvanta.ini";
-    return IniPathForExecutable(std::string(buf.data(), size_t(n)));
+    return IniPathForExecutable(exe);
 }
 
 static std::string Trim(const std::string& text)
