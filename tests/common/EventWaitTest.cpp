@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -237,6 +238,59 @@ TEST(EventWaitTest, ErrorOnTheWaitThreadReachesTheMainThread)
     ASSERT_TRUE(system.RegisterWaitHandler(&other));
     other.GetEvent()->Set();
     EXPECT_TRUE(Eventually([&] { return other.calls == 1; }));
+}
+
+// Every error raised on the wait thread reaches the main thread at its next
+// check: the first is raised again, the later ones are counted in a note.
+TEST(EventWaitTest, NoWaitThreadErrorIsDroppedSilently)
+{
+    struct Failing : SoundNotifyHandler
+    {
+        ~Failing() override
+        {
+            if (GetOwner())
+                GetOwner()->UnregisterWaitHandler(this);
+        }
+        void OnSignal() override
+        {
+            int call = ++calls;
+            if (call == 2)
+                throw std::runtime_error("not a raised error");
+            RaiseFatalError(String("DSERR_GENERIC"), "Sound", call);
+        }
+        std::atomic<int> calls{0};
+    } handler;
+    ResourceSystem system(String("ENU"), false, kRoot);
+    ASSERT_TRUE(system.RegisterWaitHandler(&handler));
+    EXPECT_EQ(system.GetWaitThreadErrorCount(), 0);
+    for (int i = 1; i <= 3; ++i)
+    {
+        // One signal at a time: an auto-reset event keeps one pending signal.
+        handler.GetEvent()->Set();
+        ASSERT_TRUE(Eventually([&] { return system.GetWaitThreadErrorCount() == i; })) << i;
+    }
+    size_t logBefore = ReadErrorLog().size();
+    try
+    {
+        system.RethrowWaitThreadError();
+        FAIL() << "nothing was raised";
+    }
+    catch (const RaisedError& error)
+    {
+        std::string text = error.GetText();
+        EXPECT_TRUE(text.ends_with("'DSERR_GENERIC' in source file 'Sound' at line 1")) << text;
+    }
+    std::string note = ReadErrorLog().substr(logBefore);
+    EXPECT_EQ(note, "Event-wait thread: 2 more errors after the first\n");
+    EXPECT_FALSE(system.HasWaitThreadError());
+    EXPECT_EQ(system.GetWaitThreadErrorCount(), 0);
+    EXPECT_NO_THROW(system.RethrowWaitThreadError());
+
+    // A single error leaves no note.
+    handler.GetEvent()->Set();
+    ASSERT_TRUE(Eventually([&] { return system.HasWaitThreadError(); }));
+    EXPECT_THROW(system.RethrowWaitThreadError(), RaisedError);
+    EXPECT_EQ(ReadErrorLog().substr(logBefore), note);
 }
 
 TEST(EventWaitTest, DestroyingTheSystemWithRegisteredHandlersIsClean)
