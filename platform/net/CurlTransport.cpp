@@ -1,5 +1,7 @@
 #include "platform/net/HttpTransport.h"
 
+#include "platform/system/Ascii.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -41,8 +43,8 @@ std::string AllowedScheme(const std::string& url)
         if (!hasUser && !hasPassword && curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
         {
             scheme = part;
-            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                           [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+            for (char& c : scheme)
+                c = AsciiLower(c);
             if (scheme != "http" && scheme != "https")
                 scheme.clear();
         }

@@ -282,6 +282,21 @@ TEST_F(PackTest, MissingPackIsDownloaded)
     EXPECT_EQ(ReadAll(town), "town");
 }
 
+TEST_F(PackTest, DownloadRemovesTheTemporaryOfAKilledRun)
+{
+    served[kUrlBase + "Main.brf.bc"] = MakeDownload("Main.brf", MakePack("VERSION", {{"TexSky", "sky"}}));
+    std::filesystem::create_directories(base / "Resources");
+    std::ofstream(PackPath("Main.brf.part0"), std::ios::binary) << "BRF_101VERSION half a pack";
+    ResourceSystem system(String("ENU"), false, Root());
+    ServeDownloads(system);
+    ASSERT_TRUE(system.LoadPack(String("Main.brf"), String("VERSION")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(base / "Resources"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Main.brf"});
+    EXPECT_EQ(ReadAll(system.OpenResource(ResTex, "Sky")), "sky");
+}
+
 TEST_F(PackTest, FailedOrWrongDownloadsFail)
 {
     struct Case
