@@ -135,7 +135,7 @@ bool ResourceSystem::LoadPack(const String& packName, const String& version)
             // The first entry of a name wins, as in the cache of loose files.
             if (!cache.Contains(name))
             {
-                cache.Set(name, new ResourceFile(stream.GetPath(), offset, size, IsTextEntry(name.c_str())));
+                cache.Set(name, new ResourceFile(stream.GetPath(), offset, size, IsTextEntry(name.c_str()), name));
                 added.push_back(name);
             }
             next = int64_t(offset) + size;

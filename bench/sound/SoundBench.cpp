@@ -7,6 +7,7 @@
 #include "platform/sound/SoundMixer.h"
 
 #include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>

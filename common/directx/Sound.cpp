@@ -36,14 +36,6 @@ class SequenceLock
     CriticalSection* section;
 };
 
-bool IsPlayablePcm(const platform::WaveFormat& f)
-{
-    return f.formatTag == platform::kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= platform::kFrequencyMin &&
-           f.samplesPerSec <= platform::kFrequencyMax;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- handler
@@ -271,17 +263,14 @@ void Sound::Load(ResourceFile* file, int count, platform::SoundBuffer** targets)
         RaiseLoadError(String("Sound2"), relative);
     }
 
-    std::unique_ptr<SoundDecoder> decoder;
-    if (path.EndsWith(".ogg"))
-        decoder = std::make_unique<OggFile>();
-    else
-        decoder = std::make_unique<WaveFile>();
+    // A slice's path is its pack's: the entry's own name (or its bytes) tell the format.
+    std::unique_ptr<SoundDecoder> decoder = MakeSoundDecoder(file->GetName().c_str(), data, uint32_t(size));
     if (decoder->OpenMemory(data, static_cast<uint32_t>(size)))
     {
         decoder->Reset();
         if (decoder->GetSize() != 0)
         {
-            if (!IsPlayablePcm(*decoder->GetFormat()))
+            if (!platform::IsPlayableFormat(*decoder->GetFormat()))
                 AppendErrorLog(String("Unplayable sound format in file: ") + relative);
             else
             {

@@ -59,14 +59,6 @@ namespace
 
 constexpr uint64_t kOne = 1ull << 32;
 
-bool IsPlayableFormat(const WaveFormat& f)
-{
-    return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= kFrequencyMin &&
-           f.samplesPerSec <= kFrequencyMax;
-}
-
 bool IsOutputFormat(const WaveFormat& f)
 {
     return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
