@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace platform
 {
@@ -66,7 +67,7 @@ bool IsOutputFormat(const WaveFormat& f)
            f.samplesPerSec <= 192000;
 }
 
-template <int Bits> inline float ReadSample(const uint8_t* data, uint32_t index)
+template <int Bits> inline float ReadSample(const uint8_t* __restrict data, uint32_t index)
 {
     if constexpr (Bits == 16)
         return static_cast<float>(reinterpret_cast<const int16_t*>(data)[index]);
@@ -74,14 +75,26 @@ template <int Bits> inline float ReadSample(const uint8_t* data, uint32_t index)
         return static_cast<float>((static_cast<int>(data[index]) - 128) * 256);
 }
 
+// The samples of one frame's channel as the mixer sums them.
+template <int Bits> inline float SampleValue(std::conditional_t<Bits == 16, int16_t, uint8_t> sample)
+{
+    if constexpr (Bits == 16)
+        return static_cast<float>(sample);
+    else
+        return static_cast<float>((static_cast<int>(sample) - 128) * 256);
+}
+
 // Renders `count` frames from `pos` into the stereo accumulator; the caller
 // keeps every read position below the end of the data. `Edge` handles the
-// last source frame, whose neighbour wraps (looping) or repeats.
-template <int Bits, int Channels, bool Edge>
-void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+// last source frame, whose neighbour wraps (looping) or repeats. `Ramp`:
+// the gains move by `dl` and `dr` each frame, else they stay.
+template <int Bits, int Channels, bool Edge, bool Ramp>
+void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* __restrict out, uint32_t count,
                float& gl, float& gr, float dl, float dr)
 {
-    const uint8_t* data = v.data.get();
+    // The output never overlaps the samples: with that said, the sums stay in
+    // registers instead of being reloaded after every store.
+    const uint8_t* __restrict data = v.data.get();
     const uint32_t last = v.frames - 1;
     const float toFraction = 1.0f / 2147483648.0f;
     float l = gl, r = gr;
@@ -110,8 +123,11 @@ void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, flo
             out[2 * k] += sl * l;
             out[2 * k + 1] += sr * r;
         }
-        l += dl;
-        r += dr;
+        if constexpr (Ramp)
+        {
+            l += dl;
+            r += dr;
+        }
         p += step;
     }
     gl = l;
@@ -119,38 +135,89 @@ void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, flo
     pos = p;
 }
 
-template <int Bits, int Channels>
+// A voice at the output's rate standing on a whole frame reads every source
+// frame as it is: the neighbour's share is exactly zero, so skipping it gives
+// the same sums, and the loop runs over contiguous frames.
+template <int Bits, int Channels, bool Ramp>
+void RenderUnitRun(const SoundVoice& v, uint64_t& pos, float* __restrict out, uint32_t count, float& gl, float& gr,
+                   float dl, float dr)
+{
+    using Sample = std::conditional_t<Bits == 16, int16_t, uint8_t>;
+    const Sample* __restrict src =
+        reinterpret_cast<const Sample*>(v.data.get()) + static_cast<size_t>(pos >> 32) * Channels;
+    float l = gl, r = gr;
+    const size_t n = count;
+    for (size_t k = 0; k < n; ++k)
+    {
+        if constexpr (Channels == 1)
+        {
+            float s = SampleValue<Bits>(src[k]);
+            out[2 * k] += s * l;
+            out[2 * k + 1] += s * r;
+        }
+        else
+        {
+            out[2 * k] += SampleValue<Bits>(src[2 * k]) * l;
+            out[2 * k + 1] += SampleValue<Bits>(src[2 * k + 1]) * r;
+        }
+        if constexpr (Ramp)
+        {
+            l += dl;
+            r += dr;
+        }
+    }
+    gl = l;
+    gr = r;
+    pos += static_cast<uint64_t>(count) << 32;
+}
+
+template <int Bits, int Channels, bool Ramp>
 void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
             float& gl, float& gr, float dl, float dr)
 {
+    if (step == kOne && static_cast<uint32_t>(pos) == 0)
+    {
+        RenderUnitRun<Bits, Channels, Ramp>(v, pos, out, count, gl, gr, dl, dr);
+        return;
+    }
     // Frames whose right neighbour is inside the data take the plain loop.
     const uint64_t safeEnd = static_cast<uint64_t>(v.frames - 1) << 32;
     uint32_t fast = 0;
     if (pos < safeEnd)
         fast = static_cast<uint32_t>(std::min<uint64_t>(count, (safeEnd - pos + step - 1) / step));
     if (fast > 0)
-        RenderRun<Bits, Channels, false>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
+        RenderRun<Bits, Channels, false, Ramp>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
     if (fast < count)
-        RenderRun<Bits, Channels, true>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);
+        RenderRun<Bits, Channels, true, Ramp>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);
+}
+
+template <bool Ramp>
+void RenderFormat(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+                  float& gl, float& gr, float dl, float dr)
+{
+    if (v.format.bitsPerSample == 16)
+    {
+        if (v.format.channels == 1)
+            Render<16, 1, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+        else
+            Render<16, 2, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+    }
+    else
+    {
+        if (v.format.channels == 1)
+            Render<8, 1, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+        else
+            Render<8, 2, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+    }
 }
 
 void RenderAny(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
                float& gl, float& gr, float dl, float dr)
 {
-    if (v.format.bitsPerSample == 16)
-    {
-        if (v.format.channels == 1)
-            Render<16, 1>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-        else
-            Render<16, 2>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-    }
+    if (dl != 0.0f || dr != 0.0f)
+        RenderFormat<true>(v, loop, pos, step, out, count, gl, gr, dl, dr);
     else
-    {
-        if (v.format.channels == 1)
-            Render<8, 1>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-        else
-            Render<8, 2>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-    }
+        RenderFormat<false>(v, loop, pos, step, out, count, gl, gr, dl, dr);
 }
 
 // Frames that can be rendered from `pos` before the end of the data.
