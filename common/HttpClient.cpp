@@ -157,7 +157,7 @@ void AppendEncoded(std::string& out, const std::string& text)
 class HttpClient::SessionScope
 {
   public:
-    explicit SessionScope(HttpClient& client) : client(client), openedHere(!client.IsOpen())
+    explicit SessionScope(HttpClient& owner) : client(owner), openedHere(!owner.IsOpen())
     {
         if (openedHere)
             client.Open();
@@ -182,7 +182,7 @@ HttpClient::TransportFactory HttpClient::DefaultTransportFactory()
     return MakeCurlTransport;
 }
 
-HttpClient::HttpClient(TransportFactory factory, bool openNow) : factory(std::move(factory))
+HttpClient::HttpClient(TransportFactory transportFactory, bool openNow) : factory(std::move(transportFactory))
 {
     if (openNow)
         Open();

@@ -19,10 +19,10 @@ const char* const kSource = "Sound";
 class SequenceLock
 {
   public:
-    SequenceLock(CriticalSection& section, bool sequence) : section(sequence ? &section : nullptr)
+    SequenceLock(CriticalSection& soundLock, bool sequence) : section(sequence ? &soundLock : nullptr)
     {
-        if (this->section)
-            this->section->Enter();
+        if (section)
+            section->Enter();
     }
     ~SequenceLock()
     {
@@ -42,8 +42,8 @@ class SequenceLock
 
 SoundSequenceHandler::~SoundSequenceHandler()
 {
-    if (ResourceSystem* owner = GetOwner())
-        owner->UnregisterWaitHandler(this);
+    if (ResourceSystem* resources = GetOwner())
+        resources->UnregisterWaitHandler(this);
 }
 
 void SoundSequenceHandler::OnSignal()
@@ -122,8 +122,8 @@ bool SoundInstance::IsPlaying()
 
 // ---------------------------------------------------------------- sound
 
-Sound::Sound(SoundManager* manager, ResourceFile* file, int copyCount, bool musicClass)
-    : music(musicClass), manager(manager)
+Sound::Sound(SoundManager* owner, ResourceFile* file, int copyCount, bool musicClass)
+    : music(musicClass), manager(owner)
 {
     parts[0] = file;
     copies = copyCount <= 0 ? 1 : (copyCount > kMaxCopies ? kMaxCopies : copyCount);
@@ -133,8 +133,8 @@ Sound::Sound(SoundManager* manager, ResourceFile* file, int copyCount, bool musi
     Create();
 }
 
-Sound::Sound(SoundManager* manager, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3)
-    : sequence(true), music(true), manager(manager)
+Sound::Sound(SoundManager* owner, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3)
+    : sequence(true), music(true), manager(owner)
 {
     parts[0] = part1;
     parts[1] = part2;

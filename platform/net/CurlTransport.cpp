@@ -61,7 +61,7 @@ std::string AllowedScheme(const std::string& url)
 class Transfer
 {
   public:
-    explicit Transfer(const HttpOptions& options) : options(options) {}
+    explicit Transfer(const HttpOptions& settings) : options(settings) {}
 
     ~Transfer()
     {
@@ -271,8 +271,8 @@ class Transfer
 class CurlResponse : public HttpResponse
 {
   public:
-    CurlResponse(std::unique_ptr<Transfer> transfer, int status)
-        : transfer(std::move(transfer)), status(status), contentLength(this->transfer->ContentLength())
+    CurlResponse(std::unique_ptr<Transfer> started, int finalStatus)
+        : transfer(std::move(started)), status(finalStatus), contentLength(transfer->ContentLength())
     {
     }
 
@@ -312,7 +312,7 @@ bool IsSafeHeaderValue(const std::string& text)
 class CurlTransport : public HttpTransport
 {
   public:
-    explicit CurlTransport(const HttpOptions& options) : options(options) {}
+    explicit CurlTransport(const HttpOptions& settings) : options(settings) {}
 
     std::unique_ptr<HttpResponse> Get(const std::string& url) override
     {

@@ -313,7 +313,7 @@ void BeginTail(SoundVoice& v)
 class PrimaryBuffer : public SoundBuffer
 {
   public:
-    explicit PrimaryBuffer(std::shared_ptr<SoundMixer> mixer) : mixer(std::move(mixer)) {}
+    explicit PrimaryBuffer(std::shared_ptr<SoundMixer> owner) : mixer(std::move(owner)) {}
 
     int32_t GetFormat(WaveFormat* format) override
     {
@@ -365,11 +365,11 @@ class PrimaryBuffer : public SoundBuffer
 class SecondaryBuffer : public SoundBuffer
 {
   public:
-    SecondaryBuffer(std::shared_ptr<SoundMixer> mixer, std::unique_ptr<SoundVoice> voice)
-        : mixer(std::move(mixer)), voice(std::move(voice))
+    SecondaryBuffer(std::shared_ptr<SoundMixer> owner, std::unique_ptr<SoundVoice> state)
+        : mixer(std::move(owner)), voice(std::move(state))
     {
-        std::lock_guard<std::mutex> guard(this->mixer->lock);
-        this->mixer->voices.push_back(this->voice.get());
+        std::lock_guard<std::mutex> guard(mixer->lock);
+        mixer->voices.push_back(voice.get());
     }
 
     ~SecondaryBuffer() override
@@ -578,7 +578,7 @@ class SecondaryBuffer : public SoundBuffer
 
 } // namespace
 
-SoundMixer::SoundMixer(const WaveFormat& output) : output(output) {}
+SoundMixer::SoundMixer(const WaveFormat& outputFormat) : output(outputFormat) {}
 
 WaveFormat SoundMixer::GetOutputFormat()
 {

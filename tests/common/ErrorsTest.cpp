@@ -26,26 +26,26 @@ class DialogCapture
   public:
     DialogCapture()
     {
-        previousBox_ = platform::SetMessageBoxHandler(
+        previousBox = platform::SetMessageBoxHandler(
             [this](const platform::MessageBoxRequest& r)
             {
                 boxes.push_back(r);
                 return answer;
             });
-        previousExit_ = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
+        previousExit = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
     }
     ~DialogCapture()
     {
-        platform::SetMessageBoxHandler(previousBox_);
-        platform::SetExitHandler(previousExit_);
+        platform::SetMessageBoxHandler(previousBox);
+        platform::SetExitHandler(previousExit);
     }
 
     std::vector<platform::MessageBoxRequest> boxes;
     platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
 
   private:
-    platform::MessageBoxHandler previousBox_;
-    platform::ExitHandler previousExit_;
+    platform::MessageBoxHandler previousBox;
+    platform::ExitHandler previousExit;
 };
 
 std::string CatchText(const std::function<void()>& raise, RaisedError::Kind kind)

@@ -139,7 +139,7 @@ HttpClient MakeFakeClient(MemoryTransport& transport)
     // The session borrows the test's transport.
     struct Borrowed : platform::HttpTransport
     {
-        explicit Borrowed(MemoryTransport& inner) : inner(inner) {}
+        explicit Borrowed(MemoryTransport& borrowed) : inner(borrowed) {}
         std::unique_ptr<platform::HttpResponse> Get(const std::string& url) override
         {
             return inner.Get(url);
