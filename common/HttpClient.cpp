@@ -70,10 +70,6 @@ std::string FileNameOf(const String& path)
     return separator == std::string::npos ? text : text.substr(separator + 1);
 }
 
-bool SameNameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && platform::EqualsNoCase(a.data(), b.data(), a.size());
-}
 
 // Reads and checks the BCF header: the tag, and a name equal to `fileName`.
 // The name is only compared, never used to build a path.
@@ -91,7 +87,7 @@ bool ReadBcfHeader(platform::HttpResponse& body, const std::string& fileName)
     std::string name(length, '\0');
     if (!ReadFull(body, name.data(), length))
         return false;
-    return SameNameNoCase(name, fileName);
+    return platform::SameNameNoCase(name, fileName);
 }
 
 constexpr char kTemporarySuffix[] = ".part";

@@ -1,5 +1,7 @@
 #include "platform/system/FileSystem.h"
 
+#include "platform/system/Ascii.h"
+
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
 
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,11 @@ std::string MapSeparators(const std::string& path)
     return out;
 }
 
+bool SameNameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && EqualsNoCase(a.data(), b.data(), a.size());
+}
+
 static bool Exists(const std::string& path)
 {
     struct stat st;
@@ -83,7 +89,7 @@ static std::string FindNoCase(const std::string& folder, const std::string& name
     std::string found;
     while (dirent* e = readdir(dir))
     {
-        if (strcasecmp(e->d_name, name.c_str()) == 0)
+        if (SameNameNoCase(e->d_name, name))
         {
             found = e->d_name;
             break;

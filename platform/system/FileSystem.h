@@ -28,6 +28,8 @@ std::string WritableProgramFileFolder();
 
 // '\' becomes '/'.
 std::string MapSeparators(const std::string& path);
+// Equal names without regard to ASCII case (in every locale).
+bool SameNameNoCase(const std::string& a, const std::string& b);
 
 // The path as it exists on disk: the exact spelling when present, else the
 // first case-insensitive match of each missing component. A path that matches

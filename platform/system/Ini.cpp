@@ -3,7 +3,6 @@
 #include "platform/system/FileSystem.h"
 
 #include <fstream>
-#include <strings.h>
 
 namespace platform
 {
@@ -65,7 +64,7 @@ std::string ReadProfileString(const std::string& iniPath, const std::string& sec
             size_t close = text.find(']');
             std::string name =
                 Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = strcasecmp(name.c_str(), section.c_str()) == 0;
+            inSection = SameNameNoCase(name, section);
             continue;
         }
         if (!inSection)
@@ -74,7 +73,7 @@ std::string ReadProfileString(const std::string& iniPath, const std::string& sec
         if (equals == std::string::npos)
             continue;
         std::string name = Trim(text.substr(0, equals));
-        if (strcasecmp(name.c_str(), key.c_str()) != 0)
+        if (!SameNameNoCase(name, key))
             continue;
         std::string value = Trim(text.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
