@@ -336,9 +336,11 @@ TEST(EventWaitTest, StressRegisterSignalUnregisterFromTwoThreads)
             for (int& v : data)
                 ++v;
             ++*total;
+            ++calls;
         }
         std::vector<int> data = std::vector<int>(16, 0);
         std::atomic<int>* total = nullptr;
+        std::atomic<int> calls{0};
     };
     std::atomic<int> total{0};
     std::atomic<int> refused{0};
@@ -360,6 +362,12 @@ TEST(EventWaitTest, StressRegisterSignalUnregisterFromTwoThreads)
                 handler->GetEvent()->Set();
             if (round % 3 == 0)
                 std::this_thread::yield();
+            // Now and then one call is let through before the handlers go, so
+            // that calls running against removals are surely part of the run.
+            if (round % 10 == 0 && !batch.empty())
+            {
+                EXPECT_TRUE(Eventually([&] { return batch.front()->calls > 0; }));
+            }
             // Unregister in an order different from registration, and free.
             for (size_t i = 0; i < batch.size(); i += 2)
                 batch[i].reset();
