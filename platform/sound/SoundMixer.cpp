@@ -171,6 +171,75 @@ void RenderUnitRun(const SoundVoice& v, uint64_t& pos, float* __restrict out, ui
     pos += static_cast<uint64_t>(count) << 32;
 }
 
+// A voice at half the output's rate (22,050 Hz content on a 44,100 Hz output)
+// standing on a whole or a half frame, with steady gains: each source frame
+// gives two output frames, the frame itself and the midpoint to the next one.
+// The shares are exactly 0 and 0.5, so the sums are those of RenderRun, and
+// the loop over source frames is contiguous. Every frame's right neighbour
+// must lie inside the data.
+template <int Bits, int Channels>
+void RenderHalfRun(const SoundVoice& v, uint64_t& pos, float* __restrict out, uint32_t count, float l, float r)
+{
+    using Sample = std::conditional_t<Bits == 16, int16_t, uint8_t>;
+    const Sample* __restrict src = reinterpret_cast<const Sample*>(v.data.get());
+    size_t i = static_cast<size_t>(pos >> 32);
+    size_t k = 0;
+    const size_t n = count;
+    // The frame at i (whole) or at i + 0.5 (midpoint) into output frame `at`.
+    auto add = [&](size_t at, size_t frame, bool midpoint)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            float s0 = SampleValue<Bits>(src[Channels * frame + c]);
+            float s = midpoint ? s0 + (SampleValue<Bits>(src[Channels * (frame + 1) + c]) - s0) * 0.5f : s0;
+            if constexpr (Channels == 1)
+            {
+                out[2 * at] += s * l;
+                out[2 * at + 1] += s * r;
+            }
+            else
+                out[2 * at + c] += s * (c == 0 ? l : r);
+        }
+    };
+    if (static_cast<uint32_t>(pos) != 0 && k < n)
+        add(k++, i++, true);
+    const size_t pairs = (n - k) / 2;
+    float* __restrict to = out + 2 * k;
+    const Sample* __restrict from = src + Channels * i;
+    for (size_t q = 0; q < pairs; ++q)
+    {
+        if constexpr (Channels == 1)
+        {
+            float s0 = SampleValue<Bits>(from[q]);
+            float mid = s0 + (SampleValue<Bits>(from[q + 1]) - s0) * 0.5f;
+            to[4 * q] += s0 * l;
+            to[4 * q + 1] += s0 * r;
+            to[4 * q + 2] += mid * l;
+            to[4 * q + 3] += mid * r;
+        }
+        else
+        {
+            float l0 = SampleValue<Bits>(from[2 * q]);
+            float r0 = SampleValue<Bits>(from[2 * q + 1]);
+            float midL = l0 + (SampleValue<Bits>(from[2 * q + 2]) - l0) * 0.5f;
+            float midR = r0 + (SampleValue<Bits>(from[2 * q + 3]) - r0) * 0.5f;
+            to[4 * q] += l0 * l;
+            to[4 * q + 1] += r0 * r;
+            to[4 * q + 2] += midL * l;
+            to[4 * q + 3] += midR * r;
+        }
+    }
+    k += 2 * pairs;
+    i += pairs;
+    bool half = false;
+    if (k < n)
+    {
+        add(k++, i, false);
+        half = true;
+    }
+    pos = (static_cast<uint64_t>(i) << 32) | (half ? 0x80000000u : 0u);
+}
+
 template <int Bits, int Channels, bool Ramp>
 void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
             float& gl, float& gr, float dl, float dr)
@@ -185,7 +254,10 @@ void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float*
     uint32_t fast = 0;
     if (pos < safeEnd)
         fast = static_cast<uint32_t>(std::min<uint64_t>(count, (safeEnd - pos + step - 1) / step));
-    if (fast > 0)
+    const bool halfStep = step == kOne / 2 && (static_cast<uint32_t>(pos) & 0x7FFFFFFFu) == 0;
+    if (fast > 0 && !Ramp && halfStep)
+        RenderHalfRun<Bits, Channels>(v, pos, out, fast, gl, gr);
+    else if (fast > 0)
         RenderRun<Bits, Channels, false, Ramp>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
     if (fast < count)
         RenderRun<Bits, Channels, true, Ramp>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);

@@ -251,6 +251,71 @@ TEST(SoundDeviceTest, InterpolatesBetweenSourceFrames)
     EXPECT_EQ(out[2 * 301], 150 * 20 + 10);
 }
 
+// Every source format at the output's rate and at half of it: whole frames as
+// they are, frames in between at the exact midpoint, in both channels.
+TEST(SoundDeviceTest, ResampledFramesAreExactForEveryFormat)
+{
+    struct Case
+    {
+        uint16_t channels;
+        uint16_t bits;
+        uint32_t rate;
+    } cases[] = {{1, 16, 44100}, {2, 16, 44100}, {1, 8, 44100}, {2, 8, 44100},
+                 {1, 16, 22050}, {2, 16, 22050}, {1, 8, 22050}, {2, 8, 22050}};
+    constexpr uint32_t kFrames = 600;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits, " << c.rate << " Hz");
+        NullSoundDevice device;
+        // Channel values as the mixer sums them: a rising saw on the left, a
+        // falling one on the right (2048 apart per frame, so midpoints are whole).
+        auto value = [&](uint32_t frame, int channel)
+        {
+            int v = int(frame % 16) * 2048 - 16384;
+            return channel == 0 ? v : -v - 2048;
+        };
+        WaveFormat f = MakePcmFormat(c.channels, c.rate, c.bits);
+        SoundBufferDesc desc;
+        desc.flags = kAllControls;
+        desc.bufferBytes = kFrames * f.blockAlign;
+        desc.format = &f;
+        SoundBuffer* raw = nullptr;
+        ASSERT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
+        BufferPtr b(raw);
+        void* data = nullptr;
+        uint32_t bytes = 0;
+        ASSERT_EQ(b->Lock(&data, &bytes), kSoundOk);
+        for (uint32_t i = 0; i < kFrames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                if (c.bits == 16)
+                    static_cast<int16_t*>(data)[i * c.channels + ch] = int16_t(value(i, ch));
+                else
+                    static_cast<uint8_t*>(data)[i * c.channels + ch] = uint8_t(value(i, ch) / 256 + 128);
+            }
+        ASSERT_EQ(b->Unlock(data, bytes), kSoundOk);
+        ASSERT_EQ(b->Play(0, kPlayLooping), kSoundOk);
+        std::vector<int16_t> out;
+        device.Step(400, &out); // past the start ramp, in blocks of odd and even lengths
+        device.Step(37, &out);
+        device.Step(300, &out);
+        const uint32_t perSource = 44100 / c.rate;
+        for (uint32_t k = 200; k < 700; ++k)
+        {
+            uint32_t frame = (k / perSource) % kFrames; // looping: the neighbour of the last is the first
+            bool midpoint = k % perSource != 0;
+            for (int side = 0; side < 2; ++side)
+            {
+                int ch = c.channels == 2 ? side : 0;
+                int expected = value(frame, ch);
+                if (midpoint)
+                    expected = (expected + value((frame + 1) % kFrames, ch)) / 2;
+                ASSERT_EQ(out[2 * k + side], expected) << "output frame " << k << " side " << side;
+            }
+        }
+    }
+}
+
 TEST(SoundDeviceTest, StartsAndStopsAreRamped)
 {
     NullSoundDevice device;
