@@ -22,15 +22,15 @@ class RaisedError : public std::exception
         Load
     };
 
-    RaisedError(Kind kind, const char* text) : kind_(kind), text_(text ? text : "") {}
-    const char* what() const noexcept override { return text_.c_str(); }
-    const char* GetText() const noexcept { return text_.c_str(); }
-    Kind GetKind() const noexcept { return kind_; }
-    bool IsLoadError() const noexcept { return kind_ == Kind::Load; }
+    RaisedError(Kind errorKind, const char* message) : kind(errorKind), text(message ? message : "") {}
+    const char* what() const noexcept override { return text.c_str(); }
+    const char* GetText() const noexcept { return text.c_str(); }
+    Kind GetKind() const noexcept { return kind; }
+    bool IsLoadError() const noexcept { return kind == Kind::Load; }
 
   private:
-    Kind kind_;
-    std::string text_;
+    Kind kind;
+    std::string text;
 };
 
 // Sets the last-error text, appends "Fatal Error: '<message>' in source file

@@ -32,5 +32,5 @@ class FileStream : public Stream
   private:
     bool OpenFile(bool forReading);
 
-    FILE* file_ = nullptr;
+    FILE* file = nullptr;
 };

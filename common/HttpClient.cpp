@@ -1,5 +1,7 @@
 #include "common/HttpClient.h"
 
+#include "platform/system/Ascii.h"
+#include "platform/system/ByteOrder.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Ini.h"
 
@@ -12,7 +14,7 @@
 namespace
 {
 
-std::atomic<bool> g_abort{false};
+std::atomic<bool> abortFlag{false};
 
 constexpr char kBcfTag[] = "BCF_101";
 constexpr size_t kBcfTagLength = 7;
@@ -49,8 +51,7 @@ bool ReadUint32(platform::HttpResponse& body, uint32_t& value)
     uint8_t bytes[4];
     if (!ReadFull(body, bytes, 4))
         return false;
-    value =
-        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    value = platform::ReadLittle32(bytes);
     return true;
 }
 
@@ -61,11 +62,6 @@ bool WriteAll(std::FILE* file, const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
-char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 // The local path's file name: what follows its last '\' or '/'.
 std::string FileNameOf(const String& path)
 {
@@ -74,15 +70,6 @@ std::string FileNameOf(const String& path)
     return separator == std::string::npos ? text : text.substr(separator + 1);
 }
 
-bool SameNameNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
-}
 
 // Reads and checks the BCF header: the tag, and a name equal to `fileName`.
 // The name is only compared, never used to build a path.
@@ -94,13 +81,31 @@ bool ReadBcfHeader(platform::HttpResponse& body, const std::string& fileName)
     uint8_t lengthBytes[2];
     if (!ReadFull(body, lengthBytes, 2))
         return false;
-    uint32_t length = uint32_t(lengthBytes[0]) | uint32_t(lengthBytes[1]) << 8;
+    uint32_t length = platform::ReadLittle16(lengthBytes);
     if (length == 0 || length >= HttpClient::kMaxNameLength)
         return false;
     std::string name(length, '\0');
     if (!ReadFull(body, name.data(), length))
         return false;
-    return SameNameNoCase(name, fileName);
+    return platform::SameNameNoCase(name, fileName);
+}
+
+constexpr char kTemporarySuffix[] = ".part";
+
+// Removes the temporary files of downloads to `target` ("<name>.part<n>",
+// without regard to case) that a killed run left behind.
+void RemoveLeftoverTemporaries(const std::string& target)
+{
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+    std::string stem = target.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporarySuffix;
+    for (const std::string& name : platform::ListFolder(folder))
+    {
+        if (name.size() <= stem.size() || !platform::EqualsNoCase(name.data(), stem.data(), stem.size()))
+            continue;
+        if (name.find_first_not_of("0123456789", stem.size()) == std::string::npos)
+            platform::RemoveFile(folder + name);
+    }
 }
 
 // A file beside `target` that no one else is using, opened for writing.
@@ -108,7 +113,7 @@ std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempora
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        temporaryPath = target + ".part" + std::to_string(attempt);
+        temporaryPath = target + kTemporarySuffix + std::to_string(attempt);
         // "x": fails when the name exists, so a leftover is never reused.
         if (std::FILE* file = std::fopen(temporaryPath.c_str(), "wbx"))
             return file;
@@ -125,7 +130,7 @@ bool IsUrlSafe(unsigned char c)
 
 void AppendEncoded(std::string& out, const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
+    static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : text)
     {
         if (IsUrlSafe(c))
@@ -135,8 +140,8 @@ void AppendEncoded(std::string& out, const std::string& text)
         else
         {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
 }
@@ -148,7 +153,7 @@ void AppendEncoded(std::string& out, const std::string& text)
 class HttpClient::SessionScope
 {
   public:
-    explicit SessionScope(HttpClient& client) : client(client), openedHere(!client.IsOpen())
+    explicit SessionScope(HttpClient& owner) : client(owner), openedHere(!owner.IsOpen())
     {
         if (openedHere)
             client.Open();
@@ -173,7 +178,7 @@ HttpClient::TransportFactory HttpClient::DefaultTransportFactory()
     return MakeCurlTransport;
 }
 
-HttpClient::HttpClient(TransportFactory factory, bool openNow) : factory(std::move(factory))
+HttpClient::HttpClient(TransportFactory transportFactory, bool openNow) : factory(std::move(transportFactory))
 {
     if (openNow)
         Open();
@@ -248,6 +253,8 @@ bool HttpClient::DownloadToFile(const String& localPath, const String& url, bool
     std::string fileName = FileNameOf(localPath);
     if (fileName.empty())
         return false;
+    std::string target = platform::ResolvePath(std::string(localPath.c_str(), size_t(localPath.GetLength())));
+    RemoveLeftoverTemporaries(target);
     SessionScope scope(*this);
     auto response = OpenUrl(url);
     if (!response)
@@ -255,14 +262,15 @@ bool HttpClient::DownloadToFile(const String& localPath, const String& url, bool
     if (packed && !ReadBcfHeader(*response, fileName))
         return false;
 
-    std::string target = platform::ResolvePath(std::string(localPath.c_str(), size_t(localPath.GetLength())));
     std::string temporary;
     std::FILE* file = CreateTemporaryBeside(target, temporary);
     if (!file)
         return false;
     bool ok = packed ? UnpackBodyToFile(*response, file, skipMode) : CopyBodyToFile(*response, file);
-    // A full disk may only show when the buffered tail is written.
-    ok = std::fflush(file) == 0 && ok;
+    // The bytes are on disk before the rename makes them the target, so a
+    // crash never leaves a target with a missing tail. A full disk may only
+    // show when the buffered tail is written.
+    ok = ok && platform::FlushToDisk(file);
     ok = std::fclose(file) == 0 && ok;
     if (ok)
         ok = platform::RenameReplace(temporary, target);
@@ -392,10 +400,10 @@ String HttpClient::GetErrorReportServer()
 
 void HttpClient::SetAbort(bool abort)
 {
-    g_abort.store(abort);
+    abortFlag.store(abort);
 }
 
 bool HttpClient::IsAborted()
 {
-    return g_abort.load();
+    return abortFlag.load();
 }

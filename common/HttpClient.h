@@ -39,7 +39,7 @@ class HttpClient
     // Uses the libcurl transport.
     HttpClient() : HttpClient(DefaultTransportFactory(), false) {}
     explicit HttpClient(std::same_as<bool> auto openNow) : HttpClient(DefaultTransportFactory(), openNow) {}
-    explicit HttpClient(TransportFactory factory, bool openNow = false);
+    explicit HttpClient(TransportFactory transportFactory, bool openNow = false);
     virtual ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

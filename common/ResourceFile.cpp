@@ -6,9 +6,9 @@ ResourceFile::ResourceFile(const String& path, const String& overridePathText, b
 {
 }
 
-ResourceFile::ResourceFile(const String& packPath, int offset, int size, bool isTextKind)
+ResourceFile::ResourceFile(const String& packPath, int offset, int size, bool isTextKind, const String& name)
     : FileStream(packPath, false, true, false), slice(true), sliceOffset(offset), sliceSize(size),
-      textKind(isTextKind)
+      textKind(isTextKind), entryName(name)
 {
 }
 

@@ -11,8 +11,8 @@ class ResourceFile : public FileStream
     // A loose file at `path`; `overridePath` (empty: none) is tried first.
     // A refused file (a name that would leave its folder) never opens.
     ResourceFile(const String& path, const String& overridePath, bool textMode, bool refused = false);
-    // `size` bytes at `offset` of the pack file `packPath`.
-    ResourceFile(const String& packPath, int offset, int size, bool textKind);
+    // `size` bytes at `offset` of the pack file `packPath`, the entry `name`.
+    ResourceFile(const String& packPath, int offset, int size, bool textKind, const String& name = String());
     ~ResourceFile() override;
 
     bool RawIsEof() const override;
@@ -36,6 +36,9 @@ class ResourceFile : public FileStream
     bool IsTextKind() const { return textKind; }
     bool IsRefused() const { return refused; }
     const String& GetOverridePath() const { return overridePath; }
+    // The name that tells what the file holds: a slice's own entry name (the
+    // path is the pack's), else the path.
+    const String& GetName() const { return slice ? entryName : GetPath(); }
 
   private:
     // The part of `count` bytes that lies inside the slice from its position.
@@ -51,4 +54,5 @@ class ResourceFile : public FileStream
     bool textKind = false;
     bool refused = false;
     String overridePath;
+    String entryName;
 };

@@ -4,7 +4,8 @@
 // for definitions, fonts and textures), one ResourceFile per name for the
 // system's life; or, in packed mode, slices of pack files. The same object runs
 // the event-wait thread, which runs registered handlers when their events are
-// signalled.
+// signalled. Sources: ResourceLocator.cpp, ResourcePack.cpp and
+// EventWaitThread.cpp.
 
 #include "common/HashMap.h"
 #include "common/HttpClient.h"
@@ -137,14 +138,18 @@ class ResourceSystem
     void StopWaitThread();
     int GetWaitHandlerCount() const;
 
-    // An error raised by a handler on the event-wait thread is kept for the
-    // main thread: this raises it again (once) on the calling thread. The
-    // frame loop calls it.
+    // Errors raised by handlers on the event-wait thread wait for the main
+    // thread: the first one whole, the later ones counted. This raises the
+    // first again on the calling thread, after a note in "Errors.txt" of how
+    // many came after it, and forgets them all. The frame loop calls it.
     void RethrowWaitThreadError();
     bool HasWaitThreadError() const;
+    // Errors raised on the thread since the last RethrowWaitThreadError.
+    int GetWaitThreadErrorCount() const;
 
   private:
     void EventWaitThreadProc();
+    void ReleaseWaitHandlers();
     ResourceFile* FindByPath(const String& path, const char* const* extensions, int count) const;
 
     bool packed = false;
@@ -161,4 +166,5 @@ class ResourceSystem
     SoundNotifyHandler* runningHandler = nullptr;
     bool stopWaitThread = false;
     std::exception_ptr waitThreadError;
+    int waitThreadErrorCount = 0;
 };

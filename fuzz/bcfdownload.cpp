@@ -7,7 +7,6 @@
 #include "platform/net/MemoryTransport.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,17 +16,26 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const fs::path& Folder()
+// The target's folder, made for each input and removed after it, so that no
+// run leaves folders behind in the temporary directory.
+struct TargetFolder
 {
-    static const fs::path folder = []
+    TargetFolder()
     {
-        std::random_device random;
-        fs::path path = fs::temp_directory_path() / ("korvanta-fuzz-bcf-" + std::to_string(random()));
+        static const std::string name = "korvanta-fuzz-bcf-" + std::to_string(std::random_device()());
+        path = fs::temp_directory_path() / name;
         fs::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
+    }
+    ~TargetFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+
+    fs::path path;
+};
 
 std::FILE* NullFile()
 {
@@ -43,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     uint8_t mode = data[0];
     bool skipMode = mode & 1;
-    static const size_t pieces[] = {1, 2, 3, 7, 64, 4096, 65536, 1 << 20};
+    static const size_t kPieces[] = {1, 2, 3, 7, 64, 4096, 65536, 1 << 20};
     platform::MemoryResponse response;
-    response.pieceSize = pieces[(mode >> 2) & 7];
+    response.pieceSize = kPieces[(mode >> 2) & 7];
     response.body.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     if (mode & 2)
@@ -65,13 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             made->Add("http://packs.test/Game.bc", response);
             return made;
         });
-    fs::path target = Folder() / "Game.brf";
+    TargetFolder folder;
+    fs::path target = folder.path / "Game.brf";
     bool ok =
         client.DownloadToFile(String(target.string().c_str()), "http://packs.test/Game.bc", true, skipMode);
-    for (const auto& entry : fs::directory_iterator(Folder()))
-        if (entry.path() != target || !ok)
-            std::abort(); // a failed download left a file, or a temporary stayed behind
-    std::error_code ignored;
-    fs::remove(target, ignored);
+    bool clean = true;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        clean = clean && ok && entry.path() == target;
+    if (!clean)
+        __builtin_trap(); // a failed download left a file, or a temporary stayed behind
     return 0;
 }

@@ -23,18 +23,18 @@ class PerTestErrorLog : public ::testing::EmptyTestEventListener
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        path_ = platform::ProgramFolder() + name;
-        platform::RemoveFile(path_);
-        SetErrorLogPath(String(path_.c_str()));
+        path = platform::ProgramFolder() + name;
+        platform::RemoveFile(path);
+        SetErrorLogPath(String(path.c_str()));
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        platform::RemoveFile(path_);
+        platform::RemoveFile(path);
         SetErrorLogPath(String());
     }
 
   private:
-    std::string path_;
+    std::string path;
 };
 
 inline bool RegisterPerTestErrorLog()

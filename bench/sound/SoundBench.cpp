@@ -1,12 +1,14 @@
 // Sound benchmarks: the mixer with 32 voices, and Ogg Vorbis decoding through
 // OggFile beside a bare libvorbisfile decode loop. After the benchmarks, a
-// summary prints CPU time per second of mixed audio and decoding speed in
-// times real time with the ratio to the bare loop.
+// summary prints the mixer's share of a core (CPU time per second of mixed
+// audio; the goal is under 0.5%) and decoding speed in times real time with
+// the ratio to the bare loop.
 
 #include "common/directx/SoundDecoders.h"
 #include "platform/sound/SoundMixer.h"
 
 #include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,12 +45,12 @@ struct MixSetup
 
     MixSetup()
     {
-        const platform::WaveFormat formats[] = {
+        const platform::WaveFormat kFormats[] = {
             platform::MakePcmFormat(1, 22050, 16), platform::MakePcmFormat(2, 44100, 16),
             platform::MakePcmFormat(1, 44100, 16), platform::MakePcmFormat(2, 22050, 8)};
         for (int i = 0; i < 32; ++i)
         {
-            const platform::WaveFormat& f = formats[i % 4];
+            const platform::WaveFormat& f = kFormats[i % 4];
             platform::SoundBufferDesc desc;
             desc.flags = platform::kBufferCtrlVolume | platform::kBufferCtrlPan;
             desc.bufferBytes = f.blockAlign * (f.samplesPerSec / 2 + 37 * i);
@@ -202,8 +204,8 @@ void PrintSummary()
     for (int i = 0; i < seconds; ++i)
         setup.MixOneSecond(out);
     double cpu = (ProcessSeconds() - c0) / seconds;
-    std::printf("\nmixer: 32 voices, 44,100 Hz stereo: %.3f ms CPU per second of audio (%.3f%% of one core; "
-                "target under 1%%)\n",
+    std::printf("\nmixer: 32 voices, 44,100 Hz stereo: %.3f ms CPU per second of audio, %.3f%% of one core "
+                "(goal: under 0.5%%)\n",
                 cpu * 1000.0, cpu * 100.0);
 
     std::vector<uint8_t> file = ReadAll(FixturePath("MusicLoop.ogg"));

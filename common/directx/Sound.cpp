@@ -19,10 +19,10 @@ const char* const kSource = "Sound";
 class SequenceLock
 {
   public:
-    SequenceLock(CriticalSection& section, bool sequence) : section(sequence ? &section : nullptr)
+    SequenceLock(CriticalSection& soundLock, bool sequence) : section(sequence ? &soundLock : nullptr)
     {
-        if (this->section)
-            this->section->Enter();
+        if (section)
+            section->Enter();
     }
     ~SequenceLock()
     {
@@ -36,22 +36,14 @@ class SequenceLock
     CriticalSection* section;
 };
 
-bool IsPlayablePcm(const platform::WaveFormat& f)
-{
-    return f.formatTag == platform::kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= platform::kFrequencyMin &&
-           f.samplesPerSec <= platform::kFrequencyMax;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- handler
 
 SoundSequenceHandler::~SoundSequenceHandler()
 {
-    if (ResourceSystem* owner = GetOwner())
-        owner->UnregisterWaitHandler(this);
+    if (ResourceSystem* resources = GetOwner())
+        resources->UnregisterWaitHandler(this);
 }
 
 void SoundSequenceHandler::OnSignal()
@@ -130,8 +122,8 @@ bool SoundInstance::IsPlaying()
 
 // ---------------------------------------------------------------- sound
 
-Sound::Sound(SoundManager* manager, ResourceFile* file, int copyCount, bool musicClass)
-    : music(musicClass), manager(manager)
+Sound::Sound(SoundManager* owner, ResourceFile* file, int copyCount, bool musicClass)
+    : music(musicClass), manager(owner)
 {
     parts[0] = file;
     copies = copyCount <= 0 ? 1 : (copyCount > kMaxCopies ? kMaxCopies : copyCount);
@@ -141,8 +133,8 @@ Sound::Sound(SoundManager* manager, ResourceFile* file, int copyCount, bool musi
     Create();
 }
 
-Sound::Sound(SoundManager* manager, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3)
-    : sequence(true), music(true), manager(manager)
+Sound::Sound(SoundManager* owner, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3)
+    : sequence(true), music(true), manager(owner)
 {
     parts[0] = part1;
     parts[1] = part2;
@@ -271,17 +263,14 @@ void Sound::Load(ResourceFile* file, int count, platform::SoundBuffer** targets)
         RaiseLoadError(String("Sound2"), relative);
     }
 
-    std::unique_ptr<SoundDecoder> decoder;
-    if (path.EndsWith(".ogg"))
-        decoder = std::make_unique<OggFile>();
-    else
-        decoder = std::make_unique<WaveFile>();
+    // A slice's path is its pack's: the entry's own name (or its bytes) tell the format.
+    std::unique_ptr<SoundDecoder> decoder = MakeSoundDecoder(file->GetName().c_str(), data, uint32_t(size));
     if (decoder->OpenMemory(data, static_cast<uint32_t>(size)))
     {
         decoder->Reset();
         if (decoder->GetSize() != 0)
         {
-            if (!IsPlayablePcm(*decoder->GetFormat()))
+            if (!platform::IsPlayableFormat(*decoder->GetFormat()))
                 AppendErrorLog(String("Unplayable sound format in file: ") + relative);
             else
             {

@@ -19,7 +19,7 @@ class SoundManager;
 class SoundSequenceHandler : public SoundNotifyHandler
 {
   public:
-    explicit SoundSequenceHandler(Sound* sound) : sound(sound) {}
+    explicit SoundSequenceHandler(Sound* served) : sound(served) {}
     ~SoundSequenceHandler() override;
     void OnSignal() override;
 
@@ -33,7 +33,7 @@ class SoundInstance
   public:
     static constexpr uint32_t kLoop = 0x01;
 
-    explicit SoundInstance(Sound* sound) : sound(sound) {}
+    explicit SoundInstance(Sound* played) : sound(played) {}
     virtual ~SoundInstance() = default;
 
     bool Play(int extra = 0);
@@ -69,9 +69,9 @@ class Sound
     static constexpr int kMaxCopies = 3;
 
     // A plain sound of one file with 1 to 3 copies.
-    Sound(SoundManager* manager, ResourceFile* file, int copies, bool music);
+    Sound(SoundManager* owner, ResourceFile* file, int copies, bool music);
     // A sequence sound of up to three parts (music).
-    Sound(SoundManager* manager, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3);
+    Sound(SoundManager* owner, ResourceFile* part1, ResourceFile* part2, ResourceFile* part3);
     virtual ~Sound();
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;

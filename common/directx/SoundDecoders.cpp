@@ -1,22 +1,22 @@
 #include "common/directx/SoundDecoders.h"
 
+#include "platform/system/ByteOrder.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+static_assert(sizeof(ogg_int64_t) == sizeof(int64_t) && ogg_int64_t(-1) < 0,
+              "OggFile::MemorySeek stands for libvorbisfile's seek callback");
+
 namespace
 {
 
-uint16_t Read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Read32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using platform::ReadLittle16;
+using platform::ReadLittle32;
 
 bool Write16(std::FILE* f, uint16_t v)
 {
@@ -153,7 +153,7 @@ bool WaveFile::FindChunk(uint32_t from, const char* id, uint32_t* body, uint32_t
     while (riffEnd >= 8 && at <= riffEnd - 8)
     {
         const uint8_t* header = memory + at;
-        uint32_t chunkSize = Read32(header + 4);
+        uint32_t chunkSize = ReadLittle32(header + 4);
         uint32_t start = at + 8;
         if (chunkSize > riffEnd - start)
             return false; // runs past the file: a malformed chunk ends the search
@@ -176,25 +176,25 @@ bool WaveFile::ReadHeader()
     if (memorySize < 12 || std::memcmp(memory, "RIFF", 4) != 0 || std::memcmp(memory + 8, "WAVE", 4) != 0)
         return false;
     // A RIFF size larger than the file is cut to the file.
-    uint32_t riffSize = Read32(memory + 4);
+    uint32_t riffSize = ReadLittle32(memory + 4);
     riffEnd = static_cast<uint32_t>(std::min<uint64_t>(8ull + riffSize, memorySize));
     uint32_t body = 0, size = 0;
     if (!FindChunk(12, "fmt ", &body, &size) || size < 16)
         return false;
     const uint8_t* p = memory + body;
-    format.formatTag = Read16(p);
-    format.channels = Read16(p + 2);
-    format.samplesPerSec = Read32(p + 4);
-    format.avgBytesPerSec = Read32(p + 8);
-    format.blockAlign = Read16(p + 12);
-    format.bitsPerSample = Read16(p + 14);
+    format.formatTag = ReadLittle16(p);
+    format.channels = ReadLittle16(p + 2);
+    format.samplesPerSec = ReadLittle32(p + 4);
+    format.avgBytesPerSec = ReadLittle32(p + 8);
+    format.blockAlign = ReadLittle16(p + 12);
+    format.bitsPerSample = ReadLittle16(p + 14);
     format.extraSize = 0;
     extra.clear();
     if (format.formatTag != platform::kWaveFormatPcm)
     {
         if (size < 18)
             return false;
-        uint16_t extraSize = Read16(p + 16);
+        uint16_t extraSize = ReadLittle16(p + 16);
         if (extraSize > size - 18)
             return false; // every extra byte must be inside the chunk
         format.extraSize = extraSize;
@@ -328,12 +328,18 @@ bool WaveFile::Close()
 
 // ---------------------------------------------------------------- OggFile
 
-OggFile::OggFile()
+struct OggFile::Vorbis
 {
-    callbacks.read_func = &OggFile::MemoryRead;
-    callbacks.seek_func = &OggFile::MemorySeek;
-    callbacks.close_func = &OggFile::MemoryClose;
-    callbacks.tell_func = &OggFile::MemoryTell;
+    OggVorbis_File stream{};
+    ov_callbacks callbacks{};
+};
+
+OggFile::OggFile() : vorbis(std::make_unique<Vorbis>())
+{
+    vorbis->callbacks.read_func = &OggFile::MemoryRead;
+    vorbis->callbacks.seek_func = &OggFile::MemorySeek;
+    vorbis->callbacks.close_func = &OggFile::MemoryClose;
+    vorbis->callbacks.tell_func = &OggFile::MemoryTell;
 }
 
 OggFile::~OggFile()
@@ -354,18 +360,18 @@ size_t OggFile::MemoryRead(void* ptr, size_t size, size_t count, void* source)
     return wanted;
 }
 
-int OggFile::MemorySeek(void* source, ogg_int64_t offset, int whence)
+int OggFile::MemorySeek(void* source, int64_t offset, int whence)
 {
     auto* self = static_cast<OggFile*>(source);
     if (!self || !self->memoryData)
         return -1;
-    ogg_int64_t base = 0;
+    int64_t base = 0;
     if (whence == SEEK_CUR)
         base = self->memoryPosition;
     else if (whence == SEEK_END)
         base = self->memorySize;
-    ogg_int64_t target = base + offset;
-    self->memoryPosition = static_cast<uint32_t>(std::clamp<ogg_int64_t>(target, 0, self->memorySize));
+    int64_t target = base + offset;
+    self->memoryPosition = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, self->memorySize));
     return 0;
 }
 
@@ -397,7 +403,7 @@ bool OggFile::OpenMemory(const void* data, uint32_t bytes)
     memoryData = static_cast<const uint8_t*>(data);
     memorySize = bytes;
     memoryPosition = 0;
-    if (ov_open_callbacks(this, &stream, nullptr, 0, callbacks) != 0)
+    if (ov_open_callbacks(this, &vorbis->stream, nullptr, 0, vorbis->callbacks) != 0)
     {
         // A failed open leaves nothing to clear.
         memoryData = nullptr;
@@ -415,7 +421,7 @@ bool OggFile::OpenFile(const char* path)
     std::FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
-    if (ov_open(f, &stream, nullptr, 0) != 0)
+    if (ov_open(f, &vorbis->stream, nullptr, 0) != 0)
     {
         std::fclose(f); // libvorbisfile closes the file only after a successful open
         return false;
@@ -434,12 +440,12 @@ bool OggFile::FinishOpen()
 
 bool OggFile::ReadFormat()
 {
-    vorbis_info* info = ov_info(&stream, -1);
-    if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0 || !ov_seekable(&stream))
+    vorbis_info* info = ov_info(&vorbis->stream, -1);
+    if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0 || !ov_seekable(&vorbis->stream))
         return false;
     format =
         platform::MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
-    ogg_int64_t samples = ov_pcm_total(&stream, 0);
+    ogg_int64_t samples = ov_pcm_total(&vorbis->stream, 0);
     if (samples < 0)
         return false;
     // A length field claiming more than we would ever hold is refused rather than allocated.
@@ -454,7 +460,7 @@ bool OggFile::Reset()
 {
     if (!open)
         return false;
-    return ov_pcm_seek(&stream, 0) == 0;
+    return ov_pcm_seek(&vorbis->stream, 0) == 0;
 }
 
 bool OggFile::Read(void* destination, uint32_t bytes, uint32_t* delivered)
@@ -467,7 +473,7 @@ bool OggFile::Read(void* destination, uint32_t bytes, uint32_t* delivered)
     {
         uint32_t want = std::min<uint32_t>(bytes - total, 1u << 20);
         int bitstream = 0;
-        long got = ov_read(&stream, out + total, static_cast<int>(want), 0, 2, 1, &bitstream);
+        long got = ov_read(&vorbis->stream, out + total, static_cast<int>(want), 0, 2, 1, &bitstream);
         if (got <= 0)
             break; // the end, or a decoding error
         total += static_cast<uint32_t>(got);
@@ -481,7 +487,7 @@ bool OggFile::Close()
 {
     if (open)
     {
-        ov_clear(&stream);
+        ov_clear(&vorbis->stream);
         open = false;
         size = 0;
     }
@@ -496,4 +502,23 @@ uint32_t OggFile::GetSize()
 const platform::WaveFormat* OggFile::GetFormat()
 {
     return &format;
+}
+
+// ---------------------------------------------------------------- choice
+
+std::unique_ptr<SoundDecoder> MakeSoundDecoder(const char* name, const void* data, uint32_t size)
+{
+    const char* base = name ? name : "";
+    for (const char* c = base; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            base = c + 1;
+    const char* dot = std::strrchr(base, '.');
+    bool ogg = false;
+    if (dot)
+        ogg = std::strcmp(dot, ".ogg") == 0;
+    else
+        ogg = data && size >= 4 && std::memcmp(data, "OggS", 4) == 0;
+    if (ogg)
+        return std::make_unique<OggFile>();
+    return std::make_unique<WaveFile>();
 }

@@ -5,12 +5,11 @@
 
 #include "platform/sound/WaveFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
-
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
 
 class SoundDecoder
 {
@@ -99,7 +98,7 @@ class OggFile : public SoundDecoder
     // libvorbisfile's callbacks over the memory source (fread, fseek, fclose
     // and ftell on the buffer).
     static size_t MemoryRead(void* ptr, size_t size, size_t count, void* source);
-    static int MemorySeek(void* source, ogg_int64_t offset, int whence);
+    static int MemorySeek(void* source, int64_t offset, int whence);
     static int MemoryClose(void* source);
     static long MemoryTell(void* source);
 
@@ -107,16 +106,23 @@ class OggFile : public SoundDecoder
     static constexpr uint32_t kMaxDecodedBytes = 1u << 28;
 
   private:
+    // libvorbisfile's stream state, kept out of this header.
+    struct Vorbis;
+
     bool ReadFormat();
     // Marks the stream open and reads its format; closes it again on failure.
     bool FinishOpen();
 
     bool open = false;
-    OggVorbis_File stream{};
+    std::unique_ptr<Vorbis> vorbis;
     const uint8_t* memoryData = nullptr;
     uint32_t memorySize = 0;
     uint32_t memoryPosition = 0;
-    ov_callbacks callbacks{};
     platform::WaveFormat format;
     uint32_t size = 0;
 };
+
+// The decoder for a sound file: by the extension of its name (".ogg", in this
+// case only, is Ogg Vorbis; any other is RIFF/WAVE), or by its first bytes
+// when the name has none (pack entries).
+std::unique_ptr<SoundDecoder> MakeSoundDecoder(const char* name, const void* data, uint32_t size);

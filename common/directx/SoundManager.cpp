@@ -12,15 +12,15 @@ const char* const kSource = "SoundManager";
 
 } // namespace
 
-SoundManager::SoundManager(void* window, ResourceSystem* resources)
-    : resources(resources), device(platform::CreateSoundDevice())
+SoundManager::SoundManager(void* window, ResourceSystem* resourceSystem)
+    : resources(resourceSystem), device(platform::CreateSoundDevice())
 {
     Start(window);
 }
 
-SoundManager::SoundManager(void* window, ResourceSystem* resources,
-                           std::unique_ptr<platform::SoundDevice> device)
-    : resources(resources), device(std::move(device))
+SoundManager::SoundManager(void* window, ResourceSystem* resourceSystem,
+                           std::unique_ptr<platform::SoundDevice> soundDevice)
+    : resources(resourceSystem), device(std::move(soundDevice))
 {
     Start(window);
 }

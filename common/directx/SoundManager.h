@@ -18,9 +18,9 @@ class SoundManager
 {
   public:
     // The default output device.
-    SoundManager(void* window, ResourceSystem* resources);
+    SoundManager(void* window, ResourceSystem* resourceSystem);
     // A given device (tests pass the null device); a null device means silence.
-    SoundManager(void* window, ResourceSystem* resources, std::unique_ptr<platform::SoundDevice> device);
+    SoundManager(void* window, ResourceSystem* resourceSystem, std::unique_ptr<platform::SoundDevice> soundDevice);
     virtual ~SoundManager();
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;

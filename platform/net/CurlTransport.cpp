@@ -1,5 +1,7 @@
 #include "platform/net/HttpTransport.h"
 
+#include "platform/system/Ascii.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -41,8 +43,8 @@ std::string AllowedScheme(const std::string& url)
         if (!hasUser && !hasPassword && curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
         {
             scheme = part;
-            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                           [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+            for (char& c : scheme)
+                c = AsciiLower(c);
             if (scheme != "http" && scheme != "https")
                 scheme.clear();
         }
@@ -59,7 +61,7 @@ std::string AllowedScheme(const std::string& url)
 class Transfer
 {
   public:
-    explicit Transfer(const HttpOptions& options) : options(options) {}
+    explicit Transfer(const HttpOptions& settings) : options(settings) {}
 
     ~Transfer()
     {
@@ -269,8 +271,8 @@ class Transfer
 class CurlResponse : public HttpResponse
 {
   public:
-    CurlResponse(std::unique_ptr<Transfer> transfer, int status)
-        : transfer(std::move(transfer)), status(status), contentLength(this->transfer->ContentLength())
+    CurlResponse(std::unique_ptr<Transfer> started, int finalStatus)
+        : transfer(std::move(started)), status(finalStatus), contentLength(transfer->ContentLength())
     {
     }
 
@@ -310,7 +312,7 @@ bool IsSafeHeaderValue(const std::string& text)
 class CurlTransport : public HttpTransport
 {
   public:
-    explicit CurlTransport(const HttpOptions& options) : options(options) {}
+    explicit CurlTransport(const HttpOptions& settings) : options(settings) {}
 
     std::unique_ptr<HttpResponse> Get(const std::string& url) override
     {

@@ -11,7 +11,7 @@ namespace
 class MemoryBody : public HttpResponse
 {
   public:
-    explicit MemoryBody(const MemoryResponse& response) : response(response) {}
+    explicit MemoryBody(const MemoryResponse& served) : response(served) {}
 
     int GetStatus() const override { return response.status; }
     int64_t GetContentLength() const override { return response.contentLength; }

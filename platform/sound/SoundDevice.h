@@ -74,6 +74,15 @@ constexpr uint32_t kFrequencyOriginal = 0;
 constexpr uint32_t kFrequencyMin = 100;
 constexpr uint32_t kFrequencyMax = 200000;
 
+// A format secondary buffers take: PCM, mono or stereo, 8 or 16 bits, its
+// block alignment matching, its rate within the frequency range.
+inline bool IsPlayableFormat(const WaveFormat& f)
+{
+    return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.blockAlign == f.channels * f.bitsPerSample / 8 &&
+           f.samplesPerSec >= kFrequencyMin && f.samplesPerSec <= kFrequencyMax;
+}
+
 // The notification offset that means "when the buffer stops".
 constexpr uint32_t kNotifyOffsetStop = 0xFFFFFFFFu;
 

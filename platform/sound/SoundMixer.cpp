@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace platform
 {
@@ -59,14 +60,6 @@ namespace
 
 constexpr uint64_t kOne = 1ull << 32;
 
-bool IsPlayableFormat(const WaveFormat& f)
-{
-    return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.samplesPerSec >= kFrequencyMin &&
-           f.samplesPerSec <= kFrequencyMax;
-}
-
 bool IsOutputFormat(const WaveFormat& f)
 {
     return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
@@ -74,7 +67,7 @@ bool IsOutputFormat(const WaveFormat& f)
            f.samplesPerSec <= 192000;
 }
 
-template <int Bits> inline float ReadSample(const uint8_t* data, uint32_t index)
+template <int Bits> inline float ReadSample(const uint8_t* __restrict data, uint32_t index)
 {
     if constexpr (Bits == 16)
         return static_cast<float>(reinterpret_cast<const int16_t*>(data)[index]);
@@ -82,14 +75,26 @@ template <int Bits> inline float ReadSample(const uint8_t* data, uint32_t index)
         return static_cast<float>((static_cast<int>(data[index]) - 128) * 256);
 }
 
+// The samples of one frame's channel as the mixer sums them.
+template <int Bits> inline float SampleValue(std::conditional_t<Bits == 16, int16_t, uint8_t> sample)
+{
+    if constexpr (Bits == 16)
+        return static_cast<float>(sample);
+    else
+        return static_cast<float>((static_cast<int>(sample) - 128) * 256);
+}
+
 // Renders `count` frames from `pos` into the stereo accumulator; the caller
 // keeps every read position below the end of the data. `Edge` handles the
-// last source frame, whose neighbour wraps (looping) or repeats.
-template <int Bits, int Channels, bool Edge>
-void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+// last source frame, whose neighbour wraps (looping) or repeats. `Ramp`:
+// the gains move by `dl` and `dr` each frame, else they stay.
+template <int Bits, int Channels, bool Edge, bool Ramp>
+void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* __restrict out, uint32_t count,
                float& gl, float& gr, float dl, float dr)
 {
-    const uint8_t* data = v.data.get();
+    // The output never overlaps the samples: with that said, the sums stay in
+    // registers instead of being reloaded after every store.
+    const uint8_t* __restrict data = v.data.get();
     const uint32_t last = v.frames - 1;
     const float toFraction = 1.0f / 2147483648.0f;
     float l = gl, r = gr;
@@ -118,8 +123,11 @@ void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, flo
             out[2 * k] += sl * l;
             out[2 * k + 1] += sr * r;
         }
-        l += dl;
-        r += dr;
+        if constexpr (Ramp)
+        {
+            l += dl;
+            r += dr;
+        }
         p += step;
     }
     gl = l;
@@ -127,38 +135,161 @@ void RenderRun(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, flo
     pos = p;
 }
 
+// A voice at the output's rate standing on a whole frame reads every source
+// frame as it is: the neighbour's share is exactly zero, so skipping it gives
+// the same sums, and the loop runs over contiguous frames.
+template <int Bits, int Channels, bool Ramp>
+void RenderUnitRun(const SoundVoice& v, uint64_t& pos, float* __restrict out, uint32_t count, float& gl, float& gr,
+                   float dl, float dr)
+{
+    using Sample = std::conditional_t<Bits == 16, int16_t, uint8_t>;
+    const Sample* __restrict src =
+        reinterpret_cast<const Sample*>(v.data.get()) + static_cast<size_t>(pos >> 32) * Channels;
+    float l = gl, r = gr;
+    const size_t n = count;
+    for (size_t k = 0; k < n; ++k)
+    {
+        if constexpr (Channels == 1)
+        {
+            float s = SampleValue<Bits>(src[k]);
+            out[2 * k] += s * l;
+            out[2 * k + 1] += s * r;
+        }
+        else
+        {
+            out[2 * k] += SampleValue<Bits>(src[2 * k]) * l;
+            out[2 * k + 1] += SampleValue<Bits>(src[2 * k + 1]) * r;
+        }
+        if constexpr (Ramp)
+        {
+            l += dl;
+            r += dr;
+        }
+    }
+    gl = l;
+    gr = r;
+    pos += static_cast<uint64_t>(count) << 32;
+}
+
+// A voice at half the output's rate (22,050 Hz content on a 44,100 Hz output)
+// standing on a whole or a half frame, with steady gains: each source frame
+// gives two output frames, the frame itself and the midpoint to the next one.
+// The shares are exactly 0 and 0.5, so the sums are those of RenderRun, and
+// the loop over source frames is contiguous. Every frame's right neighbour
+// must lie inside the data.
 template <int Bits, int Channels>
+void RenderHalfRun(const SoundVoice& v, uint64_t& pos, float* __restrict out, uint32_t count, float l, float r)
+{
+    using Sample = std::conditional_t<Bits == 16, int16_t, uint8_t>;
+    const Sample* __restrict src = reinterpret_cast<const Sample*>(v.data.get());
+    size_t i = static_cast<size_t>(pos >> 32);
+    size_t k = 0;
+    const size_t n = count;
+    // The frame at i (whole) or at i + 0.5 (midpoint) into output frame `at`.
+    auto add = [&](size_t at, size_t frame, bool midpoint)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            float s0 = SampleValue<Bits>(src[Channels * frame + c]);
+            float s = midpoint ? s0 + (SampleValue<Bits>(src[Channels * (frame + 1) + c]) - s0) * 0.5f : s0;
+            if constexpr (Channels == 1)
+            {
+                out[2 * at] += s * l;
+                out[2 * at + 1] += s * r;
+            }
+            else
+                out[2 * at + c] += s * (c == 0 ? l : r);
+        }
+    };
+    if (static_cast<uint32_t>(pos) != 0 && k < n)
+        add(k++, i++, true);
+    const size_t pairs = (n - k) / 2;
+    float* __restrict to = out + 2 * k;
+    const Sample* __restrict from = src + Channels * i;
+    for (size_t q = 0; q < pairs; ++q)
+    {
+        if constexpr (Channels == 1)
+        {
+            float s0 = SampleValue<Bits>(from[q]);
+            float mid = s0 + (SampleValue<Bits>(from[q + 1]) - s0) * 0.5f;
+            to[4 * q] += s0 * l;
+            to[4 * q + 1] += s0 * r;
+            to[4 * q + 2] += mid * l;
+            to[4 * q + 3] += mid * r;
+        }
+        else
+        {
+            float l0 = SampleValue<Bits>(from[2 * q]);
+            float r0 = SampleValue<Bits>(from[2 * q + 1]);
+            float midL = l0 + (SampleValue<Bits>(from[2 * q + 2]) - l0) * 0.5f;
+            float midR = r0 + (SampleValue<Bits>(from[2 * q + 3]) - r0) * 0.5f;
+            to[4 * q] += l0 * l;
+            to[4 * q + 1] += r0 * r;
+            to[4 * q + 2] += midL * l;
+            to[4 * q + 3] += midR * r;
+        }
+    }
+    k += 2 * pairs;
+    i += pairs;
+    bool half = false;
+    if (k < n)
+    {
+        add(k++, i, false);
+        half = true;
+    }
+    pos = (static_cast<uint64_t>(i) << 32) | (half ? 0x80000000u : 0u);
+}
+
+template <int Bits, int Channels, bool Ramp>
 void Render(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
             float& gl, float& gr, float dl, float dr)
 {
+    if (step == kOne && static_cast<uint32_t>(pos) == 0)
+    {
+        RenderUnitRun<Bits, Channels, Ramp>(v, pos, out, count, gl, gr, dl, dr);
+        return;
+    }
     // Frames whose right neighbour is inside the data take the plain loop.
     const uint64_t safeEnd = static_cast<uint64_t>(v.frames - 1) << 32;
     uint32_t fast = 0;
     if (pos < safeEnd)
         fast = static_cast<uint32_t>(std::min<uint64_t>(count, (safeEnd - pos + step - 1) / step));
-    if (fast > 0)
-        RenderRun<Bits, Channels, false>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
+    const bool halfStep = step == kOne / 2 && (static_cast<uint32_t>(pos) & 0x7FFFFFFFu) == 0;
+    if (fast > 0 && !Ramp && halfStep)
+        RenderHalfRun<Bits, Channels>(v, pos, out, fast, gl, gr);
+    else if (fast > 0)
+        RenderRun<Bits, Channels, false, Ramp>(v, loop, pos, step, out, fast, gl, gr, dl, dr);
     if (fast < count)
-        RenderRun<Bits, Channels, true>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);
+        RenderRun<Bits, Channels, true, Ramp>(v, loop, pos, step, out + 2 * fast, count - fast, gl, gr, dl, dr);
+}
+
+template <bool Ramp>
+void RenderFormat(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
+                  float& gl, float& gr, float dl, float dr)
+{
+    if (v.format.bitsPerSample == 16)
+    {
+        if (v.format.channels == 1)
+            Render<16, 1, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+        else
+            Render<16, 2, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+    }
+    else
+    {
+        if (v.format.channels == 1)
+            Render<8, 1, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+        else
+            Render<8, 2, Ramp>(v, loop, pos, step, out, count, gl, gr, dl, dr);
+    }
 }
 
 void RenderAny(const SoundVoice& v, bool loop, uint64_t& pos, uint64_t step, float* out, uint32_t count,
                float& gl, float& gr, float dl, float dr)
 {
-    if (v.format.bitsPerSample == 16)
-    {
-        if (v.format.channels == 1)
-            Render<16, 1>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-        else
-            Render<16, 2>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-    }
+    if (dl != 0.0f || dr != 0.0f)
+        RenderFormat<true>(v, loop, pos, step, out, count, gl, gr, dl, dr);
     else
-    {
-        if (v.format.channels == 1)
-            Render<8, 1>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-        else
-            Render<8, 2>(v, loop, pos, step, out, count, gl, gr, dl, dr);
-    }
+        RenderFormat<false>(v, loop, pos, step, out, count, gl, gr, dl, dr);
 }
 
 // Frames that can be rendered from `pos` before the end of the data.
@@ -254,7 +385,7 @@ void BeginTail(SoundVoice& v)
 class PrimaryBuffer : public SoundBuffer
 {
   public:
-    explicit PrimaryBuffer(std::shared_ptr<SoundMixer> mixer) : mixer(std::move(mixer)) {}
+    explicit PrimaryBuffer(std::shared_ptr<SoundMixer> owner) : mixer(std::move(owner)) {}
 
     int32_t GetFormat(WaveFormat* format) override
     {
@@ -306,11 +437,11 @@ class PrimaryBuffer : public SoundBuffer
 class SecondaryBuffer : public SoundBuffer
 {
   public:
-    SecondaryBuffer(std::shared_ptr<SoundMixer> mixer, std::unique_ptr<SoundVoice> voice)
-        : mixer(std::move(mixer)), voice(std::move(voice))
+    SecondaryBuffer(std::shared_ptr<SoundMixer> owner, std::unique_ptr<SoundVoice> state)
+        : mixer(std::move(owner)), voice(std::move(state))
     {
-        std::lock_guard<std::mutex> guard(this->mixer->lock);
-        this->mixer->voices.push_back(this->voice.get());
+        std::lock_guard<std::mutex> guard(mixer->lock);
+        mixer->voices.push_back(voice.get());
     }
 
     ~SecondaryBuffer() override
@@ -519,7 +650,7 @@ class SecondaryBuffer : public SoundBuffer
 
 } // namespace
 
-SoundMixer::SoundMixer(const WaveFormat& output) : output(output) {}
+SoundMixer::SoundMixer(const WaveFormat& outputFormat) : output(outputFormat) {}
 
 WaveFormat SoundMixer::GetOutputFormat()
 {

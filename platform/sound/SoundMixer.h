@@ -51,7 +51,7 @@ struct SoundVoice
 class SoundMixer
 {
   public:
-    explicit SoundMixer(const WaveFormat& output);
+    explicit SoundMixer(const WaveFormat& outputFormat);
 
     WaveFormat GetOutputFormat();
     void SetOutputFormat(const WaveFormat& output);

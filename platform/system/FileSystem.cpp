@@ -1,12 +1,14 @@
 #include "platform/system/FileSystem.h"
 
+#include "platform/system/Ascii.h"
+
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +18,18 @@
 namespace platform
 {
 
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
+}
+
 const std::string& ProgramFolder()
 {
     static const std::string folder = []
     {
-        std::vector<char> buf(PATH_MAX + 1);
-        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-        std::string exe = n > 0 ? std::string(buf.data(), size_t(n)) : std::string("./");
+        std::string exe = ExecutablePath();
         size_t slash = exe.rfind('/');
         return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
     }();
@@ -62,6 +69,11 @@ std::string MapSeparators(const std::string& path)
     return out;
 }
 
+bool SameNameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && EqualsNoCase(a.data(), b.data(), a.size());
+}
+
 static bool Exists(const std::string& path)
 {
     struct stat st;
@@ -77,7 +89,7 @@ static std::string FindNoCase(const std::string& folder, const std::string& name
     std::string found;
     while (dirent* e = readdir(dir))
     {
-        if (strcasecmp(e->d_name, name.c_str()) == 0)
+        if (SameNameNoCase(e->d_name, name))
         {
             found = e->d_name;
             break;
@@ -107,8 +119,11 @@ std::string ResolvePath(const std::string& path)
             if (!Exists(candidate))
             {
                 std::string match = FindNoCase(out.empty() ? "." : out, part);
+                // Nothing matches from here on: the rest stays as given, after
+                // the corrections made so far (a new file lands in the folder
+                // that exists).
                 if (match.empty())
-                    return mapped; // nothing matches from here on
+                    return out + mapped.substr(pos);
                 candidate = out + match;
             }
             out = candidate;
@@ -163,7 +178,32 @@ bool CreateFolder(const std::string& path)
     if (slash != std::string::npos && slash > 0 && !CreateFolder(mapped.substr(0, slash)))
         return false;
     std::string resolved = ResolvePath(mapped);
-    return mkdir(resolved.c_str(), 0755) == 0 || errno == EEXIST;
+    if (mkdir(resolved.c_str(), 0755) == 0)
+        return true;
+    // Made meanwhile by someone else is fine; a file standing there is not.
+    struct stat st;
+    return errno == EEXIST && stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(ResolvePath(path).c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+bool FlushToDisk(std::FILE* file)
+{
+    if (!file)
+        return false;
+    bool ok = std::fflush(file) == 0;
+    return fsync(fileno(file)) == 0 && ok;
 }
 
 } // namespace platform

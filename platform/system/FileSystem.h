@@ -4,11 +4,15 @@
 // case-insensitively, one component at a time.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform
 {
 
+// The running executable's full path; empty when the system does not tell.
+std::string ExecutablePath();
 // Folder of the running executable, with a trailing '/'.
 const std::string& ProgramFolder();
 
@@ -24,6 +28,8 @@ std::string WritableProgramFileFolder();
 
 // '\' becomes '/'.
 std::string MapSeparators(const std::string& path);
+// Equal names without regard to ASCII case (in every locale).
+bool SameNameNoCase(const std::string& a, const std::string& b);
 
 // The path as it exists on disk: the exact spelling when present, else the
 // first case-insensitive match of each missing component. A path that matches
@@ -37,7 +43,13 @@ int64_t FileSize(const std::string& path);
 bool RemoveFile(const std::string& path);
 // Replaces `to` atomically by `from` (both in the same folder).
 bool RenameReplace(const std::string& from, const std::string& to);
-// Creates the folder and any missing parents; true when it exists afterwards.
+// Creates the folder and any missing parents; true when it exists afterwards
+// (false when a file stands at the path or on the way).
 bool CreateFolder(const std::string& path);
+// The names in a folder (without "." and ".."); empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
+// Writes what the runtime still buffers for `file` and waits until the
+// system has it on disk; false when either fails.
+bool FlushToDisk(std::FILE* file);
 
 } // namespace platform

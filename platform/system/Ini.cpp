@@ -2,11 +2,7 @@
 
 #include "platform/system/FileSystem.h"
 
-#include <climits>
 #include <fstream>
-#include <strings.h>
-#include <unistd.h>
-#include <vector>
 
 namespace platform
 {
@@ -25,11 +21,10 @@ std::string IniPathForExecutable(const std::string& executablePath)
 
 std::string ProgramIniPath()
 {
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
+    std::string exe = ExecutablePath();
+    if (exe.empty())
         return ProgramFolder() + "korvanta.ini";
-    return IniPathForExecutable(std::string(buf.data(), size_t(n)));
+    return IniPathForExecutable(exe);
 }
 
 static std::string Trim(const std::string& text)
@@ -69,7 +64,7 @@ std::string ReadProfileString(const std::string& iniPath, const std::string& sec
             size_t close = text.find(']');
             std::string name =
                 Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = strcasecmp(name.c_str(), section.c_str()) == 0;
+            inSection = SameNameNoCase(name, section);
             continue;
         }
         if (!inSection)
@@ -78,7 +73,7 @@ std::string ReadProfileString(const std::string& iniPath, const std::string& sec
         if (equals == std::string::npos)
             continue;
         std::string name = Trim(text.substr(0, equals));
-        if (strcasecmp(name.c_str(), key.c_str()) != 0)
+        if (!SameNameNoCase(name, key))
             continue;
         std::string value = Trim(text.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&

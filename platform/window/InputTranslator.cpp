@@ -126,8 +126,8 @@ template <typename Sink> void ForEachUtf16Unit(const char* text, Sink sink)
             continue; // resume at the byte that broke the sequence
         }
         p += extra;
-        static const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         {
             continue;
         }

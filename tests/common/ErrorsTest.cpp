@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -24,26 +26,26 @@ class DialogCapture
   public:
     DialogCapture()
     {
-        previousBox_ = platform::SetMessageBoxHandler(
+        previousBox = platform::SetMessageBoxHandler(
             [this](const platform::MessageBoxRequest& r)
             {
                 boxes.push_back(r);
                 return answer;
             });
-        previousExit_ = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
+        previousExit = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
     }
     ~DialogCapture()
     {
-        platform::SetMessageBoxHandler(previousBox_);
-        platform::SetExitHandler(previousExit_);
+        platform::SetMessageBoxHandler(previousBox);
+        platform::SetExitHandler(previousExit);
     }
 
     std::vector<platform::MessageBoxRequest> boxes;
     platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
 
   private:
-    platform::MessageBoxHandler previousBox_;
-    platform::ExitHandler previousExit_;
+    platform::MessageBoxHandler previousBox;
+    platform::ExitHandler previousExit;
 };
 
 std::string CatchText(const std::function<void()>& raise, RaisedError::Kind kind)
@@ -63,13 +65,17 @@ std::string CatchText(const std::function<void()>& raise, RaisedError::Kind kind
 
 } // namespace
 
-// The fatal log lives for the whole process, so one test covers its growth.
+// The fatal log lives for the whole process and is never cleared: each entry
+// is checked against what the log held before, so the test passes in any
+// order and when repeated.
 TEST(Errors, FatalErrorsAccumulateAndLoadErrorsStandApart)
 {
+    const std::string before = GetFatalErrorLogText().c_str();
+    const std::string lead = before.empty() ? "" : before + "\r\n\r\n";
     std::string first = CatchText([] { RaiseFatalError(String("D3DERR_INVALIDCALL"), "Graphics", 120); },
                                   RaisedError::Kind::Fatal);
-    EXPECT_EQ(first, "Fatal Error: 'D3DERR_INVALIDCALL' in source file "
-                     "'Graphics' at line 120");
+    EXPECT_EQ(first, lead + "Fatal Error: 'D3DERR_INVALIDCALL' in source file "
+                            "'Graphics' at line 120");
     EXPECT_STREQ(GetLastErrorText().c_str(), "D3DERR_INVALIDCALL");
 
     std::string second =
@@ -91,6 +97,29 @@ TEST(Errors, FatalErrorsAccumulateAndLoadErrorsStandApart)
                           "88.\n\n Have to abort...";
     EXPECT_EQ(required, second + "\r\n\r\nFatal Error: '" + message + "' in source file 'Common' at line 75");
     EXPECT_EQ(GetLastErrorText().c_str(), message);
+}
+
+// The first fatal error of a process throws its entry alone: checked in a
+// process of its own, whose log is still empty.
+TEST(Errors, FirstFatalErrorOfAProcessThrowsItsEntryAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string thrown;
+            try
+            {
+                RaiseFatalError(String("D3DERR_INVALIDCALL"), "Graphics", 120);
+            }
+            catch (const RaisedError& e)
+            {
+                thrown = e.GetText();
+            }
+            const std::string expected = "Fatal Error: 'D3DERR_INVALIDCALL' in source file 'Graphics' at line 120";
+            std::fprintf(stderr, "thrown: [%s]\n", thrown.c_str());
+            std::exit(thrown == expected && GetFatalErrorLogText().c_str() == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A handler's fatal error can be raised on the event-wait thread while the

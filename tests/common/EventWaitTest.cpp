@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -239,6 +240,59 @@ TEST(EventWaitTest, ErrorOnTheWaitThreadReachesTheMainThread)
     EXPECT_TRUE(Eventually([&] { return other.calls == 1; }));
 }
 
+// Every error raised on the wait thread reaches the main thread at its next
+// check: the first is raised again, the later ones are counted in a note.
+TEST(EventWaitTest, NoWaitThreadErrorIsDroppedSilently)
+{
+    struct Failing : SoundNotifyHandler
+    {
+        ~Failing() override
+        {
+            if (GetOwner())
+                GetOwner()->UnregisterWaitHandler(this);
+        }
+        void OnSignal() override
+        {
+            int call = ++calls;
+            if (call == 2)
+                throw std::runtime_error("not a raised error");
+            RaiseFatalError(String("DSERR_GENERIC"), "Sound", call);
+        }
+        std::atomic<int> calls{0};
+    } handler;
+    ResourceSystem system(String("ENU"), false, kRoot);
+    ASSERT_TRUE(system.RegisterWaitHandler(&handler));
+    EXPECT_EQ(system.GetWaitThreadErrorCount(), 0);
+    for (int i = 1; i <= 3; ++i)
+    {
+        // One signal at a time: an auto-reset event keeps one pending signal.
+        handler.GetEvent()->Set();
+        ASSERT_TRUE(Eventually([&] { return system.GetWaitThreadErrorCount() == i; })) << i;
+    }
+    size_t logBefore = ReadErrorLog().size();
+    try
+    {
+        system.RethrowWaitThreadError();
+        FAIL() << "nothing was raised";
+    }
+    catch (const RaisedError& error)
+    {
+        std::string text = error.GetText();
+        EXPECT_TRUE(text.ends_with("'DSERR_GENERIC' in source file 'Sound' at line 1")) << text;
+    }
+    std::string note = ReadErrorLog().substr(logBefore);
+    EXPECT_EQ(note, "Event-wait thread: 2 more errors after the first\n");
+    EXPECT_FALSE(system.HasWaitThreadError());
+    EXPECT_EQ(system.GetWaitThreadErrorCount(), 0);
+    EXPECT_NO_THROW(system.RethrowWaitThreadError());
+
+    // A single error leaves no note.
+    handler.GetEvent()->Set();
+    ASSERT_TRUE(Eventually([&] { return system.HasWaitThreadError(); }));
+    EXPECT_THROW(system.RethrowWaitThreadError(), RaisedError);
+    EXPECT_EQ(ReadErrorLog().substr(logBefore), note);
+}
+
 TEST(EventWaitTest, DestroyingTheSystemWithRegisteredHandlersIsClean)
 {
     auto handler = std::make_unique<CountingHandler>();
@@ -282,9 +336,11 @@ TEST(EventWaitTest, StressRegisterSignalUnregisterFromTwoThreads)
             for (int& v : data)
                 ++v;
             ++*total;
+            ++calls;
         }
         std::vector<int> data = std::vector<int>(16, 0);
         std::atomic<int>* total = nullptr;
+        std::atomic<int> calls{0};
     };
     std::atomic<int> total{0};
     std::atomic<int> refused{0};
@@ -306,6 +362,12 @@ TEST(EventWaitTest, StressRegisterSignalUnregisterFromTwoThreads)
                 handler->GetEvent()->Set();
             if (round % 3 == 0)
                 std::this_thread::yield();
+            // Now and then one call is let through before the handlers go, so
+            // that calls running against removals are surely part of the run.
+            if (round % 10 == 0 && !batch.empty())
+            {
+                EXPECT_TRUE(Eventually([&] { return batch.front()->calls > 0; }));
+            }
             // Unregister in an order different from registration, and free.
             for (size_t i = 0; i < batch.size(); i += 2)
                 batch[i].reset();

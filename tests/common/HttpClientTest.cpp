@@ -139,7 +139,7 @@ HttpClient MakeFakeClient(MemoryTransport& transport)
     // The session borrows the test's transport.
     struct Borrowed : platform::HttpTransport
     {
-        explicit Borrowed(MemoryTransport& inner) : inner(inner) {}
+        explicit Borrowed(MemoryTransport& borrowed) : inner(borrowed) {}
         std::unique_ptr<platform::HttpResponse> Get(const std::string& url) override
         {
             return inner.Get(url);
@@ -291,6 +291,36 @@ TEST_F(FakeDownloadTest, FailedDownloadKeepsTheExistingFile)
     EXPECT_FALSE(Download(body, true, false));
     EXPECT_EQ(ReadWholeFile(folder / "Game.brf"), "old pack");
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Game.brf"});
+}
+
+// A run killed in the middle of a download leaves its temporary file; the
+// next download to the same target removes it, whether it succeeds or not.
+TEST_F(FakeDownloadTest, LeftoversOfAKilledRunAreRemoved)
+{
+    std::string good = BcfHeader("Game.brf") + BcfChunkBytes(Chunk(Pattern(100, 11))) + BcfEnd();
+    std::string cut = BcfHeader("Game.brf") + BcfChunkBytes(Chunk(Pattern(100, 11)));
+    struct Case
+    {
+        const char* what;
+        const std::string& body;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"good download", good, {"Game.brf", "Game.brf.partial", "Other.brf.part0"}},
+        {"failed download", cut, {"Game.brf.partial", "Other.brf.part0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Game.brf.part0", "Game.brf.part1", "game.BRF.part42", "Game.brf.partial",
+                                 "Other.brf.part0"})
+            std::ofstream(folder / name, std::ios::binary) << "left by an earlier run";
+        std::error_code ignored;
+        fs::remove(folder / "Game.brf", ignored);
+        EXPECT_EQ(Download(c.body, true, false), &c.body == &good);
+        std::vector<std::string> entries = FolderEntries(folder);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, c.after);
+    }
 }
 
 TEST_F(FakeDownloadTest, RawBodyCutShortIsRefused)

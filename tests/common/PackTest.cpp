@@ -1,5 +1,6 @@
 #include "common/ResourceSystem.h"
 #include "platform/net/MemoryTransport.h"
+#include "tests/PackFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,16 +13,12 @@
 namespace
 {
 
-struct Entry
-{
-    std::string name;
-    std::string data;
-};
+using Entry = test_support::PackEntry;
+using test_support::MakePack;
 
 void Put32(std::string& out, size_t at, int32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = char(uint32_t(v) >> (8 * i));
+    test_support::PutLittle32(out, at, v);
 }
 
 std::string Le32(uint32_t v)
@@ -29,31 +26,6 @@ std::string Le32(uint32_t v)
     std::string out(4, '\0');
     Put32(out, 0, int32_t(v));
     return out;
-}
-
-// A BRF pack: tables of up to ten entries, each followed by its entries' data.
-std::string MakePack(const std::string& version, const std::vector<Entry>& entries)
-{
-    std::string out = "BRF_101" + version;
-    for (size_t first = 0; first < entries.size() || first == 0; first += 10)
-    {
-        size_t count = std::min<size_t>(10, entries.size() - first);
-        bool terminated = count < 10;
-        out += "BRF_RES_TBL";
-        size_t table = out.size();
-        out.append(72 * (count + (terminated ? 1 : 0)), '\0');
-        for (size_t i = 0; i < count; ++i)
-        {
-            const Entry& e = entries[first + i];
-            out.replace(table + 72 * i, std::min<size_t>(64, e.name.size()), e.name, 0, 64);
-            Put32(out, table + 72 * i + 64, int32_t(out.size()));
-            Put32(out, table + 72 * i + 68, int32_t(e.data.size()));
-            out += e.data;
-        }
-        if (entries.empty())
-            break;
-    }
-    return out + "BRF_END";
 }
 
 // Position of entry `index` of the first table (its offset field is at +64).
@@ -280,6 +252,21 @@ TEST_F(PackTest, MissingPackIsDownloaded)
     ASSERT_NE(town, nullptr);
     EXPECT_TRUE(town->IsTextKind());
     EXPECT_EQ(ReadAll(town), "town");
+}
+
+TEST_F(PackTest, DownloadRemovesTheTemporaryOfAKilledRun)
+{
+    served[kUrlBase + "Main.brf.bc"] = MakeDownload("Main.brf", MakePack("VERSION", {{"TexSky", "sky"}}));
+    std::filesystem::create_directories(base / "Resources");
+    std::ofstream(PackPath("Main.brf.part0"), std::ios::binary) << "BRF_101VERSION half a pack";
+    ResourceSystem system(String("ENU"), false, Root());
+    ServeDownloads(system);
+    ASSERT_TRUE(system.LoadPack(String("Main.brf"), String("VERSION")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(base / "Resources"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Main.brf"});
+    EXPECT_EQ(ReadAll(system.OpenResource(ResTex, "Sky")), "sky");
 }
 
 TEST_F(PackTest, FailedOrWrongDownloadsFail)

@@ -469,3 +469,33 @@ TEST(SoundOggFileTest, SynthToolWritesDecodableFiles)
     std::remove(ogg.c_str());
     std::remove(wav.c_str());
 }
+
+// The name's extension decides (".ogg" in this case only, as the loader has
+// always done); a name without one, such as a pack entry's, is told by its
+// first bytes.
+TEST(SoundDecoderChoiceTest, ByExtensionElseByFirstBytes)
+{
+    const char ogg[] = "OggS\0\x02rest";
+    const char riff[] = "RIFF\x10\0\0\0WAVE";
+    struct Case
+    {
+        const char* name;
+        const char* bytes;
+        bool isOgg;
+    } cases[] = {
+        {"/game/Sounds/Pop.ogg", riff, true},
+        {"/game/Sounds/Pop.OGG", ogg, false},
+        {"/game/Sounds/Pop.wav", ogg, false},
+        {"SndTone", ogg, true},
+        {"SndPop", riff, false},
+        {"/game/Sounds/v1.2/Theme", ogg, true}, // the dot is in a folder's name
+        {"SndEmpty", "", false},
+        {nullptr, ogg, true},
+    };
+    for (const Case& c : cases)
+    {
+        auto decoder = MakeSoundDecoder(c.name, c.bytes, uint32_t(std::strlen(c.bytes) < 4 ? 0 : 12));
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(dynamic_cast<OggFile*>(decoder.get()) != nullptr, c.isOgg) << (c.name ? c.name : "null");
+    }
+}

@@ -8,6 +8,7 @@
 #include "common/directx/SoundDecoders.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/system/Clock.h"
+#include "tests/PackFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -414,4 +415,62 @@ TEST_F(SoundManagerTest, HotReloadAndFileListing)
     ResourceFile* listed = nullptr;
     EXPECT_TRUE(files.Lookup(file->GetPath(), listed));
     EXPECT_EQ(listed, file);
+}
+
+namespace
+{
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+// Pack entries carry no extension of their own and share the pack's path:
+// the decoder is chosen from the entry's bytes.
+TEST(SoundManagerPackTest, OggAndWaveEntriesOfAPackPlay)
+{
+    fs::path root = fs::path(::testing::TempDir()) / "korvanta_sound_pack";
+    fs::remove_all(root);
+    fs::create_directories(root / "Resources");
+    WriteConstantWav(root / "Pop.wav", 10000, 4410);
+    std::string ogg = ReadBytes(KORVANTA_FIXTURES "/sound/Tone22kMono1s.ogg");
+    ASSERT_FALSE(ogg.empty());
+    std::ofstream(root / "Resources" / "Sounds.brf", std::ios::binary)
+        << test_support::MakePack("VERSION", {{"SndTone", ogg}, {"SndPop", ReadBytes(root / "Pop.wav")}});
+    {
+        ResourceSystem resources(String("ENU"), false, String(root.string().c_str()));
+        ASSERT_TRUE(resources.LoadPack(String("Sounds.brf"), String("VERSION")));
+        SoundManager manager(nullptr, &resources, std::make_unique<platform::NullSoundDevice>());
+        struct Case
+        {
+            const char* name;
+            uint16_t channels;
+            uint32_t rate;
+            uint32_t bytes;
+        } cases[] = {
+            {"Tone", 1, 22050, 22050 * 2},
+            {"Pop.ogg", 1, 44100, 4410 * 2}, // the key drops ".ogg"; the bytes are a WAV file
+        };
+        for (const Case& c : cases)
+        {
+            SoundInstance* handle = manager.GetSound(String(c.name));
+            ASSERT_TRUE(handle->Play());
+            platform::SoundBuffer* buffer = handle->GetBuffer();
+            ASSERT_NE(buffer, nullptr) << c.name;
+            platform::WaveFormat format;
+            ASSERT_EQ(buffer->GetFormat(&format), platform::kSoundOk);
+            EXPECT_EQ(format.channels, c.channels) << c.name;
+            EXPECT_EQ(format.samplesPerSec, c.rate) << c.name;
+            void* data = nullptr;
+            uint32_t bytes = 0;
+            ASSERT_EQ(buffer->Lock(&data, &bytes), platform::kSoundOk);
+            EXPECT_EQ(bytes, c.bytes) << c.name;
+            buffer->Unlock(data, bytes);
+            handle->Destroy();
+        }
+    }
+    fs::remove_all(root);
 }

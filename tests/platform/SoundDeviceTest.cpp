@@ -26,14 +26,14 @@ using BufferPtr = std::unique_ptr<SoundBuffer, BufferDeleter>;
 constexpr uint32_t kAllControls =
     kBufferCtrlVolume | kBufferCtrlPan | kBufferCtrlFrequency | kBufferCtrlPositionNotify;
 
-// A buffer of 16-bit samples given per frame (and channel).
-BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples, uint16_t channels,
-                       uint32_t rate, uint32_t flags = kAllControls)
+// A buffer of `bytes` bytes in the format `f`, filled by `fill` between its
+// lock and its unlock.
+template <typename Fill>
+BufferPtr MakeFilledBuffer(SoundDevice& device, const WaveFormat& f, uint32_t bytes, uint32_t flags, Fill fill)
 {
-    WaveFormat f = MakePcmFormat(channels, rate, 16);
     SoundBufferDesc desc;
     desc.flags = flags;
-    desc.bufferBytes = static_cast<uint32_t>(samples.size() * 2);
+    desc.bufferBytes = bytes;
     desc.format = &f;
     SoundBuffer* raw = nullptr;
     EXPECT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
@@ -41,12 +41,20 @@ BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples,
     if (!buffer)
         return buffer;
     void* data = nullptr;
-    uint32_t bytes = 0;
-    EXPECT_EQ(buffer->Lock(&data, &bytes), kSoundOk);
-    EXPECT_EQ(bytes, desc.bufferBytes);
-    std::memcpy(data, samples.data(), bytes);
-    EXPECT_EQ(buffer->Unlock(data, bytes), kSoundOk);
+    uint32_t locked = 0;
+    EXPECT_EQ(buffer->Lock(&data, &locked), kSoundOk);
+    EXPECT_EQ(locked, bytes);
+    fill(static_cast<uint8_t*>(data));
+    EXPECT_EQ(buffer->Unlock(data, locked), kSoundOk);
     return buffer;
+}
+
+// A buffer of 16-bit samples given per frame (and channel).
+BufferPtr MakeBuffer16(SoundDevice& device, const std::vector<int16_t>& samples, uint16_t channels,
+                       uint32_t rate, uint32_t flags = kAllControls)
+{
+    return MakeFilledBuffer(device, MakePcmFormat(channels, rate, 16), static_cast<uint32_t>(samples.size() * 2),
+                            flags, [&](uint8_t* data) { std::memcpy(data, samples.data(), samples.size() * 2); });
 }
 
 BufferPtr MakeConstant(SoundDevice& device, int16_t value, uint32_t frames, uint32_t rate = 44100)
@@ -194,23 +202,16 @@ TEST(SoundDeviceTest, FormatsAreConvertedAndResampled)
 {
     NullSoundDevice device;
     // 8-bit unsigned stereo: 128 is silence.
-    WaveFormat f8 = MakePcmFormat(2, 44100, 8);
-    SoundBufferDesc desc;
-    desc.flags = kBufferCtrlVolume;
-    desc.bufferBytes = 2 * 1000;
-    desc.format = &f8;
-    SoundBuffer* raw = nullptr;
-    ASSERT_EQ(device.CreateSoundBuffer(desc, &raw), kSoundOk);
-    BufferPtr b8(raw);
-    void* data = nullptr;
-    uint32_t bytes = 0;
-    ASSERT_EQ(b8->Lock(&data, &bytes), kSoundOk);
-    for (uint32_t i = 0; i < bytes; i += 2)
-    {
-        static_cast<uint8_t*>(data)[i] = 128 + 64;
-        static_cast<uint8_t*>(data)[i + 1] = 128 - 32;
-    }
-    ASSERT_EQ(b8->Unlock(data, bytes), kSoundOk);
+    BufferPtr b8 = MakeFilledBuffer(device, MakePcmFormat(2, 44100, 8), 2 * 1000, kBufferCtrlVolume,
+                                    [](uint8_t* data)
+                                    {
+                                        for (uint32_t i = 0; i < 2 * 1000; i += 2)
+                                        {
+                                            data[i] = 128 + 64;
+                                            data[i + 1] = 128 - 32;
+                                        }
+                                    });
+    ASSERT_TRUE(b8);
     ASSERT_EQ(b8->Play(0, 0), kSoundOk);
     auto [l, r] = SteadyFrame(device);
     EXPECT_EQ(l, 64 * 256);
@@ -249,6 +250,66 @@ TEST(SoundDeviceTest, InterpolatesBetweenSourceFrames)
     device.Step(400, &out);
     EXPECT_EQ(out[2 * 300], 150 * 20);
     EXPECT_EQ(out[2 * 301], 150 * 20 + 10);
+}
+
+// Every source format at the output's rate and at half of it: whole frames as
+// they are, frames in between at the exact midpoint, in both channels.
+TEST(SoundDeviceTest, ResampledFramesAreExactForEveryFormat)
+{
+    struct Case
+    {
+        uint16_t channels;
+        uint16_t bits;
+        uint32_t rate;
+    } cases[] = {{1, 16, 44100}, {2, 16, 44100}, {1, 8, 44100}, {2, 8, 44100},
+                 {1, 16, 22050}, {2, 16, 22050}, {1, 8, 22050}, {2, 8, 22050}};
+    constexpr uint32_t kFrames = 600;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits, " << c.rate << " Hz");
+        NullSoundDevice device;
+        // Channel values as the mixer sums them: a rising saw on the left, a
+        // falling one on the right (2048 apart per frame, so midpoints are whole).
+        auto value = [&](uint32_t frame, int channel)
+        {
+            int v = int(frame % 16) * 2048 - 16384;
+            return channel == 0 ? v : -v - 2048;
+        };
+        WaveFormat f = MakePcmFormat(c.channels, c.rate, c.bits);
+        BufferPtr b = MakeFilledBuffer(device, f, kFrames * f.blockAlign, kAllControls,
+                                       [&](uint8_t* data)
+                                       {
+                                           for (uint32_t i = 0; i < kFrames; ++i)
+                                               for (int ch = 0; ch < c.channels; ++ch)
+                                               {
+                                                   uint32_t at = i * c.channels + ch;
+                                                   if (c.bits == 16)
+                                                       reinterpret_cast<int16_t*>(data)[at] = int16_t(value(i, ch));
+                                                   else
+                                                       data[at] = uint8_t(value(i, ch) / 256 + 128);
+                                               }
+                                       });
+        ASSERT_TRUE(b);
+        ASSERT_EQ(b->Play(0, kPlayLooping), kSoundOk);
+        std::vector<int16_t> out;
+        device.Step(400, &out); // past the start ramp, in blocks of odd and even lengths
+        device.Step(37, &out);
+        device.Step(300, &out);
+        const uint32_t perSource = 44100 / c.rate;
+        for (uint32_t k = 200; k < 700; ++k)
+        {
+            uint32_t frame = (k / perSource) % kFrames; // looping: the neighbour of the last is the first
+            bool midpoint = k % perSource != 0;
+            for (int side = 0; side < 2; ++side)
+            {
+                int ch = c.channels == 2 ? side : 0;
+                int expected = value(frame, ch);
+                if (midpoint)
+                    expected = (expected + value((frame + 1) % kFrames, ch)) / 2;
+                ASSERT_EQ(out[2 * k + side], expected) << "output frame " << k << " side " << side;
+            }
+        }
+    }
 }
 
 TEST(SoundDeviceTest, StartsAndStopsAreRamped)
