@@ -9,7 +9,7 @@ packages=(
   # libraries the game links
   zlib1g-dev libvorbis-dev libogg-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
-  libfreetype-dev fonts-dejavu-core libstb-dev libcurl4-openssl-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libstb-dev libcurl4-openssl-dev
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
   clang libclang-rt-14-dev python3
