@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
 
@@ -135,6 +139,57 @@ TEST(AnimatedValueTest, LongStepsWrapALoopAndEndASequence)
     once.Update(1e30f);
     EXPECT_TRUE(once.IsFinished());
     EXPECT_EQ(once.GetValue(), 2.0f);
+}
+
+// Rates so high that a step overflows the position must still play the keys:
+// the value stays one of the keys' span, finite, whatever the step.
+TEST(AnimatedValueTest, ExtremeRatesStayInsideTheKeys)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<float> steps;
+    } cases[] = {
+        {"V = Sequence( 1e-39 , { 1 2 } , true )", {0.016f, 4.0f, 1e30f}},
+        {"V = Sequence( 1e-39 , { 1 2 } , false )", {0.016f}},
+        {"V = Sequence( 1e-38 , { 1 2 } , true )", {4.0f, 4.0f, 0.001f}},
+        {"V = Sequence( 1e-38 , { 1 2 3 } , false )", {4.0f}},
+        {"V = Sequence( 1e-45 , { 5 7 } , true )", {1.0f}},
+        {"V = Sequence( 0.1 , { 1 2 } , true )", {3e38f, 3e38f}},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream stream(c.text);
+        AnimatedValue value;
+        if (!ParseAnimatedValue(stream, value, "V", 0.0f, false))
+            continue; // refusing such a rate at read is as good
+        const Array<float>& keys = value.GetKeys();
+        float low = keys[0], high = keys[0];
+        for (float k : keys)
+            low = std::min(low, k), high = std::max(high, k);
+        for (float step : c.steps)
+        {
+            value.Update(step);
+            ASSERT_TRUE(std::isfinite(value.GetValue())) << c.text << " after " << step;
+            EXPECT_GE(value.GetValue(), low) << c.text << " after " << step;
+            EXPECT_LE(value.GetValue(), high) << c.text << " after " << step;
+        }
+    }
+
+    // The same rates set in code.
+    for (float seconds : {1e-39f, 1e-38f, 1e-45f})
+    {
+        AnimatedValue value;
+        SetKeys(value, {3, 4});
+        value.SetSequence(seconds, true);
+        for (float step : {0.5f, 4.0f, 1e20f})
+        {
+            value.Update(step);
+            ASSERT_TRUE(std::isfinite(value.GetValue())) << seconds << " after " << step;
+            EXPECT_GE(value.GetValue(), 3.0f) << seconds;
+            EXPECT_LE(value.GetValue(), 4.0f) << seconds;
+        }
+    }
 }
 
 TEST(AnimatedValueTest, OwnKeysSurviveMovesAndCopies)
