@@ -1444,6 +1444,20 @@ bool Stream::WriteBool(const char* key, bool value)
     return WriteKeyed(key, "=", value ? "true" : "false");
 }
 
+// Whether the quoted form of `text` reads back whole: its bytes between the
+// quotes, escapes included, fit the string reader's window.
+static bool FitsStringToken(const char* text)
+{
+    int length = 0;
+    for (const char* p = text; *p != 0; ++p)
+    {
+        length += *p == '"' || *p == '\\' ? 2 : 1;
+        if (length > Stream::kStringTokenLimit)
+            return false;
+    }
+    return true;
+}
+
 bool Stream::WriteQuoted(const char* text)
 {
     if (!textMode_)
@@ -1472,6 +1486,8 @@ bool Stream::WriteQuoted(const char* text)
 
 bool Stream::WriteCString(const char* key, const char* value)
 {
+    if (!FitsStringToken(value ? value : ""))
+        return false;
     return WriteText(key) && WriteText(" = ") && WriteQuoted(value ? value : "") && WriteNewLine();
 }
 
@@ -1482,6 +1498,8 @@ bool Stream::WriteString(const char* key, const String& value)
 
 bool Stream::WriteStringValue(const String& value)
 {
+    if (!FitsStringToken(value.c_str()))
+        return false;
     return WriteQuoted(value.c_str()) && WriteNewLine();
 }
 

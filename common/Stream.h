@@ -148,7 +148,8 @@ class Stream
     bool WriteLong(const char* key, int value);
     bool WriteFloat(const char* key, float value);
     bool WriteBool(const char* key, bool value);
-    // Key = "text", with " and \ written as \" and \\.
+    // Key = "text", with " and \ written as \" and \\; false, writing nothing,
+    // when that form is longer than kStringTokenLimit (the reader could not take it).
     bool WriteString(const char* key, const String& value);
     bool WriteStringValue(const String& value);
     bool WriteCString(const char* key, const char* value);

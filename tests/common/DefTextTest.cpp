@@ -451,6 +451,75 @@ TEST(DefText, WrittenValuesReadBackExactly)
     EXPECT_TRUE(r.AtEnd());
 }
 
+// What a writer accepts reads back whole: a text whose quoted form would not
+// fit the reader's window is refused, and nothing of it is written.
+TEST(DefText, LongTextsAreWrittenOnlyWhenTheyReadBack)
+{
+    const std::string quotes2047(2047, '"');
+    struct Case
+    {
+        std::string text;
+        bool written;
+    } cases[] = {
+        {std::string(4095, 'a'), true},
+        {std::string(4096, 'a'), false},
+        {std::string(32767, 'a'), false},
+        {quotes2047 + "a", true},                    // 4,094 escaped bytes and one more
+        {quotes2047 + "\"", false},                  // 4,096 once escaped
+        {std::string(2047, '\\') + "\\", false},     // the same with backslashes
+        {std::string(2000, '\\') + std::string(95, 'x'), true},
+        {"end \\" + std::string(4089, 'y'), true},   // 4,095 with the escape
+        {std::string(1365, 'z') + std::string(1365, '"'), true},
+        {std::string(1366, 'z') + std::string(1365, '"'), false},
+    };
+    for (const Case& c : cases)
+    {
+        for (int form = 0; form < 3; ++form)
+        {
+            Writer w;
+            bool ok = form == 0   ? w->WriteString("S", String(c.text.c_str()))
+                      : form == 1 ? w->WriteCString("S", c.text.c_str())
+                                  : w->WriteStringValue(String(c.text.c_str()));
+            EXPECT_EQ(ok, c.written) << c.text.size() << " bytes, form " << form;
+            w->WriteInt("After", 1);
+            std::string out = w.Output();
+            MemoryStream r(out);
+            String back;
+            int after = 0;
+            if (c.written)
+            {
+                bool read = form == 2 ? r.ReadStringValue(back) : r.ReadString("S", back);
+                ASSERT_TRUE(read) << c.text.size() << " bytes, form " << form;
+                EXPECT_EQ(std::string(back.c_str()), c.text);
+            }
+            else
+            {
+                EXPECT_EQ(out, "After = 1\n") << c.text.size() << " bytes, form " << form;
+            }
+            EXPECT_TRUE(r.ReadInt("After", after));
+        }
+    }
+
+    // Wide texts count their UTF-8 bytes: 2,047 two-byte letters fit, 2,048 do not.
+    for (int letters : {2047, 2048})
+    {
+        std::u16string wide(size_t(letters), u'\u00E9');
+        Writer w;
+        EXPECT_EQ(w->WriteWString("W", WString(wide.c_str())), letters == 2047);
+        EXPECT_EQ(w->WriteWStringValue(WString(wide.c_str())), letters == 2047);
+        std::string out = w.Output();
+        MemoryStream r(out);
+        WString back;
+        if (letters == 2047)
+        {
+            ASSERT_TRUE(r.ReadWString("W", back));
+            EXPECT_TRUE(back == WString(wide.c_str()));
+        }
+        else
+            EXPECT_EQ(out, "");
+    }
+}
+
 TEST(DefText, BinaryModeTransfersRawValues)
 {
     Writer w(false);
