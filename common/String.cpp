@@ -132,8 +132,8 @@ char32_t DecodeUtf8(const unsigned char* text, size_t n, size_t& i)
     return cp;
 }
 
-// UTF-8 to UTF-16. Writes at most `capacity` units when `out` is given;
-// returns the number of units the whole text needs (or the number written).
+// UTF-8 to UTF-16 into `out` (or only counted when it is null): the units of
+// the whole characters that fit in `capacity`; returns their number.
 size_t Utf8ToUtf16(const char* text, size_t n, char16_t* out, size_t capacity)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -152,21 +152,20 @@ size_t Utf8ToUtf16(const char* text, size_t n, char16_t* out, size_t capacity)
         }
         else
             pair[0] = char16_t(cp);
+        if (capacity - units < size_t(count))
+            return units; // the character does not fit whole
         for (int k = 0; k < count; ++k)
         {
             if (out != nullptr)
-            {
-                if (units == capacity)
-                    return units;
                 out[units] = pair[k];
-            }
             ++units;
         }
     }
     return units;
 }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Same contract.
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Same contract: a
+// text cut at `capacity` ends on a whole character.
 size_t Utf16ToUtf8(const char16_t* text, size_t n, char* out, size_t capacity)
 {
     size_t bytes = 0;
@@ -206,14 +205,12 @@ size_t Utf16ToUtf8(const char16_t* text, size_t n, char* out, size_t capacity)
             encoded[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
             count = 4;
         }
+        if (capacity - bytes < size_t(count))
+            return bytes; // the character does not fit whole
         for (int k = 0; k < count; ++k)
         {
             if (out != nullptr)
-            {
-                if (bytes == capacity)
-                    return bytes;
                 out[bytes] = static_cast<char>(encoded[k]);
-            }
             ++bytes;
         }
     }
@@ -452,7 +449,7 @@ String::String(const char16_t* text, int length)
     if (text == nullptr || length <= 0)
         return;
     const size_t units = BoundedLength(text, length);
-    const int bytes = ClampLength(Utf16ToUtf8(text, units, nullptr, 0));
+    const int bytes = int(Utf16ToUtf8(text, units, nullptr, size_t(kMaxLength)));
     if (bytes == 0)
         return;
     char* chars = NewRep(bytes);
@@ -648,7 +645,7 @@ WString::WString(const char* utf8, int length)
     if (utf8 == nullptr || length <= 0)
         return;
     const size_t bytes = BoundedLength(utf8, length);
-    const int units = ClampLength(Utf8ToUtf16(utf8, bytes, nullptr, 0));
+    const int units = int(Utf8ToUtf16(utf8, bytes, nullptr, size_t(kMaxLength)));
     if (units == 0)
         return;
     char16_t* chars = NewRep(units);
