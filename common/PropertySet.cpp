@@ -51,6 +51,8 @@ static bool ScanFloat(const char*& p, float& out)
     auto result = std::from_chars(s, s + std::strlen(s), value);
     if (result.ec == std::errc::invalid_argument)
         return false;
+    if (result.ec == std::errc::result_out_of_range) // infinite or zero, as strtof gives
+        value = float(ParseFloatPrefix(s));
     out = negative ? -value : value;
     p = result.ptr;
     return true;

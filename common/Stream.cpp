@@ -205,12 +205,15 @@ double ParseFloatRange(const char* s, const char* end)
     return negative ? -value : value;
 }
 
+// A double stored into a float, rounding to nearest: beyond the largest float
+// only from half a step above it on does the result become infinite.
 inline float ToFloat(double d)
 {
-    if (d > FLT_MAX)
-        return std::numeric_limits<float>::infinity();
-    if (d < -FLT_MAX)
-        return -std::numeric_limits<float>::infinity();
+    constexpr double kHalfStepAboveMax = 0x1.ffffffp127;
+    if (std::fabs(d) >= kHalfStepAboveMax)
+        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    if (std::fabs(d) > FLT_MAX)
+        return d > 0 ? FLT_MAX : -FLT_MAX;
     return float(d);
 }
 

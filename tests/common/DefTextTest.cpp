@@ -127,6 +127,40 @@ TEST(DefText, NumberTokens)
     EXPECT_EQ(f, 0.0f);
 }
 
+// A float token converts to double and is then stored into a float: texts just
+// above the largest float that round to it read as that float.
+TEST(DefText, FloatTokensRoundAsADoubleStoredIntoAFloat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"3.4028235e38", max},
+        {"-3.4028235e38", -max},
+        {"3.40282356e38", max},
+        {"340282346638528859811704183484516925440", max},
+        {"340282356779733661637539395458142568448", inf}, // the midpoint rounds to even
+        // Just below the midpoint, but the double is the midpoint: rounded twice.
+        {"340282356779733661637539395458142568447", inf},
+        {"3402823567797336e23", max},
+        {"3.4028236e38", inf},
+        {"-3.4028236e38", -inf},
+        {"1.17549435e-38", std::numeric_limits<float>::min()},
+        {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+        {"1e-46", 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream s(std::string("F = ") + c.text);
+        float f = 0.5f;
+        ASSERT_TRUE(s.ReadFloat("F", f)) << c.text;
+        EXPECT_EQ(f, c.value) << c.text;
+    }
+}
+
 TEST(DefText, NumberEndsAtTheFirstOtherByte)
 {
     // A non-breaking space (C2 A0) right after a number must not swallow the next
