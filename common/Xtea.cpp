@@ -1,5 +1,7 @@
 #include "common/Xtea.h"
 
+#include "common/Errors.h"
+#include "common/String.h"
 #include "platform/system/Ini.h"
 
 #include <cstring>
@@ -196,6 +198,18 @@ bool ParseStreamKey(const char* text, XteaKey& key)
     return true;
 }
 
+XteaKey StreamKeyFromSetting(const char* text)
+{
+    XteaKey key = kDefaultKey;
+    if (text && *text && !ParseStreamKey(text, key))
+    {
+        // The text itself stays out of the log: it is meant to be a secret.
+        AppendErrorLog(String("Malformed StreamKey in ") + platform::ProgramIniPath().c_str() +
+                       " (32 hex digits expected): the default stream key is used");
+    }
+    return key;
+}
+
 const XteaKey& GetDefaultStreamKey()
 {
     return kDefaultKey;
@@ -211,10 +225,7 @@ const XteaKey& GetProgramStreamKey()
                            return;
                        // The setting keeps the default when absent or malformed, so saves stay
                        // readable.
-                       std::string text = ReadStreamKeySetting();
-                       XteaKey key;
-                       if (ParseStreamKey(text.c_str(), key))
-                           state.key = key;
+                       state.key = StreamKeyFromSetting(ReadStreamKeySetting().c_str());
                    });
     return state.key;
 }
