@@ -2,11 +2,10 @@
 
 #include "common/Random.h"
 #include "common/Stream.h"
+#include "common/ValueTypes.h"
 
 #include <cfloat>
 #include <cmath>
-
-static constexpr float kDegreesToRadians = 0.017453292f;
 
 AnimatedValue::AnimatedValue(int initialMode)
 {

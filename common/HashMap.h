@@ -31,9 +31,10 @@ inline uint32_t HashCharCode(uint16_t code)
 {
     return static_cast<uint32_t>(code) >> 4;
 }
-inline uint32_t HashIdentity(int key)
+// Keys that are hashes already (item handles).
+inline uint32_t HashIdentity(uint32_t key)
 {
-    return static_cast<uint32_t>(key);
+    return key;
 }
 
 template <typename K, typename Enable = void> struct HashMapKeyTraits

@@ -328,11 +328,10 @@ SharedMatrix MakeScalingMatrix(float x, float y, float z);
 SharedMatrix MakeYawPitchRollMatrix(float yaw, float pitch, float roll);
 void SetIdentityMatrix(float* m16);
 
+// Degrees to radians, as definitions and property sets convert their angles.
+constexpr float kDegreesToRadians = 0.017453292f;
+
 // In place: into [0, 6.2831855].
 void WrapAngle(float& angle);
-inline uint32_t HashIdentity(uint32_t value)
-{
-    return value;
-}
 // One-at-a-time hash of an 8-byte key.
 uint32_t HashEightBytes(const void* key);

@@ -1,6 +1,7 @@
 #include "common/AnimatedValue.h"
 
 #include "common/Random.h"
+#include "common/ValueTypes.h"
 #include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 namespace
 {
-
-constexpr float kDeg = 0.017453292f;
 
 TEST(AnimatedValueTest, LinearRampsFinishExactlyAtTheirEnd)
 {
@@ -312,11 +311,11 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
         float later; // after one second
         bool finished;
     } cases[] = {
-        {"Angle = 180", 180 * kDeg, 0, 180 * kDeg, true},
-        {"Angle = Linear(90, 180, 45)", 90 * kDeg, 45 * kDeg, 135 * kDeg, false}, // the speed too
-        {"Angle = Random(10, 10)", 10 * kDeg, 0, 10 * kDeg, true},
+        {"Angle = 180", 180 * kDegreesToRadians, 0, 180 * kDegreesToRadians, true},
+        {"Angle = Linear(90, 180, 45)", 90 * kDegreesToRadians, 45 * kDegreesToRadians, 135 * kDegreesToRadians, false}, // the speed too
+        {"Angle = Random(10, 10)", 10 * kDegreesToRadians, 0, 10 * kDegreesToRadians, true},
         // Seconds per key stay seconds: half way from 0 to 90 degrees.
-        {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDeg, false},
+        {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDegreesToRadians, false},
         // The default of a missing key is taken as given (already in radians).
         {"Other = 5", 1.5f, 0, 1.5f, true},
     };
