@@ -182,12 +182,16 @@ int Stream::ReadBytes(void* destination, int n)
         return 0;
     if (!buffered)
         return std::max(RawRead(destination, n), 0);
+    return TakeBuffered(static_cast<char*>(destination), n);
+}
+
+int Stream::TakeBuffered(char* out, int n)
+{
     if (!reading)
         return 0;
-    char* out = static_cast<char*>(destination);
-    int copied = 0;
+    int taken = 0;
     FillBuffer(false);
-    while (copied < n)
+    while (taken < n)
     {
         int available = Available();
         if (available <= 0)
@@ -199,12 +203,13 @@ int Stream::ReadBytes(void* destination, int n)
             if (available <= 0)
                 break;
         }
-        int take = std::min(available, n - copied);
-        std::memcpy(out + copied, buffer + bufferPosition, size_t(take));
+        int take = std::min(available, n - taken);
+        if (out)
+            std::memcpy(out + taken, buffer + bufferPosition, size_t(take));
         bufferPosition += take;
-        copied += take;
+        taken += take;
     }
-    return copied;
+    return taken;
 }
 
 const char* Stream::PeekWindowSlow(int n, int& count)
@@ -269,16 +274,9 @@ bool Stream::Skip(int n)
         return n == 0;
     if (!buffered)
         return RawSkip(n);
-    while (n > 0)
-    {
-        int step = std::min(n, blockSize);
-        int count = PeekBytes(nullptr, step);
-        bufferPosition += count;
-        if (count != step)
-            return false;
-        n -= step;
-    }
-    return true;
+    // As a read without the copy (not a peek: the top-up of an enciphered
+    // block takes whole units only, so a peek may show less than remains).
+    return TakeBuffered(nullptr, n) == n;
 }
 
 bool Stream::WriteBytes(const void* source, int n)

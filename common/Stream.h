@@ -186,6 +186,9 @@ class Stream
     int Available() const;
     void FillBuffer(bool topUp);
     int ReadIntoBuffer(int at, int count);
+    // Buffered reading: up to n bytes into `out` (passed over when null); the
+    // count taken.
+    int TakeBuffered(char* out, int n);
     bool FlushPending(bool final);
     // Up to n bytes ahead without consuming them: a pointer into the buffer (or
     // into a scratch copy when unbuffered) and the count available.
