@@ -69,14 +69,6 @@ long EstimateDecimalExponent(const char* s, const char* end)
 
 } // namespace
 
-int NumberRunLength(const char* text, int count)
-{
-    int i = 0;
-    while (i < count && ScanNumberChar(text[i]))
-        ++i;
-    return i;
-}
-
 int ParseIntRange(const char* s, const char* end)
 {
     while (s < end && IsCSpace(*s))
@@ -84,13 +76,7 @@ int ParseIntRange(const char* s, const char* end)
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-'))
         negative = *s++ == '-';
-    int64_t v = 0;
-    const int64_t limit = int64_t(std::numeric_limits<int>::max()) + 1;
-    while (s < end && *s >= '0' && *s <= '9')
-        v = std::min(v * 10 + (*s++ - '0'), limit);
-    if (negative)
-        v = -v;
-    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return numbertext::ClampedInt(numbertext::AccumulateDigits(s, end), negative);
 }
 
 double ParseFloatRange(const char* s, const char* end)
@@ -100,39 +86,29 @@ double ParseFloatRange(const char* s, const char* end)
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-'))
         negative = *s++ == '-';
-    double zero = negative ? -0.0 : 0.0;
-    if (!(s < end && ((*s >= '0' && *s <= '9') || *s == '.')))
-        return zero;
-    // Plain decimals of up to 15 digits convert exactly with one division (both
-    // operands are exact doubles and the division rounds correctly).
-    {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* p = s;
-        uint64_t mantissa = 0;
-        int digits = 0, fraction = 0;
-        while (p < end && *p >= '0' && *p <= '9' && digits < 16)
-            mantissa = mantissa * 10 + uint64_t(*p++ - '0'), ++digits;
-        if (p < end && *p == '.')
-        {
-            ++p;
-            while (p < end && *p >= '0' && *p <= '9' && digits < 16)
-                mantissa = mantissa * 10 + uint64_t(*p++ - '0'), ++digits, ++fraction;
-        }
-        bool more = p < end && ((*p >= '0' && *p <= '9') || *p == 'e' || *p == 'E' || *p == '.');
-        if (digits > 0 && digits <= 15 && !more)
-        {
-            double value = double(mantissa) / kPowers[fraction];
-            return negative ? -value : value;
-        }
-    }
     double value = 0;
-    auto result = std::from_chars(s, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        value = EstimateDecimalExponent(s, end) < 0 ? 0.0 : HUGE_VAL;
-    else if (result.ec != std::errc())
-        return zero;
+    const char* p = s;
+    if (numbertext::ParsePlainDecimal(p, end, value) &&
+        !(p < end && (unsigned(*p - '0') <= 9 || *p == 'e' || *p == 'E' || *p == '.')))
+        return negative ? -value : value;
+    value = 0;
+    if (s < end && (unsigned(*s - '0') <= 9 || *s == '.'))
+    {
+        auto result = std::from_chars(s, end, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range)
+            value = EstimateDecimalExponent(s, end) < 0 ? 0.0 : HUGE_VAL;
+        else if (result.ec != std::errc())
+            value = 0;
+    }
     return negative ? -value : value;
+}
+
+int numbertext::ParseFloatRunGeneral(const char* text, int count, double& value)
+{
+    int length = NumberRunLength(text, count);
+    if (length > 0)
+        value = ParseFloatRange(text, text + length);
+    return length;
 }
 
 int ParseIntPrefix(const char* text)
@@ -143,33 +119,6 @@ int ParseIntPrefix(const char* text)
 double ParseFloatPrefix(const char* text)
 {
     return ParseFloatRange(text, text + std::strlen(text));
-}
-
-int ParseIntRun(const char* text, int count, int& value)
-{
-    int length = NumberRunLength(text, count);
-    if (length > 0)
-        value = ParseIntRange(text, text + length);
-    return length;
-}
-
-int ParseFloatRun(const char* text, int count, double& value)
-{
-    int length = NumberRunLength(text, count);
-    if (length > 0)
-        value = ParseFloatRange(text, text + length);
-    return length;
-}
-
-float StoreFloat(double value)
-{
-    constexpr double kHalfStepAboveMax = 0x1.ffffffp127;
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    if (std::fabs(value) >= kHalfStepAboveMax)
-        return value > 0 ? kInfinity : -kInfinity;
-    if (std::fabs(value) > FLT_MAX)
-        return value > 0 ? FLT_MAX : -FLT_MAX;
-    return float(value);
 }
 
 bool ScanFloat(const char*& text, float& value)
