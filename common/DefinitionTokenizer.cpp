@@ -194,15 +194,15 @@ KeyMatch definition::MatchKeyAt(const char* p, const char* end, const char* key,
     for (; key[i] != 0; ++i)
     {
         if (i == kFastKey - 1)
-            return KeyMatch::kTooLong;
+            return KeyMatch::TooLong;
         if (p + i >= end || p[i] != key[i])
-            return KeyMatch::kNone;
+            return KeyMatch::None;
     }
     char after = p + i < end ? p[i] : ' ';
     if (i > 0 && IsAsciiLetter(key[0]) && IsAsciiLetter(after))
-        return KeyMatch::kNone;
+        return KeyMatch::None;
     length = i;
-    return KeyMatch::kWhole;
+    return KeyMatch::Whole;
 }
 
 bool Stream::MatchKeyword(const char* text, bool skipWhitespace)
@@ -213,10 +213,10 @@ bool Stream::MatchKeyword(const char* text, bool skipWhitespace)
         // Whitespace, key and the byte after it all lie in the buffer: one pass, one store.
         int length = 0;
         KeyMatch match = MatchKeyAt(p, windowEnd, text, length);
-        if (match != KeyMatch::kTooLong)
+        if (match != KeyMatch::TooLong)
         {
-            ConsumeFrom(p, match == KeyMatch::kWhole ? length : 0);
-            return match == KeyMatch::kWhole;
+            ConsumeFrom(p, match == KeyMatch::Whole ? length : 0);
+            return match == KeyMatch::Whole;
         }
         ConsumeFrom(p, 0); // a long key: the general form below
         skipWhitespace = false;
@@ -291,12 +291,12 @@ bool Stream::MatchKey(const char* key)
         // Key, whitespace and "=" in one pass over the buffer.
         int length = 0;
         KeyMatch match = MatchKeyAt(p, windowEnd, key, length);
-        if (match == KeyMatch::kNone)
+        if (match == KeyMatch::None)
         {
             ConsumeFrom(p, 0);
             return false;
         }
-        if (match == KeyMatch::kWhole)
+        if (match == KeyMatch::Whole)
         {
             const char* q = SkipWhitespaceRun(p + length, windowEnd);
             if (q < windowEnd || rawDone)

@@ -114,9 +114,9 @@ inline int WithUnit(const char* w, int length, int count)
 // How a key compares with the bytes at a position.
 enum class KeyMatch
 {
-    kNone,    // different bytes, or a letter after a key that begins with one
-    kWhole,   // the key, to be consumed
-    kTooLong, // the key runs past the bytes compared: ask the general form
+    None,    // different bytes, or a letter after a key that begins with one
+    Whole,   // the key, to be consumed
+    TooLong, // the key runs past the bytes compared: ask the general form
 };
 
 // Compares `key` with the bytes from `p` up to `end` (which hold at least 64
@@ -181,4 +181,3 @@ inline void Stream::ConsumeFrom(const char* start, int n)
     else
         RawSkip(n);
 }
-

@@ -103,7 +103,7 @@ void XteaDecipherBlock(uint8_t block[8], const XteaKey& key)
 
 // Four independent blocks at a time: each block is one long dependency chain,
 // so interleaving them keeps the processor busy.
-template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const XteaKey& key)
+template <bool kEncipher> static void ProcessBlocks(uint8_t* p, int blocks, const XteaKey& key)
 {
     constexpr int kLanes = 4;
     for (; blocks >= kLanes; blocks -= kLanes, p += 8 * kLanes)
@@ -115,7 +115,7 @@ template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const
             v1[l] = Load32(p + 8 * l + 4);
         }
         const uint32_t* k = key.k;
-        if constexpr (Encipher)
+        if constexpr (kEncipher)
         {
             uint32_t sum = 0;
             for (int i = 0; i < kCycles; ++i)
@@ -151,7 +151,7 @@ template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const
     }
     for (; blocks > 0; --blocks, p += 8)
     {
-        if constexpr (Encipher)
+        if constexpr (kEncipher)
             XteaEncipherBlock(p, key);
         else
             XteaDecipherBlock(p, key);

@@ -312,7 +312,8 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
         bool finished;
     } cases[] = {
         {"Angle = 180", 180 * kDegreesToRadians, 0, 180 * kDegreesToRadians, true},
-        {"Angle = Linear(90, 180, 45)", 90 * kDegreesToRadians, 45 * kDegreesToRadians, 135 * kDegreesToRadians, false}, // the speed too
+        {"Angle = Linear(90, 180, 45)", 90 * kDegreesToRadians, 45 * kDegreesToRadians,
+         135 * kDegreesToRadians, false}, // the speed too
         {"Angle = Random(10, 10)", 10 * kDegreesToRadians, 0, 10 * kDegreesToRadians, true},
         // Seconds per key stay seconds: half way from 0 to 90 degrees.
         {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDegreesToRadians, false},

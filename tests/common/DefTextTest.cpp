@@ -1,6 +1,6 @@
 #include "common/Stream.h"
-#include "tests/common/MemoryStream.h"
 #include "tests/SkipOrFail.h"
+#include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@ namespace
 class Writer
 {
   public:
-    explicit Writer(bool textMode = true) : stream_({}, textMode, true, false) { stream_.OpenWrite(); }
-    Stream& operator*() { return stream_; }
-    Stream* operator->() { return &stream_; }
+    explicit Writer(bool textMode = true) : stream({}, textMode, true, false) { stream.OpenWrite(); }
+    Stream& operator*() { return stream; }
+    Stream* operator->() { return &stream; }
     std::string Output()
     {
-        EXPECT_TRUE(stream_.Close());
-        return stream_.Data();
+        EXPECT_TRUE(stream.Close());
+        return stream.Data();
     }
 
   private:
-    MemoryStream stream_;
+    MemoryStream stream;
 };
 
 } // namespace
@@ -498,11 +498,11 @@ TEST(DefText, LongTextsAreWrittenOnlyWhenTheyReadBack)
         {std::string(4095, 'a'), true},
         {std::string(4096, 'a'), false},
         {std::string(32767, 'a'), false},
-        {quotes2047 + "a", true},                    // 4,094 escaped bytes and one more
-        {quotes2047 + "\"", false},                  // 4,096 once escaped
-        {std::string(2047, '\\') + "\\", false},     // the same with backslashes
+        {quotes2047 + "a", true},                // 4,094 escaped bytes and one more
+        {quotes2047 + "\"", false},              // 4,096 once escaped
+        {std::string(2047, '\\') + "\\", false}, // the same with backslashes
         {std::string(2000, '\\') + std::string(95, 'x'), true},
-        {"end \\" + std::string(4089, 'y'), true},   // 4,095 with the escape
+        {"end \\" + std::string(4089, 'y'), true}, // 4,095 with the escape
         {std::string(1365, 'z') + std::string(1365, '"'), true},
         {std::string(1366, 'z') + std::string(1365, '"'), false},
     };

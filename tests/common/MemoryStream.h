@@ -12,9 +12,9 @@
 class MemoryStream : public Stream
 {
   public:
-    explicit MemoryStream(std::string bytes = {}, bool textMode = true, bool buffered = true,
-                          bool enciphered = false)
-        : Stream(String("memory"), textMode, buffered, enciphered), data(std::move(bytes))
+    explicit MemoryStream(std::string bytes = {}, bool text = true, bool withBuffer = true,
+                          bool withCipher = false)
+        : Stream(String("memory"), text, withBuffer, withCipher), data(std::move(bytes))
     {
         OpenRead();
     }

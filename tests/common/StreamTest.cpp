@@ -317,7 +317,7 @@ TEST(Stream, LongSkipsFromOddPositionsReachTheRightByte)
         int skip;
         bool ok;
     } cases[] = {
-        {3, block, true},          {3, block - 1, true},    {5, 2 * block + 1, true},
+        {3, block, true},          {3, block - 1, true},       {5, 2 * block + 1, true},
         {1, 3 * block + 12, true}, {1, 3 * block + 13, false}, {0, block, true},
     };
     for (bool cipher : {false, true})

@@ -350,10 +350,10 @@ TEST(String, ConversionsCutAtTheLimitEndOnACharacter)
         std::u16string character; // one character, one or two units
         size_t count;
     } wideCases[] = {
-        {u"\u00E9", 16384},     // 2 bytes each: 32,768 in all
-        {u"\u20AC", 10923},     // 3 bytes each: 32,769
-        {u"\U0001F3B2", 8192},  // 4 bytes each: 32,768
-        {u"a\u20AC", 8192},     // 4 bytes a pair, but in two characters
+        {u"\u00E9", 16384},      // 2 bytes each: 32,768 in all
+        {u"\u20AC", 10923},      // 3 bytes each: 32,769
+        {u"\U0001F3B2", 8192},   // 4 bytes each: 32,768
+        {u"a\u20AC", 8192},      // 4 bytes a pair, but in two characters
         {u"ab\U0001F3B2", 5462}, // 6 bytes a round
     };
     for (const auto& c : wideCases)
