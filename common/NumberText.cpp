@@ -73,9 +73,7 @@ int ParseIntRange(const char* s, const char* end)
 {
     while (s < end && IsCSpace(*s))
         ++s;
-    bool negative = false;
-    if (s < end && (*s == '+' || *s == '-'))
-        negative = *s++ == '-';
+    bool negative = numbertext::TakeSign(s, end);
     return numbertext::ClampedInt(numbertext::AccumulateDigits(s, end), negative);
 }
 
@@ -83,9 +81,7 @@ double ParseFloatRange(const char* s, const char* end)
 {
     while (s < end && IsCSpace(*s))
         ++s;
-    bool negative = false;
-    if (s < end && (*s == '+' || *s == '-'))
-        negative = *s++ == '-';
+    bool negative = numbertext::TakeSign(s, end);
     double value = 0;
     const char* p = s;
     if (numbertext::ParsePlainDecimal(p, end, value) &&

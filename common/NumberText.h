@@ -50,6 +50,14 @@ inline int64_t AccumulateDigits(const char*& p, const char* end)
     return v;
 }
 
+// A sign at `p` (moved past it); true for a minus.
+inline bool TakeSign(const char*& p, const char* end)
+{
+    if (p < end && (*p == '+' || *p == '-'))
+        return *p++ == '-';
+    return false;
+}
+
 inline int ClampedInt(int64_t v, bool negative)
 {
     return int(std::clamp<int64_t>(negative ? -v : v, INT32_MIN, INT32_MAX));
@@ -92,9 +100,7 @@ inline int ParseIntRun(const char* text, int count, int& value)
 {
     const char* p = text;
     const char* end = text + count;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
+    bool negative = numbertext::TakeSign(p, end);
     int64_t v = numbertext::AccumulateDigits(p, end);
     while (p < end && ScanNumberChar(*p))
         ++p;
@@ -108,9 +114,7 @@ inline int ParseFloatRun(const char* text, int count, double& value)
 {
     const char* p = text;
     const char* end = text + count;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
+    bool negative = numbertext::TakeSign(p, end);
     double v;
     if (numbertext::ParsePlainDecimal(p, end, v) && !(p < end && ScanNumberChar(*p)))
     {

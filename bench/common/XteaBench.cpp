@@ -18,23 +18,14 @@ namespace
 
 constexpr int kBytes = 1 << 20;
 
-void XteaEncipherBufferBench(benchmark::State& state)
+// The buffer routine alone, over 1 MB: XteaEncipherWithProgramKey or
+// XteaDecipherWithProgramKey.
+template <auto kProcess> void XteaBufferBench(benchmark::State& state)
 {
     std::vector<char> data(kBytes, 'k');
     for (auto _ : state)
     {
-        XteaEncipherWithProgramKey(data.data(), kBytes);
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
-}
-
-void XteaDecipherBufferBench(benchmark::State& state)
-{
-    std::vector<char> data(kBytes, 'k');
-    for (auto _ : state)
-    {
-        XteaDecipherWithProgramKey(data.data(), kBytes);
+        kProcess(data.data(), kBytes);
         benchmark::DoNotOptimize(data.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
@@ -101,7 +92,7 @@ void XteaDecipherFileBench(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(XteaEncipherBufferBench)->Name("XteaEncipher/buffer")->Unit(benchmark::kMillisecond);
+BENCHMARK(XteaBufferBench<XteaEncipherWithProgramKey>)->Name("XteaEncipher/buffer")->Unit(benchmark::kMillisecond);
 BENCHMARK(XteaEncipherFileBench)->Name("XteaEncipher/file")->Unit(benchmark::kMillisecond);
-BENCHMARK(XteaDecipherBufferBench)->Name("XteaDecipher/buffer")->Unit(benchmark::kMillisecond);
+BENCHMARK(XteaBufferBench<XteaDecipherWithProgramKey>)->Name("XteaDecipher/buffer")->Unit(benchmark::kMillisecond);
 BENCHMARK(XteaDecipherFileBench)->Name("XteaDecipher/file")->Unit(benchmark::kMillisecond);
