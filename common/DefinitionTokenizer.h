@@ -17,10 +17,9 @@ namespace definition
 enum : uint8_t
 {
     kWhitespace = 1,   // 1..32 and every byte with its high bit set
-    kNumber = 2,       // 0-9 + - e E .
-    kBareEnd = 4,      // zero , = space tab CR LF
-    kSeparatorEnd = 8, // zero space tab CR LF
-    kLetter = 16,      // ASCII letters
+    kBareEnd = 2,      // zero , = space tab CR LF
+    kSeparatorEnd = 4, // zero space tab CR LF
+    kLetter = 8,       // ASCII letters
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses()
@@ -31,8 +30,6 @@ constexpr std::array<uint8_t, 256> MakeClasses()
         uint8_t k = 0;
         if ((c >= 1 && c <= 32) || c >= 128)
             k |= kWhitespace;
-        if (ScanNumberChar(char(c)))
-            k |= kNumber;
         if (c == 0 || c == ',' || c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
             k |= kBareEnd;
         if (c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n')
