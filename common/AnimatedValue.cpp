@@ -2,10 +2,10 @@
 
 #include "common/Random.h"
 #include "common/Stream.h"
+#include "common/ValueTypes.h"
 
+#include <cfloat>
 #include <cmath>
-
-static constexpr float kDegreesToRadians = 0.017453292f;
 
 AnimatedValue::AnimatedValue(int initialMode)
 {
@@ -97,6 +97,9 @@ void AnimatedValue::SetSequenceKeys(float secondsPerKey, const Array<float>& lis
     p2 = loop ? 1.0f : 0.0f;
     p3 = secondsPerKey;
     p4 = secondsPerKey != 0.0f ? 1.0f / secondsPerKey : 0.0f;
+    // Seconds so small that the rate overflows play at the fastest finite rate.
+    if (std::isinf(p4))
+        p4 = std::copysign(FLT_MAX, p4);
     ownKeys = &list == &keys;
     sharedKeys = ownKeys ? nullptr : &list;
     Reset();
@@ -168,10 +171,11 @@ bool AnimatedValue::Update(float seconds)
         {
             const Array<float>& list = *source;
             const bool loop = p2 != 0.0f;
-            p1 = seconds * p4 + p1;
-            if (!(p1 >= 0.0f)) // a negative step or a broken number: back to the start
-                p1 = 0.0f;
-            if (p1 >= float(n))
+            // In double: a fast rate times a long step must not overflow.
+            double position = double(seconds) * double(p4) + double(p1);
+            if (!(position >= 0.0)) // a negative step or a broken number: back to the start
+                position = 0.0;
+            if (position >= double(n))
             {
                 if (!loop)
                 {
@@ -180,8 +184,11 @@ bool AnimatedValue::Update(float seconds)
                     return value != previous;
                 }
                 // The same as taking n off until below n, without a long loop.
-                p1 = std::fmod(p1, float(n));
+                position = std::isfinite(position) ? std::fmod(position, double(n)) : 0.0;
             }
+            p1 = float(position);
+            if (loop && p1 >= float(n)) // rounded up to the end of the loop
+                p1 = 0.0f;
             int i = int(p1);
             if (i >= n) // rounding at the top of the range
                 i = n - 1;

@@ -31,9 +31,10 @@ inline uint32_t HashCharCode(uint16_t code)
 {
     return static_cast<uint32_t>(code) >> 4;
 }
-inline uint32_t HashIdentity(int key)
+// Keys that are hashes already (item handles).
+inline uint32_t HashIdentity(uint32_t key)
 {
-    return static_cast<uint32_t>(key);
+    return key;
 }
 
 template <typename K, typename Enable = void> struct HashMapKeyTraits
@@ -107,8 +108,7 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     // A node of the map; valid only while the map is not changed.
     using Position = Node*;
 
-    explicit HashMap(int bucketCount = 17)
-        : m_bucketCount(bucketCount < 1 ? 1 : bucketCount), m_modMagic(ModMagic(m_bucketCount))
+    explicit HashMap(int chains = 17) : bucketCount(chains < 1 ? 1 : chains), modMagic(ModMagic(bucketCount))
     {
     }
     ~HashMap() { Clear(); }
@@ -116,23 +116,22 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     HashMap& operator=(const HashMap&) = delete;
     // Moving lets records that hold maps be elements of arrays.
     HashMap(HashMap&& other) noexcept
-        : m_count(other.m_count), m_bucketCount(other.m_bucketCount), m_modMagic(other.m_modMagic),
-          m_buckets(other.m_buckets)
+        : count(other.count), bucketCount(other.bucketCount), modMagic(other.modMagic), buckets(other.buckets)
     {
-        other.m_count = 0;
-        other.m_buckets = nullptr;
+        other.count = 0;
+        other.buckets = nullptr;
     }
     HashMap& operator=(HashMap&& other) noexcept
     {
         if (this != &other)
         {
             Clear();
-            m_count = other.m_count;
-            m_bucketCount = other.m_bucketCount;
-            m_modMagic = other.m_modMagic;
-            m_buckets = other.m_buckets;
-            other.m_count = 0;
-            other.m_buckets = nullptr;
+            count = other.count;
+            bucketCount = other.bucketCount;
+            modMagic = other.modMagic;
+            buckets = other.buckets;
+            other.count = 0;
+            other.buckets = nullptr;
         }
         return *this;
     }
@@ -168,11 +167,11 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     bool Remove(const K& key);
     void Clear();
 
-    int GetCount() const { return m_count; }
-    bool IsEmpty() const { return m_count == 0; }
-    int GetBucketCount() const { return m_bucketCount; }
+    int GetCount() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    int GetBucketCount() const { return bucketCount; }
 
-    Position GetFirst() const { return m_count == 0 ? nullptr : FirstFrom(0); }
+    Position GetFirst() const { return count == 0 ? nullptr : FirstFrom(0); }
     void GetNext(Position& position) const
     {
         if (position->next != nullptr)
@@ -187,28 +186,28 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     using Traits = HashMapKeyTraits<K>;
 
     // hash % bucketCount (unsigned), by multiplication instead of a division.
-    static uint64_t ModMagic(int bucketCount) { return UINT64_MAX / uint64_t(bucketCount) + 1; }
+    static uint64_t ModMagic(int divisor) { return UINT64_MAX / uint64_t(divisor) + 1; }
     uint32_t Bucket(uint32_t hash) const
     {
-        const uint64_t low = m_modMagic * hash;
-        return uint32_t((static_cast<unsigned __int128>(low) * uint32_t(m_bucketCount)) >> 64);
+        const uint64_t low = modMagic * hash;
+        return uint32_t((static_cast<unsigned __int128>(low) * uint32_t(bucketCount)) >> 64);
     }
 
     Node* FirstFrom(int bucket) const
     {
-        for (int i = bucket; i < m_bucketCount; ++i)
+        for (int i = bucket; i < bucketCount; ++i)
         {
-            if (m_buckets[i] != nullptr)
-                return m_buckets[i];
+            if (buckets[i] != nullptr)
+                return buckets[i];
         }
         return nullptr;
     }
     Node* FindNode(const K& key) const
     {
-        if (m_count == 0)
+        if (count == 0)
             return nullptr;
         const uint32_t hash = Traits::Hash(key);
-        for (Node* node = m_buckets[Bucket(hash)]; node != nullptr; node = node->next)
+        for (Node* node = buckets[Bucket(hash)]; node != nullptr; node = node->next)
         {
             if (node->hash == hash && Traits::Equal(node->key, key))
                 return node;
@@ -217,10 +216,10 @@ template <typename K, typename V = HashMapStringKey> class HashMap
     }
     Node* FindOrAdd(const K& key);
 
-    int m_count = 0;
-    int m_bucketCount;
-    uint64_t m_modMagic;
-    Node** m_buckets = nullptr;
+    int count = 0;
+    int bucketCount;
+    uint64_t modMagic;
+    Node** buckets = nullptr;
 };
 
 template <typename V> class HashMap<V, HashMapStringKey> : public HashMap<String, V>
@@ -231,14 +230,14 @@ template <typename V> class HashMap<V, HashMapStringKey> : public HashMap<String
 
 template <typename K, typename V> typename HashMap<K, V>::Node* HashMap<K, V>::FindOrAdd(const K& key)
 {
-    if (m_buckets == nullptr)
+    if (buckets == nullptr)
     {
-        const size_t bytes = sizeof(Node*) * size_t(m_bucketCount);
-        m_buckets = static_cast<Node**>(MemAlloc(bytes));
-        std::memset(static_cast<void*>(m_buckets), 0, bytes);
+        const size_t bytes = sizeof(Node*) * size_t(bucketCount);
+        buckets = static_cast<Node**>(MemAlloc(bytes));
+        std::memset(static_cast<void*>(buckets), 0, bytes);
     }
     const uint32_t hash = Traits::Hash(key);
-    Node** link = &m_buckets[Bucket(hash)];
+    Node** link = &buckets[Bucket(hash)];
     for (; *link != nullptr; link = &(*link)->next)
     {
         Node* node = *link;
@@ -259,16 +258,16 @@ template <typename K, typename V> typename HashMap<K, V>::Node* HashMap<K, V>::F
         throw;
     }
     *link = node;
-    ++m_count;
+    ++count;
     return node;
 }
 
 template <typename K, typename V> bool HashMap<K, V>::Remove(const K& key)
 {
-    if (m_count == 0)
+    if (count == 0)
         return false;
     const uint32_t hash = Traits::Hash(key);
-    for (Node** link = &m_buckets[Bucket(hash)]; *link != nullptr; link = &(*link)->next)
+    for (Node** link = &buckets[Bucket(hash)]; *link != nullptr; link = &(*link)->next)
     {
         Node* node = *link;
         if (node->hash == hash && Traits::Equal(node->key, key))
@@ -276,7 +275,7 @@ template <typename K, typename V> bool HashMap<K, V>::Remove(const K& key)
             *link = node->next;
             node->~Node();
             EngineFree(node);
-            --m_count;
+            --count;
             return true;
         }
     }
@@ -285,11 +284,11 @@ template <typename K, typename V> bool HashMap<K, V>::Remove(const K& key)
 
 template <typename K, typename V> void HashMap<K, V>::Clear()
 {
-    if (m_buckets == nullptr)
+    if (buckets == nullptr)
         return;
-    for (int i = 0; i < m_bucketCount; ++i)
+    for (int i = 0; i < bucketCount; ++i)
     {
-        Node* node = m_buckets[i];
+        Node* node = buckets[i];
         while (node != nullptr)
         {
             Node* next = node->next;
@@ -298,7 +297,7 @@ template <typename K, typename V> void HashMap<K, V>::Clear()
             node = next;
         }
     }
-    MemFree(m_buckets);
-    m_buckets = nullptr;
-    m_count = 0;
+    MemFree(buckets);
+    buckets = nullptr;
+    count = 0;
 }

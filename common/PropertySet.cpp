@@ -1,13 +1,11 @@
 #include "common/PropertySet.h"
 
 #include "common/Memory.h"
+#include "common/NumberText.h"
 #include "common/Stream.h"
+#include "common/ValueTypes.h"
 
-#include <charconv>
-#include <cstring>
 #include <new>
-
-static constexpr float kDegreesToRadians = 0.017453292f;
 
 static String* NewValue(const String& text)
 {
@@ -28,32 +26,6 @@ static const String& EmptyText()
 {
     static const String empty;
     return empty;
-}
-
-static bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// A number at `p` as scanf's "%f" takes it (leading whitespace skipped), in
-// the "C" notation whatever the locale; `p` moves past it.
-static bool ScanFloat(const char*& p, float& out)
-{
-    const char* s = p;
-    while (IsSpace(*s))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-')
-        negative = *s++ == '-';
-    if (*s == '+' || *s == '-')
-        return false;
-    float value = 0.0f;
-    auto result = std::from_chars(s, s + std::strlen(s), value);
-    if (result.ec == std::errc::invalid_argument)
-        return false;
-    out = negative ? -value : value;
-    p = result.ptr;
-    return true;
 }
 
 PropertySet::PropertySet() = default;
@@ -117,7 +89,7 @@ int PropertySet::GetInt(const char* key) const
 float PropertySet::GetFloat(const char* key) const
 {
     const String& text = Get(key);
-    return text.IsEmpty() ? 0.0f : float(ParseFloatPrefix(text.c_str()));
+    return text.IsEmpty() ? 0.0f : StoreFloat(ParseFloatPrefix(text.c_str()));
 }
 
 float PropertySet::GetAngle(const char* key) const

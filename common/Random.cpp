@@ -9,7 +9,7 @@ namespace
 std::atomic<uint32_t> randomState{1};
 
 // Seeded once before main, as the game expects a fresh sequence each run.
-const bool seededAtStart = []
+const bool kSeededAtStart = []
 {
     SeedRandom();
     return true;

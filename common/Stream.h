@@ -4,8 +4,13 @@
 // buffered data, aligned to file offset 0). It also carries the readers and
 // writers of the definition text format (keys, values, blocks and lists) and
 // their raw binary twins. Implementations provide the Raw* operations.
+//
+// Stream.cpp holds the stream and its enciphered mode, DefinitionTokenizer.cpp
+// the tokenizer, DefinitionReaders.cpp and DefinitionWriters.cpp the readers
+// and writers, NumberText.cpp the number conversions.
 
 #include "common/Array.h"
+#include "common/NumberText.h"
 #include "common/String.h"
 
 #include <cstdint>
@@ -23,7 +28,7 @@ class Stream
     // Empty path, binary, unbuffered, not enciphered.
     Stream();
     // Enciphered implies buffered.
-    Stream(const String& path, bool textMode, bool buffered, bool enciphered);
+    Stream(const String& newPath, bool newTextMode, bool newBuffered, bool newEnciphered);
     virtual ~Stream();
 
     Stream(const Stream&) = delete;
@@ -46,8 +51,8 @@ class Stream
 
     // ---- opening and closing
     // Closes the stream when open, sets the path, then OpenRead or OpenWrite.
-    bool Open(const String& path, bool forReading);
-    bool OpenWithMode(const String& path, bool forReading, bool textMode);
+    bool Open(const String& newPath, bool forReading);
+    bool OpenWithMode(const String& newPath, bool forReading, bool newTextMode);
     bool OpenRead();
     bool OpenWrite();
     // Flushes pending writes and closes; false when the flush or the close
@@ -55,17 +60,17 @@ class Stream
     bool Close();
     // Changes the mode only while closed; returns whether the stream was open
     // (and so unchanged).
-    bool SetTextMode(bool textMode);
+    bool SetTextMode(bool newTextMode);
 
     bool IsOpen() const { return RawIsOpen(); }
     int GetSize();
     bool AtEnd() const;
-    bool IsBinary() const { return !textMode_; }
-    bool IsTextMode() const { return textMode_; }
-    bool IsReading() const { return reading_; }
-    bool IsEnciphered() const { return enciphered_; }
-    bool IsBuffered() const { return buffered_; }
-    const String& GetPath() const { return path_; }
+    bool IsBinary() const { return !textMode; }
+    bool IsTextMode() const { return textMode; }
+    bool IsReading() const { return reading; }
+    bool IsEnciphered() const { return enciphered; }
+    bool IsBuffered() const { return buffered; }
+    const String& GetPath() const { return path; }
 
     // ---- bytes
     // Count read; fewer than n only at the end of the data.
@@ -91,13 +96,13 @@ class Stream
 
     // ---- tokenizer (text mode; nothing but whitespace is consumed on failure)
     bool SkipWhitespace();
-    // One quoted or bare token into `buffer` (at most size - 1 bytes,
+    // One quoted or bare token into `out` (at most size - 1 bytes,
     // zero-terminated). A quoted token must close inside that window; \" and
     // \\ stand for " and \.
-    bool ReadToken(char* buffer, int size);
+    bool ReadToken(char* out, int size);
     // A run of number characters, optionally followed by "px" (ignored); fails in
     // binary mode.
-    bool ReadNumberToken(char* buffer, int size);
+    bool ReadNumberToken(char* out, int size);
     // The exact text; one that begins with an ASCII letter must not be followed
     // by one.
     bool MatchKeyword(const char* text, bool skipWhitespace = true);
@@ -148,7 +153,8 @@ class Stream
     bool WriteLong(const char* key, int value);
     bool WriteFloat(const char* key, float value);
     bool WriteBool(const char* key, bool value);
-    // Key = "text", with " and \ written as \" and \\.
+    // Key = "text", with " and \ written as \" and \\; false, writing nothing,
+    // when that form is longer than kStringTokenLimit (the reader could not take it).
     bool WriteString(const char* key, const String& value);
     bool WriteStringValue(const String& value);
     bool WriteCString(const char* key, const char* value);
@@ -163,12 +169,16 @@ class Stream
     bool WriteFloatValue(float value);
     bool WriteBoolValue(bool value);
 
-    void Indent() { indentation_ += 3; }
-    void Unindent() { indentation_ -= 3; }
-    int GetIndentation() const { return indentation_; }
+    void Indent() { indentation += 3; }
+    void Unindent() { indentation -= 3; }
+    int GetIndentation() const { return indentation; }
 
   protected:
-    void SetPath(const String& path) { path_ = path; }
+    void SetPath(const String& newPath) { path = newPath; }
+    // Blocks of another size (a positive multiple of 8, set before the first
+    // read or write) bring block boundaries within reach of small test data.
+    // The tokenizer's windows need at least 4,104 bytes.
+    void SetBlockSize(int size);
 
   private:
     static constexpr int kScratchSize = kStringTokenLimit + 3;
@@ -176,6 +186,9 @@ class Stream
     int Available() const;
     void FillBuffer(bool topUp);
     int ReadIntoBuffer(int at, int count);
+    // Buffered reading: up to n bytes into `out` (passed over when null); the
+    // count taken.
+    int TakeBuffered(char* out, int n);
     bool FlushPending(bool final);
     // Up to n bytes ahead without consuming them: a pointer into the buffer (or
     // into a scratch copy when unbuffered) and the count available.
@@ -190,11 +203,11 @@ class Stream
     void SkipWhitespaceInline();
     // The first byte after the whitespace at the current position, when at least
     // `need` bytes from it lie in the buffer (or the data ends there); else null.
-    const char* FastSkip(int need, const char*& end);
+    const char* FastSkip(int need, const char*& limit);
     // Consumes through `start` + n, where `start` came from a peek at the current position.
     void ConsumeFrom(const char* start, int n);
     bool ReadRaw(void* destination, int n) { return ReadBytes(destination, n) == n; }
-    bool ReadBinaryText(char* buffer, int& length);
+    bool ReadBinaryText(char* out, int& length);
     bool WriteKeyed(const char* key, const char* separator, const char* value);
     bool WriteQuoted(const char* text);
     template <typename T> bool ReadNumberList(Array<T>& list);
@@ -204,33 +217,28 @@ class Stream
     // Key = A x B (binary: the two raw values).
     template <typename T> bool ReadPair(const char* key, T& first, T& second, bool (Stream::*read)(T&));
 
-    String path_;
-    bool textMode_ = false;
-    bool reading_ = true;
-    bool enciphered_ = false;
-    int indentation_ = 0;
-    bool buffered_ = false;
-    char* buffer_ = nullptr;
-    int blockOffset_ = -1;
-    int bufferPosition_ = -1;
-    int end_ = -1;
+    String path;
+    bool textMode = false;
+    bool reading = true;
+    bool enciphered = false;
+    int indentation = 0;
+    bool buffered = false;
+    char* buffer = nullptr;
+    int blockOffset = -1;
+    int bufferPosition = -1;
+    int end = -1;
     // Bytes of the buffer holding data (reading) or pending output (writing).
-    int filled_ = 0;
+    int filled = 0;
     // Where the next fresh block starts (0, or the target of a Seek).
-    int nextStart_ = 0;
+    int nextStart = 0;
     // Bytes to pass over after the next fresh block (an enciphered Seek lands on
     // a unit boundary).
-    int pendingSkip_ = 0;
+    int pendingSkip = 0;
     // The implementation returned fewer bytes than asked: its data has ended.
-    bool rawDone_ = false;
-    char* scratch_ = nullptr;
+    bool rawDone = false;
+    char* scratch = nullptr;
+    int blockSize = kBlockSize;
 };
-
-// Number token characters: 0-9 + - e E .
-inline bool ScanNumberChar(char c)
-{
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '.';
-}
 
 // Bytes that continue a quoted scan: anything but the zero byte and the double
 // quote.
@@ -238,12 +246,3 @@ inline bool ScanQuotedChar(char c)
 {
     return c != 0 && c != '"';
 }
-
-// Conversions with the runtime's prefix rules, independent of the locale and
-// clamped instead of overflowing.
-int ParseIntPrefix(const char* text);
-double ParseFloatPrefix(const char* text);
-// "%d" and "%f" (six decimals); return the length written (buffer of at least
-// 64 bytes).
-int FormatInt(char* buffer, int value);
-int FormatFloat(char* buffer, float value);

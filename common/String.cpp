@@ -132,8 +132,8 @@ char32_t DecodeUtf8(const unsigned char* text, size_t n, size_t& i)
     return cp;
 }
 
-// UTF-8 to UTF-16. Writes at most `capacity` units when `out` is given;
-// returns the number of units the whole text needs (or the number written).
+// UTF-8 to UTF-16 into `out` (or only counted when it is null): the units of
+// the whole characters that fit in `capacity`; returns their number.
 size_t Utf8ToUtf16(const char* text, size_t n, char16_t* out, size_t capacity)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -152,21 +152,20 @@ size_t Utf8ToUtf16(const char* text, size_t n, char16_t* out, size_t capacity)
         }
         else
             pair[0] = char16_t(cp);
+        if (capacity - units < size_t(count))
+            return units; // the character does not fit whole
         for (int k = 0; k < count; ++k)
         {
             if (out != nullptr)
-            {
-                if (units == capacity)
-                    return units;
                 out[units] = pair[k];
-            }
             ++units;
         }
     }
     return units;
 }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Same contract.
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Same contract: a
+// text cut at `capacity` ends on a whole character.
 size_t Utf16ToUtf8(const char16_t* text, size_t n, char* out, size_t capacity)
 {
     size_t bytes = 0;
@@ -206,14 +205,12 @@ size_t Utf16ToUtf8(const char16_t* text, size_t n, char* out, size_t capacity)
             encoded[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
             count = 4;
         }
+        if (capacity - bytes < size_t(count))
+            return bytes; // the character does not fit whole
         for (int k = 0; k < count; ++k)
         {
             if (out != nullptr)
-            {
-                if (bytes == capacity)
-                    return bytes;
                 out[bytes] = static_cast<char>(encoded[k]);
-            }
             ++bytes;
         }
     }
@@ -344,14 +341,14 @@ template <typename C> C* CountedText<C>::NewRep(int length)
     return NewText<C>(length);
 }
 
-template <typename C> void CountedText<C>::FreeRep(C* chars)
+template <typename C> void CountedText<C>::FreeRep(C* text)
 {
-    FreeText(chars);
+    FreeText(text);
 }
 
 template <typename C> void CountedText<C>::Unshare()
 {
-    m_chars = CopyText(m_chars, Length(m_chars));
+    chars = CopyText(chars, Length(chars));
 }
 
 template <typename C> void CountedText<C>::Assign(const C* text, int length)
@@ -362,26 +359,26 @@ template <typename C> void CountedText<C>::Assign(const C* text, int length)
         return;
     }
     // The new text is made before the old is released: `text` may lie in it.
-    C* chars = CopyText(text, length);
+    C* copy = CopyText(text, length);
     Release();
-    m_chars = chars;
+    chars = copy;
 }
 
 template <typename C> void CountedText<C>::Append(const C* text, int length)
 {
-    if (C* chars = JoinedText(m_chars, Length(m_chars), text, length))
+    if (C* joined = JoinedText(chars, Length(chars), text, length))
     {
         Release();
-        m_chars = chars;
+        chars = joined;
     }
 }
 
 template <typename C> void CountedText<C>::CopyFrom(const CountedText& other)
 {
-    if (m_chars != other.m_chars)
+    if (chars != other.chars)
     {
         Release();
-        m_chars = other.m_chars;
+        chars = other.chars;
         AddRef();
     }
 }
@@ -391,8 +388,8 @@ template <typename C> void CountedText<C>::MoveFrom(CountedText& other) noexcept
     if (this != &other)
     {
         Release();
-        m_chars = other.m_chars;
-        other.m_chars = EmptyChars();
+        chars = other.chars;
+        other.chars = EmptyChars();
     }
 }
 
@@ -405,14 +402,14 @@ template <typename C> void CountedText<C>::MakeUniqueRep(int length)
             Release();
             return;
         }
-        C* chars = ZeroFilledText<C>(nullptr, ClampLength(size_t(length)));
+        C* fresh = ZeroFilledText<C>(nullptr, ClampLength(size_t(length)));
         Release();
-        m_chars = chars;
+        chars = fresh;
         return;
     }
-    if (Count(m_chars) != 1 && Length(m_chars) > 0)
+    if (Count(chars) != 1 && Length(chars) > 0)
     {
-        C* shared = m_chars;
+        C* shared = chars;
         Unshare();
         // Give up our share of the old one.
         if (--Count(shared) == 0)
@@ -434,7 +431,7 @@ String::String(const char* text)
 String::String(const char* text, int length)
 {
     if (text != nullptr && length > 0)
-        m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
+        chars = ZeroFilledText(text, ClampLength(size_t(length)));
 }
 
 namespace
@@ -452,12 +449,12 @@ String::String(const char16_t* text, int length)
     if (text == nullptr || length <= 0)
         return;
     const size_t units = BoundedLength(text, length);
-    const int bytes = ClampLength(Utf16ToUtf8(text, units, nullptr, 0));
+    const int bytes = int(Utf16ToUtf8(text, units, nullptr, size_t(kMaxLength)));
     if (bytes == 0)
         return;
-    char* chars = NewRep(bytes);
-    Utf16ToUtf8(text, units, chars, size_t(bytes));
-    m_chars = chars;
+    char* converted = NewRep(bytes);
+    Utf16ToUtf8(text, units, converted, size_t(bytes));
+    chars = converted;
 }
 
 String::String(const WString& text) : String(text.c_str()) {}
@@ -494,7 +491,7 @@ String& String::operator+=(const char* text)
 
 String& String::operator+=(const String& other)
 {
-    Append(other.m_chars, other.GetLength());
+    Append(other.chars, other.GetLength());
     return *this;
 }
 
@@ -538,64 +535,64 @@ String String::Replace(const char* search, const char* replacement) const
     if (search == nullptr || *search == 0)
         return *this;
     String result;
-    if (char* chars = ReplacedText(m_chars, search, replacement ? replacement : ""))
-        result.m_chars = chars;
+    if (char* replaced = ReplacedText(chars, search, replacement ? replacement : ""))
+        result.chars = replaced;
     return result;
 }
 
 bool String::operator==(const char* text) const
 {
-    return std::strcmp(m_chars, text ? text : "") == 0;
+    return std::strcmp(chars, text ? text : "") == 0;
 }
 
 bool String::EqualsString(const String& other) const
 {
-    if (m_chars == other.m_chars)
+    if (chars == other.chars)
         return true;
     // Equal lengths and bytes settle it; otherwise strcmp decides (a text may
     // hold a zero before its end).
     const int length = GetLength();
-    if (length == other.GetLength() && std::memcmp(m_chars, other.m_chars, size_t(length)) == 0)
+    if (length == other.GetLength() && std::memcmp(chars, other.chars, size_t(length)) == 0)
         return true;
-    return std::strcmp(m_chars, other.m_chars) == 0;
+    return std::strcmp(chars, other.chars) == 0;
 }
 
 bool String::StartsWith(const char* prefix) const
 {
     const size_t n = TextLength(prefix);
-    return size_t(GetLength()) >= n && std::memcmp(m_chars, prefix, n) == 0;
+    return size_t(GetLength()) >= n && std::memcmp(chars, prefix, n) == 0;
 }
 
 bool String::StartsWith(const String& prefix) const
 {
     const int n = prefix.GetLength();
-    return GetLength() >= n && std::memcmp(m_chars, prefix.m_chars, size_t(n)) == 0;
+    return GetLength() >= n && std::memcmp(chars, prefix.chars, size_t(n)) == 0;
 }
 
 bool String::EndsWith(const char* suffix) const
 {
     const size_t n = TextLength(suffix);
     const size_t length = size_t(GetLength());
-    return length >= n && std::memcmp(m_chars + length - n, suffix, n) == 0;
+    return length >= n && std::memcmp(chars + length - n, suffix, n) == 0;
 }
 
 bool String::EndsWithNoCase(const char* suffix) const
 {
     const size_t n = TextLength(suffix);
     const size_t length = size_t(GetLength());
-    return length >= n && EqualNoCase(m_chars + length - n, suffix, n);
+    return length >= n && EqualNoCase(chars + length - n, suffix, n);
 }
 
 bool String::EndsWithNoCase(const String& suffix) const
 {
     const size_t n = size_t(suffix.GetLength());
     const size_t length = size_t(GetLength());
-    return length >= n && EqualNoCase(m_chars + length - n, suffix.m_chars, n);
+    return length >= n && EqualNoCase(chars + length - n, suffix.chars, n);
 }
 
 int String::CompareNoCase(const char* text) const
 {
-    const char* a = m_chars;
+    const char* a = chars;
     const char* b = text ? text : "";
     for (;; ++a, ++b)
     {
@@ -608,19 +605,19 @@ int String::CompareNoCase(const char* text) const
 
 int String::CompareNoCase(const String& other) const
 {
-    return CompareNoCase(other.m_chars);
+    return CompareNoCase(other.chars);
 }
 
 void String::ToUpper()
 {
     MakeUnique(-1);
-    ChangeCase(m_chars, GetLength(), true);
+    ChangeCase(chars, GetLength(), true);
 }
 
 void String::ToLower()
 {
     MakeUnique(-1);
-    ChangeCase(m_chars, GetLength(), false);
+    ChangeCase(chars, GetLength(), false);
 }
 
 void String::MakeUnique(int length)
@@ -638,7 +635,7 @@ WString::WString(const char16_t* text)
 WString::WString(const char16_t* text, int length)
 {
     if (text != nullptr && length > 0)
-        m_chars = ZeroFilledText(text, ClampLength(size_t(length)));
+        chars = ZeroFilledText(text, ClampLength(size_t(length)));
 }
 
 WString::WString(const char* utf8) : WString(utf8, CappedLength(TextLength(utf8))) {}
@@ -648,12 +645,12 @@ WString::WString(const char* utf8, int length)
     if (utf8 == nullptr || length <= 0)
         return;
     const size_t bytes = BoundedLength(utf8, length);
-    const int units = ClampLength(Utf8ToUtf16(utf8, bytes, nullptr, 0));
+    const int units = int(Utf8ToUtf16(utf8, bytes, nullptr, size_t(kMaxLength)));
     if (units == 0)
         return;
-    char16_t* chars = NewRep(units);
-    Utf8ToUtf16(utf8, bytes, chars, size_t(units));
-    m_chars = chars;
+    char16_t* converted = NewRep(units);
+    Utf8ToUtf16(utf8, bytes, converted, size_t(units));
+    chars = converted;
 }
 
 WString& WString::operator=(const WString& other)
@@ -688,7 +685,7 @@ WString& WString::operator+=(const char16_t* text)
 
 WString& WString::operator+=(const WString& other)
 {
-    Append(other.m_chars, other.GetLength());
+    Append(other.chars, other.GetLength());
     return *this;
 }
 
@@ -709,8 +706,8 @@ WString WString::Replace(const char16_t* search, const char16_t* replacement) co
     if (search == nullptr || *search == 0)
         return *this;
     WString result;
-    if (char16_t* chars = ReplacedText(m_chars, search, replacement ? replacement : u""))
-        result.m_chars = chars;
+    if (char16_t* replaced = ReplacedText(chars, search, replacement ? replacement : u""))
+        result.chars = replaced;
     return result;
 }
 
@@ -722,38 +719,38 @@ void WString::SetAt(int index, char16_t c)
         MakeUnique(index + 1);
     else
         MakeUnique(-1);
-    m_chars[index] = c;
+    chars[index] = c;
 }
 
 bool WString::operator==(const WString& other) const
 {
-    return m_chars == other.m_chars || CompareTexts(m_chars, other.m_chars) == 0;
+    return chars == other.chars || CompareTexts(chars, other.chars) == 0;
 }
 
 bool WString::EndsWith(const char16_t* suffix) const
 {
     const size_t n = TextLength(suffix);
     const size_t length = size_t(GetLength());
-    return length >= n && std::memcmp(m_chars + length - n, suffix, 2 * n) == 0;
+    return length >= n && std::memcmp(chars + length - n, suffix, 2 * n) == 0;
 }
 
 bool WString::EndsWith(const WString& suffix) const
 {
     const size_t n = size_t(suffix.GetLength());
     const size_t length = size_t(GetLength());
-    return length >= n && std::memcmp(m_chars + length - n, suffix.m_chars, 2 * n) == 0;
+    return length >= n && std::memcmp(chars + length - n, suffix.chars, 2 * n) == 0;
 }
 
 void WString::ToUpper()
 {
     MakeUnique(-1);
-    ChangeCase(m_chars, GetLength(), true);
+    ChangeCase(chars, GetLength(), true);
 }
 
 void WString::ToLower()
 {
     MakeUnique(-1);
-    ChangeCase(m_chars, GetLength(), false);
+    ChangeCase(chars, GetLength(), false);
 }
 
 void WString::MakeUnique(int length)

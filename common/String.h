@@ -19,9 +19,9 @@ uint32_t HashWideText(const char16_t* text);
 template <typename C> class CountedText
 {
   protected:
-    CountedText() : m_chars(EmptyChars()) {}
-    CountedText(const CountedText& other) : m_chars(other.m_chars) { AddRef(); }
-    CountedText(CountedText&& other) noexcept : m_chars(other.m_chars) { other.m_chars = EmptyChars(); }
+    CountedText() : chars(EmptyChars()) {}
+    CountedText(const CountedText& other) : chars(other.chars) { AddRef(); }
+    CountedText(CountedText&& other) noexcept : chars(other.chars) { other.chars = EmptyChars(); }
     ~CountedText() { Release(); }
     CountedText& operator=(const CountedText&) = delete;
 
@@ -31,16 +31,16 @@ template <typename C> class CountedText
         int16_t count;
         C chars[4 / sizeof(C)];
     };
-    static inline EmptyRep s_empty = {0, -1, {}};
-    static C* EmptyChars() { return s_empty.chars; }
-    static int16_t& Length(C* chars) { return reinterpret_cast<int16_t*>(chars)[-2]; }
-    static int16_t& Count(C* chars) { return reinterpret_cast<int16_t*>(chars)[-1]; }
-    static int Length(const C* chars) { return reinterpret_cast<const int16_t*>(chars)[-2]; }
+    static inline EmptyRep emptyRep = {0, -1, {}};
+    static C* EmptyChars() { return emptyRep.chars; }
+    static int16_t& Length(C* text) { return reinterpret_cast<int16_t*>(text)[-2]; }
+    static int16_t& Count(C* text) { return reinterpret_cast<int16_t*>(text)[-1]; }
+    static int Length(const C* text) { return reinterpret_cast<const int16_t*>(text)[-2]; }
     static C* NewRep(int length);
-    static void FreeRep(C* chars);
+    static void FreeRep(C* text);
     void AddRef()
     {
-        int16_t& count = Count(m_chars);
+        int16_t& count = Count(chars);
         if (count >= 0)
         {
             if (count == INT16_MAX)
@@ -51,10 +51,10 @@ template <typename C> class CountedText
     }
     void Release()
     {
-        int16_t& count = Count(m_chars);
+        int16_t& count = Count(chars);
         if (count >= 0 && --count == 0)
-            FreeRep(m_chars);
-        m_chars = EmptyChars();
+            FreeRep(chars);
+        chars = EmptyChars();
     }
     void Unshare();
     void Assign(const C* text, int length);
@@ -63,7 +63,7 @@ template <typename C> class CountedText
     void MoveFrom(CountedText& other) noexcept;
     void MakeUniqueRep(int length);
 
-    C* m_chars;
+    C* chars;
 };
 
 class String : protected CountedText<char>
@@ -100,10 +100,10 @@ class String : protected CountedText<char>
     // An empty search text replaces nothing.
     String Replace(const char* search, const char* replacement) const;
 
-    int GetLength() const { return Length(m_chars); }
-    bool IsEmpty() const { return Length(m_chars) == 0; }
-    const char* c_str() const { return m_chars; }
-    char GetAt(int index) const { return m_chars[index]; }
+    int GetLength() const { return Length(chars); }
+    bool IsEmpty() const { return Length(chars) == 0; }
+    const char* c_str() const { return chars; }
+    char GetAt(int index) const { return chars[index]; }
 
     // strcmp semantics; a null text compares as the empty text.
     bool operator==(const char* text) const;
@@ -128,7 +128,7 @@ class String : protected CountedText<char>
     // a shared representation is replaced by a private copy.
     void MakeUnique(int length = -1);
     // The characters for writing; valid after MakeUnique until the next change.
-    char* GetBuffer() { return m_chars; }
+    char* GetBuffer() { return chars; }
 };
 
 class WString : protected CountedText<char16_t>
@@ -157,10 +157,10 @@ class WString : protected CountedText<char16_t>
 
     WString Replace(const char16_t* search, const char16_t* replacement) const;
 
-    int GetLength() const { return Length(m_chars); }
-    bool IsEmpty() const { return Length(m_chars) == 0; }
-    const char16_t* c_str() const { return m_chars; }
-    char16_t GetAt(int index) const { return m_chars[index]; }
+    int GetLength() const { return Length(chars); }
+    bool IsEmpty() const { return Length(chars) == 0; }
+    const char16_t* c_str() const { return chars; }
+    char16_t GetAt(int index) const { return chars[index]; }
     // At or past the end, the string first becomes a fresh one of length
     // index + 1 filled with zeros (the earlier characters are not kept).
     void SetAt(int index, char16_t c);
@@ -173,7 +173,7 @@ class WString : protected CountedText<char16_t>
     void ToLower();
 
     void MakeUnique(int length = -1);
-    char16_t* GetBuffer() { return m_chars; }
+    char16_t* GetBuffer() { return chars; }
 };
 
 // HashText of the characters (up to the first zero), eight at a time.

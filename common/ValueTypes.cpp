@@ -321,26 +321,27 @@ Material::Material(const ColorF& diffuseAndAmbient) : Material()
     ambient = diffuseAndAmbient;
 }
 
-Material::Material(const ColorF& diffuse_, const ColorF& ambient_) : Material()
+Material::Material(const ColorF& diffuseColor, const ColorF& ambientColor) : Material()
 {
-    diffuse = diffuse_;
-    ambient = ambient_;
+    diffuse = diffuseColor;
+    ambient = ambientColor;
 }
 
-Material::Material(const ColorF& diffuse_, const ColorF& ambient_, const ColorF& specular_, float power_)
+Material::Material(const ColorF& diffuseColor, const ColorF& ambientColor, const ColorF& specularColor,
+                   float specularPower)
     : Material()
 {
-    diffuse = diffuse_;
-    ambient = ambient_;
-    specular = specular_;
-    power = power_;
+    diffuse = diffuseColor;
+    ambient = ambientColor;
+    specular = specularColor;
+    power = specularPower;
 }
 
-Material::Material(const ColorF& diffuse_, const ColorF& ambient_, const ColorF& specular_, float power_,
-                   const ColorF& emissive_)
-    : Material(diffuse_, ambient_, specular_, power_)
+Material::Material(const ColorF& diffuseColor, const ColorF& ambientColor, const ColorF& specularColor,
+                   float specularPower, const ColorF& emissiveColor)
+    : Material(diffuseColor, ambientColor, specularColor, specularPower)
 {
-    emissive = emissive_;
+    emissive = emissiveColor;
 }
 
 // ---------------------------------------------------------------- rays
@@ -377,58 +378,58 @@ SharedMatrix::Block* SharedMatrix::IdentityBlock()
     return &identity;
 }
 
-SharedMatrix::SharedMatrix() : block_(IdentityBlock()) {}
+SharedMatrix::SharedMatrix() : block(IdentityBlock()) {}
 
-SharedMatrix::SharedMatrix(const SharedMatrix& other) : block_(IdentityBlock())
+SharedMatrix::SharedMatrix(const SharedMatrix& other) : block(IdentityBlock())
 {
     Assign(other);
 }
 
 void SharedMatrix::Assign(const SharedMatrix& other)
 {
-    if (block_->count == 1)
+    if (block->count == 1)
     {
-        if (block_ != other.block_)
-            block_->matrix = other.block_->matrix;
+        if (block != other.block)
+            block->matrix = other.block->matrix;
         return;
     }
-    Block* shared = other.block_;
+    Block* shared = other.block;
     if (shared->count != -1)
         ++shared->count;
     Reset();
-    block_ = shared;
+    block = shared;
 }
 
 float* SharedMatrix::GetWritableData()
 {
     MakeUnique();
-    return &block_->matrix.m[0][0];
+    return &block->matrix.m[0][0];
 }
 
 void SharedMatrix::MakeUnique()
 {
-    if (block_->count == 1)
+    if (block->count == 1)
         return;
-    Block* old = block_;
+    Block* old = block;
     Block* fresh = static_cast<Block*>(MemAlloc(sizeof(Block)));
     fresh = new (fresh) Block{1, old->matrix};
     if (old->count != -1)
         --old->count;
-    block_ = fresh;
+    block = fresh;
 }
 
 void SharedMatrix::Reset()
 {
-    if (block_->count == -1)
+    if (block->count == -1)
         return;
-    if (--block_->count <= 0)
-        MemFree(block_);
-    block_ = IdentityBlock();
+    if (--block->count <= 0)
+        MemFree(block);
+    block = IdentityBlock();
 }
 
 bool SharedMatrix::IsIdentity() const
 {
-    return block_ == IdentityBlock() || platform::MatrixIsIdentity(block_->matrix);
+    return block == IdentityBlock() || platform::MatrixIsIdentity(block->matrix);
 }
 
 SharedMatrix& SharedMatrix::operator*=(const SharedMatrix& other)
@@ -439,9 +440,9 @@ SharedMatrix& SharedMatrix::operator*=(const SharedMatrix& other)
 
 void SharedMatrix::MultiplyBy(const platform::Matrix& m)
 {
-    platform::Matrix product = platform::MatrixMultiply(block_->matrix, m);
+    platform::Matrix product = platform::MatrixMultiply(block->matrix, m);
     MakeUnique();
-    block_->matrix = product;
+    block->matrix = product;
 }
 
 SharedMatrix MakeTranslationMatrix(float x, float y, float z)

@@ -18,7 +18,7 @@ struct Point
     int32_t x, y;
 
     Point() = default;
-    Point(int32_t x_, int32_t y_) : x(x_), y(y_) {}
+    Point(int32_t newX, int32_t newY) : x(newX), y(newY) {}
     // A mouse-message parameter: x in the low 16 bits, y in the high 16 bits,
     // both signed.
     static Point FromMouseParam(uint32_t param)
@@ -62,8 +62,8 @@ struct Rect
 struct Vec2 : platform::Vector2
 {
     Vec2() = default;
-    Vec2(float x_, float y_) : platform::Vector2{x_, y_} {}
-    Vec2(int x_, int y_) : platform::Vector2{float(x_), float(y_)} {}
+    Vec2(float newX, float newY) : platform::Vector2{newX, newY} {}
+    Vec2(int newX, int newY) : platform::Vector2{float(newX), float(newY)} {}
     Vec2(const platform::Vector2& v) : platform::Vector2(v) {}
 
     Vec2 operator+(const Vec2& o) const { return Vec2(x + o.x, y + o.y); }
@@ -89,7 +89,7 @@ struct Point2F
     float x, y;
 
     Point2F() = default;
-    Point2F(float x_, float y_) : x(x_), y(y_) {}
+    Point2F(float newX, float newY) : x(newX), y(newY) {}
 
     bool Read(Stream& stream, const char* key);
     bool ReadValue(Stream& stream);
@@ -98,15 +98,15 @@ struct Point2F
 struct Vec3 : platform::Vector3
 {
     Vec3() = default;
-    Vec3(float x_, float y_, float z_) : platform::Vector3{x_, y_, z_} {}
-    Vec3(int x_, int y_, int z_) : platform::Vector3{float(x_), float(y_), float(z_)} {}
+    Vec3(float newX, float newY, float newZ) : platform::Vector3{newX, newY, newZ} {}
+    Vec3(int newX, int newY, int newZ) : platform::Vector3{float(newX), float(newY), float(newZ)} {}
     Vec3(const platform::Vector3& v) : platform::Vector3(v) {}
 
-    void Set(float x_, float y_, float z_)
+    void Set(float newX, float newY, float newZ)
     {
-        x = x_;
-        y = y_;
-        z = z_;
+        x = newX;
+        y = newY;
+        z = newZ;
     }
     Vec3 operator+(const Vec3& o) const { return Vec3(x + o.x, y + o.y, z + o.z); }
     Vec3 operator-(const Vec3& o) const { return Vec3(x - o.x, y - o.y, z - o.z); }
@@ -131,16 +131,19 @@ void Vec3Normalize(Vec3& v);
 struct Vec4 : platform::Vector4
 {
     Vec4() = default;
-    Vec4(float x_, float y_, float z_, float w_) : platform::Vector4{x_, y_, z_, w_} {}
-    Vec4(int x_, int y_, int z_, int w_) : platform::Vector4{float(x_), float(y_), float(z_), float(w_)} {}
+    Vec4(float newX, float newY, float newZ, float newW) : platform::Vector4{newX, newY, newZ, newW} {}
+    Vec4(int newX, int newY, int newZ, int newW)
+        : platform::Vector4{float(newX), float(newY), float(newZ), float(newW)}
+    {
+    }
     Vec4(const platform::Vector4& v) : platform::Vector4(v) {}
 
-    void Set(float x_, float y_, float z_, float w_)
+    void Set(float newX, float newY, float newZ, float newW)
     {
-        x = x_;
-        y = y_;
-        z = z_;
-        w = w_;
+        x = newX;
+        y = newY;
+        z = newZ;
+        w = newW;
     }
 
     bool Read(Stream& stream, const char* key);
@@ -192,8 +195,8 @@ Color ModulateColors(Color a, Color b);
 struct ColorF : platform::ColorValue
 {
     ColorF() = default;
-    ColorF(float r_, float g_, float b_) : platform::ColorValue{r_, g_, b_, 1.0f} {}
-    ColorF(float r_, float g_, float b_, float a_) : platform::ColorValue{r_, g_, b_, a_} {}
+    ColorF(float red, float green, float blue) : platform::ColorValue{red, green, blue, 1.0f} {}
+    ColorF(float red, float green, float blue, float alpha) : platform::ColorValue{red, green, blue, alpha} {}
     explicit ColorF(Color c) { SetFromColor(c); }
 
     // Each channel / 255.
@@ -215,10 +218,11 @@ struct Material
     // Every constructor zeroes all fields first.
     Material();
     explicit Material(const ColorF& diffuseAndAmbient);
-    Material(const ColorF& diffuse_, const ColorF& ambient_);
-    Material(const ColorF& diffuse_, const ColorF& ambient_, const ColorF& specular_, float power_);
-    Material(const ColorF& diffuse_, const ColorF& ambient_, const ColorF& specular_, float power_,
-             const ColorF& emissive_);
+    Material(const ColorF& diffuseColor, const ColorF& ambientColor);
+    Material(const ColorF& diffuseColor, const ColorF& ambientColor, const ColorF& specularColor,
+             float specularPower);
+    Material(const ColorF& diffuseColor, const ColorF& ambientColor, const ColorF& specularColor,
+             float specularPower, const ColorF& emissiveColor);
 };
 
 static_assert(sizeof(Material) == 68, "Material keeps the device material layout");
@@ -298,8 +302,8 @@ class SharedMatrix
     // A block of our own (count 1) receives a copy; otherwise the other's block
     // is shared.
     void Assign(const SharedMatrix& other);
-    const float* GetData() const { return &block_->matrix.m[0][0]; }
-    const platform::Matrix& GetMatrix() const { return block_->matrix; }
+    const float* GetData() const { return &block->matrix.m[0][0]; }
+    const platform::Matrix& GetMatrix() const { return block->matrix; }
     float* GetWritableData();
     void MakeUnique();
     void Reset();
@@ -309,7 +313,7 @@ class SharedMatrix
     void MultiplyBy(const platform::Matrix& m);
 
     // Reference count of the block (-1 for the identity block); for tests.
-    int GetShareCount() const { return block_->count; }
+    int GetShareCount() const { return block->count; }
 
   private:
     struct Block
@@ -320,7 +324,7 @@ class SharedMatrix
     static_assert(sizeof(Block) == 68, "matrix blocks are 68 bytes");
     static Block* IdentityBlock();
 
-    Block* block_;
+    Block* block;
 };
 
 SharedMatrix MakeTranslationMatrix(float x, float y, float z);
@@ -328,11 +332,10 @@ SharedMatrix MakeScalingMatrix(float x, float y, float z);
 SharedMatrix MakeYawPitchRollMatrix(float yaw, float pitch, float roll);
 void SetIdentityMatrix(float* m16);
 
+// Degrees to radians, as definitions and property sets convert their angles.
+constexpr float kDegreesToRadians = 0.017453292f;
+
 // In place: into [0, 6.2831855].
 void WrapAngle(float& angle);
-inline uint32_t HashIdentity(uint32_t value)
-{
-    return value;
-}
 // One-at-a-time hash of an 8-byte key.
 uint32_t HashEightBytes(const void* key);

@@ -1,5 +1,7 @@
 #include "common/Xtea.h"
 
+#include "common/Errors.h"
+#include "common/String.h"
 #include "platform/system/Ini.h"
 
 #include <cstring>
@@ -101,7 +103,7 @@ void XteaDecipherBlock(uint8_t block[8], const XteaKey& key)
 
 // Four independent blocks at a time: each block is one long dependency chain,
 // so interleaving them keeps the processor busy.
-template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const XteaKey& key)
+template <bool kEncipher> static void ProcessBlocks(uint8_t* p, int blocks, const XteaKey& key)
 {
     constexpr int kLanes = 4;
     for (; blocks >= kLanes; blocks -= kLanes, p += 8 * kLanes)
@@ -113,7 +115,7 @@ template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const
             v1[l] = Load32(p + 8 * l + 4);
         }
         const uint32_t* k = key.k;
-        if constexpr (Encipher)
+        if constexpr (kEncipher)
         {
             uint32_t sum = 0;
             for (int i = 0; i < kCycles; ++i)
@@ -149,7 +151,7 @@ template <bool Encipher> static void ProcessBlocks(uint8_t* p, int blocks, const
     }
     for (; blocks > 0; --blocks, p += 8)
     {
-        if constexpr (Encipher)
+        if constexpr (kEncipher)
             XteaEncipherBlock(p, key);
         else
             XteaDecipherBlock(p, key);
@@ -196,6 +198,18 @@ bool ParseStreamKey(const char* text, XteaKey& key)
     return true;
 }
 
+XteaKey StreamKeyFromSetting(const char* text)
+{
+    XteaKey key = kDefaultKey;
+    if (text && *text && !ParseStreamKey(text, key))
+    {
+        // The text itself stays out of the log: it is meant to be a secret.
+        AppendErrorLog(String("Malformed StreamKey in ") + platform::ProgramIniPath().c_str() +
+                       " (32 hex digits expected): the default stream key is used");
+    }
+    return key;
+}
+
 const XteaKey& GetDefaultStreamKey()
 {
     return kDefaultKey;
@@ -211,10 +225,7 @@ const XteaKey& GetProgramStreamKey()
                            return;
                        // The setting keeps the default when absent or malformed, so saves stay
                        // readable.
-                       std::string text = ReadStreamKeySetting();
-                       XteaKey key;
-                       if (ParseStreamKey(text.c_str(), key))
-                           state.key = key;
+                       state.key = StreamKeyFromSetting(ReadStreamKeySetting().c_str());
                    });
     return state.key;
 }

@@ -30,6 +30,10 @@ const XteaKey& GetProgramStreamKey();
 const XteaKey& GetDefaultStreamKey();
 // Replaces the program key for the rest of the process (tests, tools).
 void SetProgramStreamKey(const XteaKey& key);
+// The key a "StreamKey" setting stands for: the parsed key, or the default
+// when the text is empty or malformed (a malformed one is noted in the error
+// log).
+XteaKey StreamKeyFromSetting(const char* text);
 // 32 hex digits -> key; false (key unchanged) when the text is not exactly
 // that.
 bool ParseStreamKey(const char* text, XteaKey& key);

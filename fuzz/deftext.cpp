@@ -1,11 +1,16 @@
-// The definition-format tokenizer with every reader, over arbitrary text; and
-// the writers, whose output must read back to exactly what was written.
+// The definition-format tokenizer with every reader (animated values and
+// property sets included), over arbitrary text; and the writers, whose output
+// must read back to exactly what was written.
 
+#include "common/AnimatedValue.h"
+#include "common/PropertySet.h"
+#include "common/Random.h"
 #include "common/Stream.h"
 #include "common/ValueTypes.h"
 #include "tests/common/MemoryStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +22,98 @@ namespace
 
 const char* const kKeys[] = {"Width", "A", "Size", "x"};
 
+constexpr int kOps = 30;
+
+void AppendFloat(std::string& trace, float f)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), " %a", double(f));
+    trace += text;
+}
+
+// An animated value read here must play inside its keys, whatever the rate
+// and the step. A key missing gives the default (NaN here) and reads nothing.
+bool RunAnimatedValue(Stream& s, const char* key, bool degrees, std::string& trace)
+{
+    SeedRandom(7); // random values trace the same in every pass
+    AnimatedValue value;
+    const float missing = std::nanf("");
+    bool ok = ParseAnimatedValue(s, value, key, missing, degrees);
+    if (ok && std::isnan(value.GetValue()))
+        return false;
+    trace += "av " + std::to_string(ok) + " " + std::to_string(value.GetMode());
+    AppendFloat(trace, value.GetValue());
+    if (!ok)
+        return false;
+    const Array<float>& keys = value.GetKeys();
+    bool tame = value.GetMode() == AnimatedValue::Sequence && keys.GetCount() > 0;
+    float low = tame ? keys[0] : 0, high = low;
+    for (float k : keys)
+    {
+        tame = tame && std::fabs(k) <= 1e37f;
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    for (float step : {0.016f, 0.5f, 4.0f, 1e6f, 3e38f})
+    {
+        value.Update(step);
+        AppendFloat(trace, value.GetValue());
+        if (tame && !(value.GetValue() >= low && value.GetValue() <= high))
+            std::abort();
+    }
+    trace += '\n';
+    return true;
+}
+
+// The parent of the sets read: it supplies keys they lack.
+const PropertySet& Parent()
+{
+    static PropertySet parent;
+    static const bool read = []
+    {
+        MemoryStream text("{ Width = 7 Size = \"(1,2,3)\" x = 1e39 }");
+        return parent.Read(text, nullptr);
+    }();
+    if (!read)
+        std::abort();
+    return parent;
+}
+
+// A property set block (a stream not at "{" reads nothing here) and every
+// getter over the keys read.
+bool RunPropertySet(Stream& s, std::string& trace)
+{
+    char next = 0;
+    if (s.PeekBytes(&next, 1) != 1 || next != '{')
+        return false;
+    PropertySet set;
+    bool ok = set.Read(s, &Parent());
+    trace += "ps " + std::to_string(ok) + " " + std::to_string(set.GetCount());
+    for (const char* key : kKeys)
+    {
+        float x = 0, y = 0, z = 0;
+        trace += " ";
+        trace += set.Get(key).c_str();
+        trace += " " + std::to_string(set.GetInt(key));
+        AppendFloat(trace, set.GetFloat(key));
+        AppendFloat(trace, set.GetAngle(key));
+        set.GetVec2(key, x, y);
+        AppendFloat(trace, x);
+        AppendFloat(trace, y);
+        set.GetVec3(key, x, y, z);
+        AppendFloat(trace, z);
+    }
+    trace += '\n';
+    return ok;
+}
+
 // Runs one reader and appends what it did (result and values) to `trace`.
 bool RunReader(Stream& s, int op, const char* key, std::string& trace)
 {
+    if (op == 28)
+        return RunAnimatedValue(s, key, key[0] == 'A', trace);
+    if (op == 29)
+        return RunPropertySet(s, trace);
     int i = 0, j = 0;
     uint16_t u = 0, v = 0;
     float f = 0, g = 0, h = 0;
@@ -147,7 +241,7 @@ std::string ReadAll(const uint8_t* ops, size_t nops, const std::string& text, bo
         if (s.PeekBytes(nullptr, 1) == 0)
             break;
         uint8_t op = nops ? ops[size_t(step) % nops] : uint8_t(step);
-        if (RunReader(s, op % 28, kKeys[(op / 28) % 4], trace))
+        if (RunReader(s, op % kOps, kKeys[(op / kOps) % 4], trace))
             continue;
         char token[64] = {};
         if (!s.ReadToken(token, sizeof(token)))
@@ -170,7 +264,7 @@ void CheckRoundTrip(const uint8_t* data, size_t size)
     w.OpenWrite();
     w.WriteString("S", String(text.c_str()));
     w.WriteInt("I", number);
-    w.WriteIntPair("P", number, -number / 2);
+    w.WriteIntPair("P", number, -(number / 2));
     if (!w.Close())
         std::abort();
 
@@ -181,7 +275,7 @@ void CheckRoundTrip(const uint8_t* data, size_t size)
         std::abort();
     if (!r.ReadInt("I", i) || i != number)
         std::abort();
-    if (!r.ReadIntPair("P", p, q) || p != number || q != -number / 2)
+    if (!r.ReadIntPair("P", p, q) || p != number || q != -(number / 2))
         std::abort();
 }
 

@@ -1,14 +1,17 @@
 #include "common/AnimatedValue.h"
 
 #include "common/Random.h"
+#include "common/ValueTypes.h"
 #include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
-
-constexpr float kDeg = 0.017453292f;
 
 TEST(AnimatedValueTest, LinearRampsFinishExactlyAtTheirEnd)
 {
@@ -137,6 +140,57 @@ TEST(AnimatedValueTest, LongStepsWrapALoopAndEndASequence)
     EXPECT_EQ(once.GetValue(), 2.0f);
 }
 
+// Rates so high that a step overflows the position must still play the keys:
+// the value stays one of the keys' span, finite, whatever the step.
+TEST(AnimatedValueTest, ExtremeRatesStayInsideTheKeys)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<float> steps;
+    } cases[] = {
+        {"V = Sequence( 1e-39 , { 1 2 } , true )", {0.016f, 4.0f, 1e30f}},
+        {"V = Sequence( 1e-39 , { 1 2 } , false )", {0.016f}},
+        {"V = Sequence( 1e-38 , { 1 2 } , true )", {4.0f, 4.0f, 0.001f}},
+        {"V = Sequence( 1e-38 , { 1 2 3 } , false )", {4.0f}},
+        {"V = Sequence( 1e-45 , { 5 7 } , true )", {1.0f}},
+        {"V = Sequence( 0.1 , { 1 2 } , true )", {3e38f, 3e38f}},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream stream(c.text);
+        AnimatedValue value;
+        if (!ParseAnimatedValue(stream, value, "V", 0.0f, false))
+            continue; // refusing such a rate at read is as good
+        const Array<float>& keys = value.GetKeys();
+        float low = keys[0], high = keys[0];
+        for (float k : keys)
+            low = std::min(low, k), high = std::max(high, k);
+        for (float step : c.steps)
+        {
+            value.Update(step);
+            ASSERT_TRUE(std::isfinite(value.GetValue())) << c.text << " after " << step;
+            EXPECT_GE(value.GetValue(), low) << c.text << " after " << step;
+            EXPECT_LE(value.GetValue(), high) << c.text << " after " << step;
+        }
+    }
+
+    // The same rates set in code.
+    for (float seconds : {1e-39f, 1e-38f, 1e-45f})
+    {
+        AnimatedValue value;
+        SetKeys(value, {3, 4});
+        value.SetSequence(seconds, true);
+        for (float step : {0.5f, 4.0f, 1e20f})
+        {
+            value.Update(step);
+            ASSERT_TRUE(std::isfinite(value.GetValue())) << seconds << " after " << step;
+            EXPECT_GE(value.GetValue(), 3.0f) << seconds;
+            EXPECT_LE(value.GetValue(), 4.0f) << seconds;
+        }
+    }
+}
+
 TEST(AnimatedValueTest, OwnKeysSurviveMovesAndCopies)
 {
     // Values live inside array elements that move as the array grows.
@@ -257,11 +311,12 @@ TEST(AnimatedValueTest, DegreesConvertEveryNumberButSecondsPerKey)
         float later; // after one second
         bool finished;
     } cases[] = {
-        {"Angle = 180", 180 * kDeg, 0, 180 * kDeg, true},
-        {"Angle = Linear(90, 180, 45)", 90 * kDeg, 45 * kDeg, 135 * kDeg, false}, // the speed too
-        {"Angle = Random(10, 10)", 10 * kDeg, 0, 10 * kDeg, true},
+        {"Angle = 180", 180 * kDegreesToRadians, 0, 180 * kDegreesToRadians, true},
+        {"Angle = Linear(90, 180, 45)", 90 * kDegreesToRadians, 45 * kDegreesToRadians,
+         135 * kDegreesToRadians, false}, // the speed too
+        {"Angle = Random(10, 10)", 10 * kDegreesToRadians, 0, 10 * kDegreesToRadians, true},
         // Seconds per key stay seconds: half way from 0 to 90 degrees.
-        {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDeg, false},
+        {"Angle = Sequence(2, { 0 90 })", 0, 2, 45 * kDegreesToRadians, false},
         // The default of a missing key is taken as given (already in radians).
         {"Other = 5", 1.5f, 0, 1.5f, true},
     };

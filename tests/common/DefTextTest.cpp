@@ -1,6 +1,6 @@
 #include "common/Stream.h"
-#include "tests/common/MemoryStream.h"
 #include "tests/SkipOrFail.h"
+#include "tests/common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@ namespace
 class Writer
 {
   public:
-    explicit Writer(bool textMode = true) : stream_({}, textMode, true, false) { stream_.OpenWrite(); }
-    Stream& operator*() { return stream_; }
-    Stream* operator->() { return &stream_; }
+    explicit Writer(bool textMode = true) : stream({}, textMode, true, false) { stream.OpenWrite(); }
+    Stream& operator*() { return stream; }
+    Stream* operator->() { return &stream; }
     std::string Output()
     {
-        EXPECT_TRUE(stream_.Close());
-        return stream_.Data();
+        EXPECT_TRUE(stream.Close());
+        return stream.Data();
     }
 
   private:
-    MemoryStream stream_;
+    MemoryStream stream;
 };
 
 } // namespace
@@ -125,6 +125,40 @@ TEST(DefText, NumberTokens)
     EXPECT_EQ(f, 0.0f);
     EXPECT_TRUE(huge.ReadFloat("L", f));
     EXPECT_EQ(f, 0.0f);
+}
+
+// A float token converts to double and is then stored into a float: texts just
+// above the largest float that round to it read as that float.
+TEST(DefText, FloatTokensRoundAsADoubleStoredIntoAFloat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"3.4028235e38", max},
+        {"-3.4028235e38", -max},
+        {"3.40282356e38", max},
+        {"340282346638528859811704183484516925440", max},
+        {"340282356779733661637539395458142568448", inf}, // the midpoint rounds to even
+        // Just below the midpoint, but the double is the midpoint: rounded twice.
+        {"340282356779733661637539395458142568447", inf},
+        {"3402823567797336e23", max},
+        {"3.4028236e38", inf},
+        {"-3.4028236e38", -inf},
+        {"1.17549435e-38", std::numeric_limits<float>::min()},
+        {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+        {"1e-46", 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream s(std::string("F = ") + c.text);
+        float f = 0.5f;
+        ASSERT_TRUE(s.ReadFloat("F", f)) << c.text;
+        EXPECT_EQ(f, c.value) << c.text;
+    }
 }
 
 TEST(DefText, NumberEndsAtTheFirstOtherByte)
@@ -449,6 +483,75 @@ TEST(DefText, WrittenValuesReadBackExactly)
     EXPECT_TRUE(r.ReadBlockEnd());
     r.SkipWhitespace();
     EXPECT_TRUE(r.AtEnd());
+}
+
+// What a writer accepts reads back whole: a text whose quoted form would not
+// fit the reader's window is refused, and nothing of it is written.
+TEST(DefText, LongTextsAreWrittenOnlyWhenTheyReadBack)
+{
+    const std::string quotes2047(2047, '"');
+    struct Case
+    {
+        std::string text;
+        bool written;
+    } cases[] = {
+        {std::string(4095, 'a'), true},
+        {std::string(4096, 'a'), false},
+        {std::string(32767, 'a'), false},
+        {quotes2047 + "a", true},                // 4,094 escaped bytes and one more
+        {quotes2047 + "\"", false},              // 4,096 once escaped
+        {std::string(2047, '\\') + "\\", false}, // the same with backslashes
+        {std::string(2000, '\\') + std::string(95, 'x'), true},
+        {"end \\" + std::string(4089, 'y'), true}, // 4,095 with the escape
+        {std::string(1365, 'z') + std::string(1365, '"'), true},
+        {std::string(1366, 'z') + std::string(1365, '"'), false},
+    };
+    for (const Case& c : cases)
+    {
+        for (int form = 0; form < 3; ++form)
+        {
+            Writer w;
+            bool ok = form == 0   ? w->WriteString("S", String(c.text.c_str()))
+                      : form == 1 ? w->WriteCString("S", c.text.c_str())
+                                  : w->WriteStringValue(String(c.text.c_str()));
+            EXPECT_EQ(ok, c.written) << c.text.size() << " bytes, form " << form;
+            w->WriteInt("After", 1);
+            std::string out = w.Output();
+            MemoryStream r(out);
+            String back;
+            int after = 0;
+            if (c.written)
+            {
+                bool read = form == 2 ? r.ReadStringValue(back) : r.ReadString("S", back);
+                ASSERT_TRUE(read) << c.text.size() << " bytes, form " << form;
+                EXPECT_EQ(std::string(back.c_str()), c.text);
+            }
+            else
+            {
+                EXPECT_EQ(out, "After = 1\n") << c.text.size() << " bytes, form " << form;
+            }
+            EXPECT_TRUE(r.ReadInt("After", after));
+        }
+    }
+
+    // Wide texts count their UTF-8 bytes: 2,047 two-byte letters fit, 2,048 do not.
+    for (int letters : {2047, 2048})
+    {
+        std::u16string wide(size_t(letters), u'\u00E9');
+        Writer w;
+        EXPECT_EQ(w->WriteWString("W", WString(wide.c_str())), letters == 2047);
+        EXPECT_EQ(w->WriteWStringValue(WString(wide.c_str())), letters == 2047);
+        std::string out = w.Output();
+        MemoryStream r(out);
+        WString back;
+        if (letters == 2047)
+        {
+            ASSERT_TRUE(r.ReadWString("W", back));
+            EXPECT_TRUE(back == WString(wide.c_str()));
+        }
+        else
+            EXPECT_EQ(out, "");
+    }
 }
 
 TEST(DefText, BinaryModeTransfersRawValues)

@@ -12,54 +12,54 @@
 class MemoryStream : public Stream
 {
   public:
-    explicit MemoryStream(std::string data = {}, bool textMode = true, bool buffered = true,
-                          bool enciphered = false)
-        : Stream(String("memory"), textMode, buffered, enciphered), data_(std::move(data))
+    explicit MemoryStream(std::string bytes = {}, bool text = true, bool withBuffer = true,
+                          bool withCipher = false)
+        : Stream(String("memory"), text, withBuffer, withCipher), data(std::move(bytes))
     {
         OpenRead();
     }
 
-    bool RawIsOpen() const override { return open_; }
-    bool RawIsEof() const override { return eof_; }
+    bool RawIsOpen() const override { return opened; }
+    bool RawIsEof() const override { return eof; }
     bool RawOpenRead() override
     {
-        open_ = true;
-        position_ = 0;
-        eof_ = false;
+        opened = true;
+        position = 0;
+        eof = false;
         return true;
     }
     bool RawOpenWrite() override
     {
-        open_ = true;
-        data_.clear();
-        position_ = 0;
+        opened = true;
+        data.clear();
+        position = 0;
         return true;
     }
     bool RawClose() override
     {
-        open_ = false;
+        opened = false;
         return !failClose;
     }
-    int RawGetSize() override { return int(data_.size()); }
-    bool RawSeek(int position) override
+    int RawGetSize() override { return int(data.size()); }
+    bool RawSeek(int target) override
     {
-        position_ = std::min<size_t>(size_t(position), data_.size());
+        position = std::min<size_t>(size_t(target), data.size());
         return true;
     }
     int RawRead(void* destination, int count) override
     {
         ++reads;
         int n = Peek(destination, count);
-        position_ += size_t(n);
+        position += size_t(n);
         if (n < count)
-            eof_ = true;
+            eof = true;
         return n;
     }
     int RawPeek(void* destination, int count) override { return Peek(destination, count); }
     bool RawSkip(int count) override
     {
-        size_t n = std::min(size_t(count), data_.size() - position_);
-        position_ += n;
+        size_t n = std::min(size_t(count), data.size() - position);
+        position += n;
         return int(n) == count;
     }
     bool RawWrite(const void* source, int count) override
@@ -67,11 +67,18 @@ class MemoryStream : public Stream
         writes.push_back(count);
         if (failWrites)
             return false;
-        data_.append(static_cast<const char*>(source), size_t(count));
+        data.append(static_cast<const char*>(source), size_t(count));
         return true;
     }
 
-    const std::string& Data() const { return data_; }
+    const std::string& Data() const { return data; }
+    // Blocks of `size` bytes instead of the usual 262,144 (before any read or
+    // write): block ends within reach of small data.
+    void UseBlockSize(int size)
+    {
+        ResetBuffer();
+        SetBlockSize(size);
+    }
     // What is left from the current position (reads through the stream).
     std::string Rest()
     {
@@ -90,13 +97,13 @@ class MemoryStream : public Stream
   private:
     int Peek(void* destination, int count) const
     {
-        size_t n = std::min(size_t(std::max(count, 0)), data_.size() - position_);
-        std::memcpy(destination, data_.data() + position_, n);
+        size_t n = std::min(size_t(std::max(count, 0)), data.size() - position);
+        std::memcpy(destination, data.data() + position, n);
         return int(n);
     }
 
-    std::string data_;
-    size_t position_ = 0;
-    bool open_ = false;
-    bool eof_ = false;
+    std::string data;
+    size_t position = 0;
+    bool opened = false;
+    bool eof = false;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 
@@ -122,6 +124,28 @@ TEST(PropertySetTest, TypedGetters)
     EXPECT_EQ(z, 30.0f);
     set.GetVec3("V3Short", x, y, z);
     EXPECT_EQ(x + y + z, 0.0f);
+}
+
+// Numbers at the ends of the float range: "atof" stored into a float for the
+// single values, "%f" for the vectors (out of range: infinity or zero).
+TEST(PropertySetTest, GettersAtTheEndsOfTheFloatRange)
+{
+    MemoryStream stream("{ Max = 3.4028235e38 Low = -3.4028235e38 Over = 3.4028236e38 "
+                        "V = \"(3.4028235e38,1e39)\" W = \"(-1e39,1e-50)\" }");
+    PropertySet set;
+    ASSERT_TRUE(set.Read(stream, nullptr));
+    const float max = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(set.GetFloat("Max"), max);
+    EXPECT_EQ(set.GetFloat("Low"), -max);
+    EXPECT_EQ(set.GetFloat("Over"), inf);
+    float x = 0, y = 0;
+    set.GetVec2("V", x, y);
+    EXPECT_EQ(x, max);
+    EXPECT_EQ(y, inf);
+    set.GetVec2("W", x, y);
+    EXPECT_EQ(x, -inf);
+    EXPECT_EQ(y, 0.0f);
 }
 
 } // namespace

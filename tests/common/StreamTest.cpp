@@ -303,6 +303,45 @@ TEST(Stream, PeekDoesNotConsumeSkipDoes)
     EXPECT_EQ(unbuffered.Rest(), "bcdef");
 }
 
+// Skips of a block or more from an unaligned position: an enciphered top-up
+// takes whole units only, which must not end a skip early.
+TEST(Stream, LongSkipsFromOddPositionsReachTheRightByte)
+{
+    const int block = Stream::kBlockSize;
+    std::string data = Pattern(3 * size_t(block) + 13);
+    std::string enciphered = data;
+    XteaEncipherWithProgramKey(enciphered.data(), int(enciphered.size()));
+    struct Case
+    {
+        int first; // bytes read before the skip
+        int skip;
+        bool ok;
+    } cases[] = {
+        {3, block, true},          {3, block - 1, true},       {5, 2 * block + 1, true},
+        {1, 3 * block + 12, true}, {1, 3 * block + 13, false}, {0, block, true},
+    };
+    for (bool cipher : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            MemoryStream s(cipher ? enciphered : data, false, true, cipher);
+            char out[8];
+            ASSERT_EQ(s.ReadBytes(out, c.first), c.first);
+            EXPECT_EQ(s.Skip(c.skip), c.ok) << cipher << " " << c.first << "+" << c.skip;
+            size_t at = size_t(c.first) + size_t(c.skip);
+            if (c.ok && at < data.size())
+            {
+                ASSERT_EQ(s.ReadBytes(out, 1), 1);
+                EXPECT_EQ(out[0], data[at]) << cipher << " " << c.first << "+" << c.skip;
+            }
+            else
+            {
+                EXPECT_TRUE(s.AtEnd()) << cipher << " " << c.first << "+" << c.skip;
+            }
+        }
+    }
+}
+
 TEST(Stream, SeekStartsAFreshBlockAlsoWhenEnciphered)
 {
     std::string data = Pattern(1000);

@@ -341,6 +341,49 @@ TEST(String, TextsBeyondTheLimitAreCutNotWrapped)
     EXPECT_EQ(String(long40k.c_str()).Replace("x", "xx").GetLength(), 32767);
 }
 
+// A conversion cut at the length limit keeps whole characters: the result is
+// the conversion of a prefix of the source, with nothing replaced.
+TEST(String, ConversionsCutAtTheLimitEndOnACharacter)
+{
+    const struct
+    {
+        std::u16string character; // one character, one or two units
+        size_t count;
+    } wideCases[] = {
+        {u"\u00E9", 16384},      // 2 bytes each: 32,768 in all
+        {u"\u20AC", 10923},      // 3 bytes each: 32,769
+        {u"\U0001F3B2", 8192},   // 4 bytes each: 32,768
+        {u"a\u20AC", 8192},      // 4 bytes a pair, but in two characters
+        {u"ab\U0001F3B2", 5462}, // 6 bytes a round
+    };
+    for (const auto& c : wideCases)
+    {
+        std::u16string wide;
+        for (size_t i = 0; i < c.count; ++i)
+            wide += c.character;
+        const String narrow(wide.c_str());
+        EXPECT_LE(narrow.GetLength(), String::kMaxLength);
+        EXPECT_GT(narrow.GetLength(), String::kMaxLength - 4);
+        const std::u16string back = Units(WString(narrow.c_str()));
+        EXPECT_TRUE(back == wide.substr(0, back.size()))
+            << narrow.GetLength() << " bytes read back as " << back.size() << " units, the last "
+            << unsigned(back.empty() ? 0 : back.back());
+    }
+
+    // UTF-8 to UTF-16: a pair of units never loses its second half.
+    for (size_t pairs : {16384, 16400})
+    {
+        std::string utf8;
+        for (size_t i = 0; i < pairs; ++i)
+            utf8 += "\xF0\x9F\x8E\xB2";
+        const WString wide(utf8.c_str());
+        EXPECT_EQ(wide.GetLength(), String::kMaxLength - 1); // 16,383 pairs
+        const String back(wide);
+        EXPECT_TRUE(std::string(back.c_str()) == utf8.substr(0, size_t(back.GetLength())))
+            << back.GetLength() << " bytes";
+    }
+}
+
 TEST(String, NumbersAppendInTheFixedFormat)
 {
     const struct

@@ -1,4 +1,6 @@
 #include "common/ValueTypes.h"
+
+#include "common/HashMap.h"
 #include "common/Stream.h"
 #include "platform/d3dx/Math.h"
 #include "tests/common/MemoryStream.h"

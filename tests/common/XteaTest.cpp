@@ -1,9 +1,12 @@
 #include "common/Xtea.h"
+#include "common/Errors.h"
 #include "common/FileStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -104,6 +107,48 @@ TEST(Xtea, KeySettingText)
     }
     // Without a setting the program key is the built-in default.
     EXPECT_EQ(std::memcmp(&GetProgramStreamKey(), &GetDefaultStreamKey(), sizeof(XteaKey)), 0);
+}
+
+// A setting that is present but unusable is noted in the error log; the
+// default key keeps the saves readable.
+TEST(Xtea, MalformedKeySettingIsLoggedAndTheDefaultUsed)
+{
+    const XteaKey& fallback = GetDefaultStreamKey();
+    struct Case
+    {
+        const char* text;
+        bool usable;
+        bool logged;
+    } cases[] = {
+        {"", false, false}, // no setting: the default, silently
+        {"000102030405060708090a0b0c0d0e0f", true, false},
+        {"00010203", false, true},
+        {"000102030405060708090a0b0c0d0e0fff", false, true},
+        {"zz0102030405060708090a0b0c0d0e0f", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        DeleteErrorLog();
+        XteaKey key = StreamKeyFromSetting(c.text);
+        XteaKey parsed{};
+        if (c.usable)
+        {
+            ASSERT_TRUE(ParseStreamKey(c.text, parsed));
+            EXPECT_EQ(std::memcmp(&key, &parsed, sizeof(key)), 0) << c.text;
+        }
+        else
+            EXPECT_EQ(std::memcmp(&key, &fallback, sizeof(key)), 0) << c.text;
+        std::string log = ReadFile(GetErrorLogPath().c_str());
+        if (c.logged)
+        {
+            EXPECT_NE(log.find("StreamKey"), std::string::npos) << c.text << ": " << log;
+            EXPECT_NE(log.find("default"), std::string::npos) << c.text << ": " << log;
+            EXPECT_EQ(log.find(c.text), std::string::npos) << "the key text stays out of the log";
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        }
+        else
+            EXPECT_EQ(log, "") << c.text;
+    }
 }
 
 // The cipher tool reads the key from the INI file beside it, like the game.
