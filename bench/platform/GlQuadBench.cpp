@@ -5,13 +5,14 @@
 // (a printed ratio of at least 0.33).
 #include "bench/RatioReporter.h"
 #include "platform/d3d/GlDevice.h"
-#include "platform/d3d/GlReferenceQuads.h"
+#include "bench/platform/GlReferenceQuads.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 using namespace platform::d3d;
+using bench::GlReferenceQuads;
 
 namespace
 {
@@ -31,7 +32,7 @@ struct Vertex
 class QuadScene
 {
   public:
-    QuadScene() : driver_(true)
+    QuadScene() : driver(true)
     {
         PresentParameters p;
         p.backBufferWidth = kWidth;
@@ -39,24 +40,24 @@ class QuadScene
         p.backBufferFormat = Format::X8R8G8B8;
         p.autoDepthStencilFormat = Format::D24X8;
         std::unique_ptr<Device> base;
-        if (!driver_.IsAvailable() ||
-            Failed(driver_.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, base)))
+        if (!driver.IsAvailable() ||
+            Failed(driver.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, base)))
             return;
-        device_.reset(static_cast<GlDevice*>(base.release()));
+        device.reset(static_cast<GlDevice*>(base.release()));
 
         // Images and quads: a 40 x 50 grid of 16 x 12 quads, each quad in one of 20 textures.
-        std::vector<std::vector<uint32_t>> images(kTextures, std::vector<uint32_t>(kSide * kSide));
-        textures_.resize(kTextures);
+        std::vector<std::vector<uint32_t>> pictures(kTextures, std::vector<uint32_t>(kSide * kSide));
+        textures.resize(kTextures);
         for (uint32_t t = 0; t < kTextures; ++t)
         {
             for (uint32_t i = 0; i < kSide * kSide; ++i)
-                images[t][i] = 0xFF000000u | ((t * 12) << 16) | (((i % kSide) * 4) << 8) | ((i / kSide) * 4);
-            device_->CreateTexture(kSide, kSide, 1, 0, Format::A8R8G8B8, Pool::Managed, textures_[t]);
+                pictures[t][i] = 0xFF000000u | ((t * 12) << 16) | (((i % kSide) * 4) << 8) | ((i / kSide) * 4);
+            device->CreateTexture(kSide, kSide, 1, 0, Format::A8R8G8B8, Pool::Managed, textures[t]);
             LockedRect r;
-            textures_[t]->LockRect(0, r, nullptr, 0);
+            textures[t]->LockRect(0, r, nullptr, 0);
             for (uint32_t y = 0; y < kSide; ++y)
-                std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, &images[t][y * kSide], kSide * 4);
-            textures_[t]->UnlockRect(0);
+                std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, &pictures[t][y * kSide], kSide * 4);
+            textures[t]->UnlockRect(0);
         }
         std::vector<Vertex> vertices;
         for (uint32_t q = 0; q < kQuads; ++q)
@@ -68,45 +69,45 @@ class QuadScene
             vertices.push_back({x1, y0, 0.5f, 1, c, 0xFF000000u, 1, 0});
             vertices.push_back({x0, y1, 0.5f, 1, c, 0xFF000000u, 0, 1});
             vertices.push_back({x1, y1, 0.5f, 1, c, 0xFF000000u, 1, 1});
-            layers_.push_back((q * 7) % kTextures);
+            layers.push_back((q * 7) % kTextures);
         }
         // As the engine draws them: one shared dynamic block of vertices, four indices a quad.
-        device_->CreateVertexBuffer(kQuads * 4 * sizeof(Vertex), Usage::WriteOnly | Usage::Dynamic, 0x1C4,
-                                    Pool::Default, vb_);
-        device_->CreateIndexBuffer(4 * 2, Usage::WriteOnly | Usage::Dynamic, Format::Index16, Pool::Default,
-                                   ib_);
+        device->CreateVertexBuffer(kQuads * 4 * sizeof(Vertex), Usage::WriteOnly | Usage::Dynamic, 0x1C4,
+                                    Pool::Default, vb);
+        device->CreateIndexBuffer(4 * 2, Usage::WriteOnly | Usage::Dynamic, Format::Index16, Pool::Default,
+                                   ib);
         void* data = nullptr;
-        vb_->Lock(0, 0, &data, LockFlag::Discard);
+        vb->Lock(0, 0, &data, LockFlag::Discard);
         std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
-        vb_->Unlock();
-        ib_->Lock(0, 0, &data, 0);
+        vb->Unlock();
+        ib->Lock(0, 0, &data, 0);
         const uint16_t strip[4] = {0, 1, 2, 3};
         std::memcpy(data, strip, sizeof strip);
-        ib_->Unlock();
+        ib->Unlock();
 
-        vertexBytes_.resize(vertices.size() * sizeof(Vertex));
-        std::memcpy(vertexBytes_.data(), vertices.data(), vertexBytes_.size());
-        images_ = std::move(images);
+        vertexBytes.resize(vertices.size() * sizeof(Vertex));
+        std::memcpy(vertexBytes.data(), vertices.data(), vertexBytes.size());
+        images = std::move(pictures);
     }
 
-    GlDevice* Gl() const { return device_.get(); }
+    GlDevice* Gl() const { return device.get(); }
 
     // The reference changes GL state behind the device's back, so it is set up only once the
     // device has drawn its last frame.
     bool StartReference()
     {
-        if (!referenceStarted_)
+        if (!referenceStarted)
         {
-            referenceStarted_ = true;
-            referenceReady_ = reference_.Init(vertexBytes_, layers_, images_, kSide, kWidth, kHeight);
+            referenceStarted = true;
+            referenceReady = reference.Init(vertexBytes, layers, images, kSide, kWidth, kHeight);
         }
-        return referenceReady_;
+        return referenceReady;
     }
-    bool ReferenceStarted() const { return referenceStarted_; }
+    bool ReferenceStarted() const { return referenceStarted; }
 
     void DeviceFrame()
     {
-        GlDevice* d = device_.get();
+        GlDevice* d = device.get();
         d->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
         d->BeginScene();
         d->SetRenderState(RenderState::ZEnable, 0);
@@ -119,10 +120,10 @@ class QuadScene
         d->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Clamp);
         for (uint32_t q = 0; q < kQuads; ++q)
         {
-            d->SetTexture(0, textures_[layers_[q]]);
-            d->SetStreamSource(0, vb_, sizeof(Vertex));
+            d->SetTexture(0, textures[layers[q]]);
+            d->SetStreamSource(0, vb, sizeof(Vertex));
             d->SetVertexShader(0x1C4);
-            d->SetIndices(ib_, q * 4);
+            d->SetIndices(ib, q * 4);
             d->DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 4, 0, 2);
             d->SetIndices(nullptr, 0);
             d->SetStreamSource(0, nullptr, 0);
@@ -131,12 +132,12 @@ class QuadScene
         d->Finish();
     }
 
-    void ReferenceFrame() { reference_.DrawFrame(); }
+    void ReferenceFrame() { reference.DrawFrame(); }
 
     uint32_t DevicePixel() const
     {
         std::shared_ptr<Surface> back;
-        device_->GetBackBuffer(back);
+        device->GetBackBuffer(back);
         LockedRect lr;
         back->LockRect(lr, nullptr, LockFlag::ReadOnly);
         uint32_t pixel;
@@ -144,19 +145,19 @@ class QuadScene
         back->UnlockRect();
         return pixel;
     }
-    uint32_t ReferencePixel() { return reference_.Pixel(kProbeX, kProbeY); }
+    uint32_t ReferencePixel() { return reference.Pixel(kProbeX, kProbeY); }
 
   private:
-    GlDriver driver_;
-    std::unique_ptr<GlDevice> device_;
-    std::vector<std::shared_ptr<Texture>> textures_;
-    std::vector<uint32_t> layers_;
-    std::shared_ptr<VertexBuffer> vb_;
-    std::shared_ptr<IndexBuffer> ib_;
-    std::vector<uint8_t> vertexBytes_;
-    std::vector<std::vector<uint32_t>> images_;
-    GlReferenceQuads reference_;
-    bool referenceStarted_ = false, referenceReady_ = false;
+    GlDriver driver;
+    std::unique_ptr<GlDevice> device;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::vector<uint32_t> layers;
+    std::shared_ptr<VertexBuffer> vb;
+    std::shared_ptr<IndexBuffer> ib;
+    std::vector<uint8_t> vertexBytes;
+    std::vector<std::vector<uint32_t>> images;
+    GlReferenceQuads reference;
+    bool referenceStarted = false, referenceReady = false;
 };
 
 QuadScene* g_scene = nullptr;

@@ -4,6 +4,9 @@
 // device's own. Every target, the back buffer included, is a framebuffer
 // object stored top row first; Present blits the back buffer to the window.
 // The fixed-function pipeline runs in generated programs cached by state key.
+// Consecutive draws from one buffer that share every state go to GL as one
+// call. The parts: GlFormats, GlBuffers, GlTextures, GlPrograms, GlFixedState,
+// GlDriver (sharing GlInternal.h), and this device's GlDevice.cpp.
 
 #include "platform/d3d/DeviceBase.h"
 #include "platform/window/ClientMapping.h"
@@ -38,6 +41,10 @@ class GlDevice : public DeviceBase
     void ResetShaderStats();
     // Waits until every command issued has run (for timing).
     void Finish();
+    // Textures (other than render textures) of at most side x side pixels share array storage
+    // with the others of their size and format, so draws with them can merge; larger ones,
+    // and all with 0, get a GL texture each. Applies to textures made after the call.
+    void SetSharedTextureSide(uint32_t side);
 
     Result Present() override;
     Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
@@ -59,7 +66,7 @@ class GlDevice : public DeviceBase
 
   private:
     GlDevice();
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl;
 };
 
 class GlDriver : public Driver
@@ -69,7 +76,7 @@ class GlDriver : public Driver
     // environment, pick the offscreen video driver (tests without a display).
     explicit GlDriver(bool headless = false);
     ~GlDriver() override;
-    bool IsAvailable() const { return videoReady_; }
+    bool IsAvailable() const { return videoReady; }
 
     Result GetAdapterDisplayMode(DisplayMode& mode) override;
     Result GetDeviceCaps(Caps& caps) override;
@@ -80,7 +87,7 @@ class GlDriver : public Driver
                         std::unique_ptr<Device>& device) override;
 
   private:
-    bool videoReady_ = false;
+    bool videoReady = false;
 };
 
 } // namespace platform::d3d
