@@ -209,8 +209,17 @@ Result NullDevice::ResetTargets(const PresentParameters& presentParameters)
     return Result::Ok;
 }
 
-Result NullDevice::Record(const std::string& name, std::vector<uint64_t> args, Result r)
+Result NullDevice::Record(const char* name, std::initializer_list<uint64_t> args, Result r)
 {
+    if (recording)
+        Record(name, std::vector<uint64_t>(args), r);
+    return r;
+}
+
+Result NullDevice::Record(const char* name, std::vector<uint64_t>&& args, Result r)
+{
+    if (!recording)
+        return r;
     args.push_back(static_cast<uint64_t>(r));
     log->Add(name, std::move(args));
     return r;
@@ -368,12 +377,16 @@ Result NullDevice::SetRenderTarget(const std::shared_ptr<Surface>& renderTarget,
 
 Result NullDevice::SetTransform(TransformType type, const Matrix& matrix)
 {
+    if (!recording)
+        return DeviceBase::SetTransform(type, matrix);
     return Record("SetTransform", MatrixArgs(static_cast<uint32_t>(type), matrix),
                   DeviceBase::SetTransform(type, matrix));
 }
 
 Result NullDevice::MultiplyTransform(TransformType type, const Matrix& matrix)
 {
+    if (!recording)
+        return DeviceBase::MultiplyTransform(type, matrix);
     return Record("MultiplyTransform", MatrixArgs(static_cast<uint32_t>(type), matrix),
                   DeviceBase::MultiplyTransform(type, matrix));
 }
@@ -386,6 +399,8 @@ Result NullDevice::SetViewport(const Viewport& v)
 
 Result NullDevice::SetMaterial(const Material& m)
 {
+    if (!recording)
+        return DeviceBase::SetMaterial(m);
     std::vector<uint64_t> args;
     for (const ColorValue& c : {m.diffuse, m.ambient, m.specular, m.emissive})
         for (float f : {c.r, c.g, c.b, c.a})
@@ -396,6 +411,8 @@ Result NullDevice::SetMaterial(const Material& m)
 
 Result NullDevice::SetLight(uint32_t index, const Light& l)
 {
+    if (!recording)
+        return DeviceBase::SetLight(index, l);
     std::vector<uint64_t> args{index, static_cast<uint64_t>(l.type)};
     for (const ColorValue& c : {l.diffuse, l.specular, l.ambient})
         for (float f : {c.r, c.g, c.b, c.a})
@@ -482,6 +499,8 @@ Result NullDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
 
 Result NullDevice::ExecuteDraw(const DrawCall& call)
 {
+    if (!recording)
+        return Result::Ok;
     NullDraw d;
     d.call = log->calls.size(); // the draw's own entry follows
     d.name = pendingDraw;

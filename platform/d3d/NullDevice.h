@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ class NullDevice : public DeviceBase
     const std::vector<NullDraw>& Draws() const { return log->draws; }
     uint32_t BehaviourFlags() const { return behaviourFlags; }
     uint32_t FramesPresented() const { return frames; }
+    // Off: the device logs no call and no draw, and so costs what its checks cost (benchmarks).
+    void SetRecording(bool on) { recording = on; }
 
     Result TestCooperativeLevel() override;
     Result Reset(const PresentParameters& newParameters) override;
@@ -149,14 +152,16 @@ class NullDevice : public DeviceBase
     Result ExecuteDraw(const DrawCall& call) override;
 
   private:
-    Result Record(const std::string& name, std::vector<uint64_t> args, Result r);
+    Result Record(const char* name, std::initializer_list<uint64_t> args, Result r);
+    Result Record(const char* name, std::vector<uint64_t>&& args, Result r);
     void CreateTargets(const PresentParameters& presentParameters);
 
     std::shared_ptr<NullScript> script;
     std::shared_ptr<NullLog> log;
     uint32_t behaviourFlags = 0;
     uint32_t frames = 0;
-    std::string pendingDraw;
+    const char* pendingDraw = "";
+    bool recording = true;
 };
 
 class NullDriver : public Driver
