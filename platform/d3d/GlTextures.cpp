@@ -113,7 +113,6 @@ GlTexture::GlTexture(uint32_t width, uint32_t height, uint32_t levelCount, uint3
     : CpuTexture(width, height, levelCount, usageFlags, textureFormat, texturePool), impl(owner),
       alive(owner->alive)
 {
-    impl->Flush();
     const uint32_t side = impl->sharedTextureSide;
     if (!(usage & Usage::RenderTarget) && width <= side && height <= side)
     {

@@ -882,7 +882,7 @@ TEST_F(GlMergedDraws, ATextureRewrittenBetweenDrawsKeepsTheFirstDraw)
     ExpectNear(Cell(2), {0, 0, 255, 0}, 0, "after the rewrite");
 }
 
-TEST_F(GlMergedDraws, TexturesMadeBetweenDrawsLeaveTheFirstDraw)
+TEST_F(GlMergedDraws, TexturesMadeOrDroppedBetweenDrawsLeaveTheDrawsBefore)
 {
     std::shared_ptr<Texture> red = SolidTexture(0xFFFF0000u);
     DrawQuad(3, red);
@@ -891,11 +891,26 @@ TEST_F(GlMergedDraws, TexturesMadeBetweenDrawsLeaveTheFirstDraw)
     for (int i = 0; i < 9; ++i)
         more.push_back(SolidTexture(0xFF00FF00u));
     DrawQuad(4, more.back());
-    more.clear(); // and release them before the draws reach the target
-    DrawQuad(5, red);
+    more.clear();
+    // The only texture of its size, dropped by its owner and then by the device.
+    std::shared_ptr<Texture> lone;
+    ASSERT_EQ(Result::Ok, device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, lone));
+    LockedRect r;
+    ASSERT_EQ(Result::Ok, lone->LockRect(0, r, nullptr, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint32_t blue = 0xFF0000FFu;
+            std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + 4 * x, &blue, 4);
+        }
+    ASSERT_EQ(Result::Ok, lone->UnlockRect(0));
+    DrawQuad(5, lone);
+    lone.reset();
+    DrawQuad(6, red);
     ExpectNear(Cell(3), {255, 0, 0, 0}, 0, "drawn before the new textures");
-    ExpectNear(Cell(4), {0, 255, 0, 0}, 0, "drawn with a released texture");
-    ExpectNear(Cell(5), {255, 0, 0, 0}, 0, "drawn after them");
+    ExpectNear(Cell(4), {0, 255, 0, 0}, 0, "drawn with a texture dropped after the draw");
+    ExpectNear(Cell(5), {0, 0, 255, 0}, 0, "drawn with a texture the device dropped next");
+    ExpectNear(Cell(6), {255, 0, 0, 0}, 0, "drawn after them");
 }
 
 TEST_F(GlMergedDraws, DrawsOfSharedVerticesInOtherLayersAddUp)
