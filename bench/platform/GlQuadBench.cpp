@@ -1,14 +1,17 @@
 // A frame of 2,000 textured, coloured screen quads in 20 textures, one draw
 // call each through GlDevice ("ours"), against the same quads drawn by a
 // minimal GL program in one call ("reference", the practical limit), in the
-// same run on the same context. Target: our frame within 3 times the limit
-// (a printed ratio of at least 0.33).
+// same run on the same context. Target: our frame within 2 times the limit
+// (a printed ratio of at least 0.5). Other benchmarks of this program run
+// first, on devices of their own.
 #include "bench/RatioReporter.h"
+#include "bench/platform/TextureStorageBench.h"
 #include "platform/d3d/GlDevice.h"
 #include "bench/platform/GlReferenceQuads.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace platform::d3d;
@@ -160,51 +163,61 @@ class QuadScene
     bool referenceStarted = false, referenceReady = false;
 };
 
-QuadScene* g_scene = nullptr;
+std::unique_ptr<QuadScene> g_scene;
 uint32_t g_devicePixel = 0, g_referencePixel = 0;
+
+// Made on first use, after the benchmarks that run devices of their own.
+QuadScene* Scene()
+{
+    if (!g_scene)
+        g_scene = std::make_unique<QuadScene>();
+    return g_scene->Gl() ? g_scene.get() : nullptr;
+}
 
 void DeviceFrames(benchmark::State& state)
 {
-    if (g_scene->ReferenceStarted())
+    QuadScene* scene = Scene();
+    if (!scene)
+    {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    if (scene->ReferenceStarted())
     {
         state.SkipWithError("the device runs before the reference");
         return;
     }
-    GlDevice* device = g_scene->Gl();
-    g_scene->DeviceFrame(); // the programs of this frame are made before timing
+    GlDevice* device = scene->Gl();
+    scene->DeviceFrame(); // the programs of this frame are made before timing
     device->ResetShaderStats();
     for (auto _ : state)
-        g_scene->DeviceFrame();
+        scene->DeviceFrame();
     const GlShaderStats stats = device->ShaderStats();
     state.counters["shader_hit_%"] = stats.lookups ? 100.0 * double(stats.hits) / double(stats.lookups) : 0.0;
     state.counters["programs"] = double(stats.programs);
-    g_devicePixel = g_scene->DevicePixel();
+    state.counters["gl_draws"] = double(stats.glDraws) / double(state.iterations());
+    g_devicePixel = scene->DevicePixel();
 }
 
 void ReferenceFrames(benchmark::State& state)
 {
-    if (!g_scene->StartReference())
+    QuadScene* scene = Scene();
+    if (!scene || !scene->StartReference())
     {
         state.SkipWithError("the reference program could not be set up");
         return;
     }
-    g_scene->ReferenceFrame();
+    scene->ReferenceFrame();
     for (auto _ : state)
-        g_scene->ReferenceFrame();
-    g_referencePixel = g_scene->ReferencePixel();
+        scene->ReferenceFrame();
+    g_referencePixel = scene->ReferencePixel();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QuadScene scene;
-    if (!scene.Gl())
-    {
-        std::printf("no OpenGL 3.3 context: nothing measured\n");
-        return 0;
-    }
-    g_scene = &scene;
+    RegisterTextureStorageBenchmarks();
     // The renderer works on threads of its own; the wall clock is what a frame costs. The
     // device's benchmark runs first (see StartReference).
     benchmark::RegisterBenchmark("GlQuadFrame2000/ours", DeviceFrames)
@@ -214,7 +227,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     const int result = RunBenchmarksWithRatios(argc, argv);
+    PrintTextureStorageChecksums();
     // Both renderers must have drawn the same picture for the times to compare.
-    std::printf("probe pixel: device %08X, reference %08X\n", g_devicePixel, g_referencePixel);
+    if (g_scene && g_scene->Gl())
+        std::printf("probe pixel: device %08X, reference %08X\n", g_devicePixel, g_referencePixel);
+    g_scene.reset();
     return result;
 }

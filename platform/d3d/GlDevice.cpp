@@ -380,6 +380,7 @@ void GlDevice::Impl::Flush()
         glEnableVertexAttribArray(kLayerAttribute);
     }
     const auto count = static_cast<GLsizei>(p.count);
+    ++stats.glDraws;
     if (!p.elements)
     {
         if (count == 1)
@@ -506,6 +507,7 @@ Result GlDevice::ExecuteDraw(const DrawCall& call)
     if (call.user)
     {
         // The next draw from user memory overwrites these vertices, so these go to GL at once.
+        ++m.stats.glDraws;
         if (!call.indices)
             glDrawArrays(mode, 0, count);
         else

@@ -21,6 +21,7 @@ struct GlShaderStats
     uint64_t lookups = 0;
     uint64_t hits = 0;
     size_t programs = 0;
+    uint64_t glDraws = 0; // GL draw calls made (draws merged into one count once)
 };
 
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest

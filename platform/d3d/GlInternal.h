@@ -45,7 +45,9 @@ ColorValue Unpack(uint32_t argb);
 constexpr GLenum kScratchUnit = GL_TEXTURE0 + MaxSampledStages;
 // The vertex attribute that carries the array layers of the stages (see GlShaderGen).
 constexpr GLuint kLayerAttribute = 14;
-// Textures up to this side share array storage unless the device is told otherwise.
+// Textures up to this side share array storage unless the device is told otherwise: icons,
+// many of one size drawn in turn, merge into few draws (a texture switch is dear on software
+// renderers); backgrounds, atlases and targets measured no gain and keep a texture each.
 constexpr uint32_t kDefaultSharedTextureSide = 128;
 
 class GlTexture;
