@@ -5,6 +5,7 @@
 // (a printed ratio of at least 0.5). Other benchmarks of this program run
 // first, on devices of their own.
 #include "bench/RatioReporter.h"
+#include "bench/platform/GlBenchDevice.h"
 #include "bench/platform/TextureStorageBench.h"
 #include "platform/d3d/GlDevice.h"
 #include "bench/platform/GlReferenceQuads.h"
@@ -24,12 +25,7 @@ constexpr uint32_t kWidth = 800, kHeight = 600, kQuads = 2000, kTextures = 20, k
 // A pixel inside quad 408 (row 8, column 8), compared between the two renderers.
 constexpr uint32_t kProbeX = 8 * 16 + 5, kProbeY = 9 * 15 + 6;
 
-struct Vertex
-{
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
+using Vertex = bench::QuadVertex;
 
 // The device, its textures and buffers, and the reference renderer on its context; made once.
 class QuadScene
@@ -37,16 +33,9 @@ class QuadScene
   public:
     QuadScene() : driver(true)
     {
-        PresentParameters p;
-        p.backBufferWidth = kWidth;
-        p.backBufferHeight = kHeight;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.autoDepthStencilFormat = Format::D24X8;
-        std::unique_ptr<Device> base;
-        if (!driver.IsAvailable() ||
-            Failed(driver.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, base)))
+        device = bench::MakeBenchDevice(driver, kWidth, kHeight);
+        if (!device)
             return;
-        device.reset(static_cast<GlDevice*>(base.release()));
 
         // Images and quads: a 40 x 50 grid of 16 x 12 quads, each quad in one of 20 textures.
         std::vector<std::vector<uint32_t>> pictures(kTextures, std::vector<uint32_t>(kSide * kSide));
@@ -75,18 +64,7 @@ class QuadScene
             layers.push_back((q * 7) % kTextures);
         }
         // As the engine draws them: one shared dynamic block of vertices, four indices a quad.
-        device->CreateVertexBuffer(kQuads * 4 * sizeof(Vertex), Usage::WriteOnly | Usage::Dynamic, 0x1C4,
-                                    Pool::Default, vb);
-        device->CreateIndexBuffer(4 * 2, Usage::WriteOnly | Usage::Dynamic, Format::Index16, Pool::Default,
-                                   ib);
-        void* data = nullptr;
-        vb->Lock(0, 0, &data, LockFlag::Discard);
-        std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
-        vb->Unlock();
-        ib->Lock(0, 0, &data, 0);
-        const uint16_t strip[4] = {0, 1, 2, 3};
-        std::memcpy(data, strip, sizeof strip);
-        ib->Unlock();
+        bench::MakeQuadBuffers(*device, vertices, vb, ib);
 
         vertexBytes.resize(vertices.size() * sizeof(Vertex));
         std::memcpy(vertexBytes.data(), vertices.data(), vertexBytes.size());
@@ -137,17 +115,7 @@ class QuadScene
 
     void ReferenceFrame() { reference.DrawFrame(); }
 
-    uint32_t DevicePixel() const
-    {
-        std::shared_ptr<Surface> back;
-        device->GetBackBuffer(back);
-        LockedRect lr;
-        back->LockRect(lr, nullptr, LockFlag::ReadOnly);
-        uint32_t pixel;
-        std::memcpy(&pixel, static_cast<uint8_t*>(lr.bits) + kProbeY * lr.pitch + kProbeX * 4, 4);
-        back->UnlockRect();
-        return pixel;
-    }
+    uint32_t DevicePixel() const { return bench::BackBufferPixels(*device)[kProbeY * kWidth + kProbeX]; }
     uint32_t ReferencePixel() { return reference.Pixel(kProbeX, kProbeY); }
 
   private:

@@ -8,6 +8,7 @@
 // "reference_separate" gives each its own GL texture. Every storage must draw
 // the same picture (the printed checksums).
 #include "bench/platform/TextureStorageBench.h"
+#include "bench/platform/GlBenchDevice.h"
 #include "platform/d3d/GlDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -27,12 +28,7 @@ namespace
 constexpr uint32_t kWidth = 800, kHeight = 600;
 constexpr uint32_t kSharedEverything = 8192, kSharedNothing = 0;
 
-struct Vertex
-{
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
+using Vertex = bench::QuadVertex;
 
 struct Quad
 {
@@ -85,15 +81,9 @@ class StorageScene
   public:
     explicit StorageScene(uint32_t sharedSide) : driver(true)
     {
-        PresentParameters p;
-        p.backBufferWidth = kWidth;
-        p.backBufferHeight = kHeight;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.autoDepthStencilFormat = Format::D24X8;
-        std::unique_ptr<Device> base;
-        if (!driver.IsAvailable() || Failed(driver.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, base)))
+        device = bench::MakeBenchDevice(driver, kWidth, kHeight);
+        if (!device)
             return;
-        device.reset(static_cast<GlDevice*>(base.release()));
         if (sharedSide != ~0u)
             device->SetSharedTextureSide(sharedSide);
         quads = FrameQuads();
@@ -105,17 +95,7 @@ class StorageScene
                 vertices.push_back({k & 1 ? x1 : x0, k & 2 ? y1 : y0, 0.5f, 1, 0xFFFFFFFFu, 0, float(k & 1),
                                     float((k & 2) >> 1)});
         }
-        device->CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(Vertex)),
-                                   Usage::WriteOnly | Usage::Dynamic, 0x1C4, Pool::Default, vb);
-        device->CreateIndexBuffer(8, Usage::WriteOnly, Format::Index16, Pool::Default, ib);
-        void* data = nullptr;
-        vb->Lock(0, 0, &data, LockFlag::Discard);
-        std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
-        vb->Unlock();
-        ib->Lock(0, 0, &data, 0);
-        const uint16_t strip[4] = {0, 1, 2, 3};
-        std::memcpy(data, strip, sizeof strip);
-        ib->Unlock();
+        bench::MakeQuadBuffers(*device, vertices, vb, ib);
     }
     GlDevice* Gl() const { return device.get(); }
 
@@ -186,19 +166,9 @@ class StorageScene
 
     uint64_t Checksum() const
     {
-        std::shared_ptr<Surface> back;
-        device->GetBackBuffer(back);
-        LockedRect r;
-        back->LockRect(r, nullptr, LockFlag::ReadOnly);
         uint64_t sum = 1469598103934665603ull;
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
-            {
-                uint32_t pixel;
-                std::memcpy(&pixel, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, 4);
-                sum = (sum ^ (pixel & 0xFFFFFFu)) * 1099511628211ull;
-            }
-        back->UnlockRect();
+        for (uint32_t pixel : bench::BackBufferPixels(*device))
+            sum = (sum ^ (pixel & 0xFFFFFFu)) * 1099511628211ull;
         return sum;
     }
 

@@ -103,14 +103,14 @@ class GlRender : public ::testing::Test
         ASSERT_EQ(Result::Ok,
                   device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(ColourVertex)));
     }
-    std::shared_ptr<Texture> SolidTexture(uint32_t argb, Format format = Format::A8R8G8B8)
+    // Level 0 of a side x side texture in one colour.
+    void Fill(const std::shared_ptr<Texture>& t, uint32_t argb, uint32_t side = 2,
+              Format format = Format::A8R8G8B8)
     {
-        std::shared_ptr<Texture> t;
-        EXPECT_EQ(Result::Ok, device->CreateTexture(2, 2, 1, 0, format, Pool::Managed, t));
         LockedRect r;
-        EXPECT_EQ(Result::Ok, t->LockRect(0, r, nullptr, 0));
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
+        ASSERT_EQ(Result::Ok, t->LockRect(0, r, nullptr, 0));
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x)
             {
                 auto* row = static_cast<uint8_t*>(r.bits) + y * r.pitch;
                 if (format == Format::A8)
@@ -118,7 +118,14 @@ class GlRender : public ::testing::Test
                 else
                     std::memcpy(row + 4 * x, &argb, 4);
             }
-        EXPECT_EQ(Result::Ok, t->UnlockRect(0));
+        ASSERT_EQ(Result::Ok, t->UnlockRect(0));
+    }
+    std::shared_ptr<Texture> SolidTexture(uint32_t argb, Format format = Format::A8R8G8B8, uint32_t side = 2)
+    {
+        std::shared_ptr<Texture> t;
+        EXPECT_EQ(Result::Ok, device->CreateTexture(side, side, 1, 0, format, Pool::Managed, t));
+        if (t)
+            Fill(t, argb, side, format);
         return t;
     }
     std::vector<uint32_t> ReadTarget(const std::shared_ptr<Surface>& surface)
@@ -868,15 +875,7 @@ TEST_F(GlMergedDraws, ATextureRewrittenBetweenDrawsKeepsTheFirstDraw)
 {
     std::shared_ptr<Texture> t = SolidTexture(0xFFFF0000u);
     DrawQuad(1, t);
-    LockedRect r;
-    ASSERT_EQ(Result::Ok, t->LockRect(0, r, nullptr, 0));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-        {
-            const uint32_t blue = 0xFF0000FFu;
-            std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + 4 * x, &blue, 4);
-        }
-    ASSERT_EQ(Result::Ok, t->UnlockRect(0));
+    Fill(t, 0xFF0000FFu);
     DrawQuad(2, t);
     ExpectNear(Cell(1), {255, 0, 0, 0}, 0, "before the rewrite");
     ExpectNear(Cell(2), {0, 0, 255, 0}, 0, "after the rewrite");
@@ -893,17 +892,7 @@ TEST_F(GlMergedDraws, TexturesMadeOrDroppedBetweenDrawsLeaveTheDrawsBefore)
     DrawQuad(4, more.back());
     more.clear();
     // The only texture of its size, dropped by its owner and then by the device.
-    std::shared_ptr<Texture> lone;
-    ASSERT_EQ(Result::Ok, device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, lone));
-    LockedRect r;
-    ASSERT_EQ(Result::Ok, lone->LockRect(0, r, nullptr, 0));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-        {
-            const uint32_t blue = 0xFF0000FFu;
-            std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + 4 * x, &blue, 4);
-        }
-    ASSERT_EQ(Result::Ok, lone->UnlockRect(0));
+    std::shared_ptr<Texture> lone = SolidTexture(0xFF0000FFu, Format::A8R8G8B8, 4);
     DrawQuad(5, lone);
     lone.reset();
     DrawQuad(6, red);
