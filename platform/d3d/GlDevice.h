@@ -34,7 +34,7 @@ class GlDevice : public DeviceBase
 {
   public:
     // Use GlDriver::CreateDevice, or Create for a device without a driver.
-    static Result Create(const PresentParameters& parameters, uint32_t behaviourFlags,
+    static Result Create(const PresentParameters& presentParameters, uint32_t behaviourFlags,
                          std::unique_ptr<GlDevice>& device);
     ~GlDevice() override;
 
@@ -57,7 +57,7 @@ class GlDevice : public DeviceBase
 
   protected:
     void PollLoss() override;
-    Result ResetTargets(const PresentParameters& parameters) override;
+    Result ResetTargets(const PresentParameters& presentParameters) override;
     Result ExecuteDraw(const DrawCall& call) override;
     std::shared_ptr<CpuVertexBuffer> MakeVertexBuffer(const VertexBufferDesc& desc) override;
     std::shared_ptr<CpuIndexBuffer> MakeIndexBuffer(const IndexBufferDesc& desc) override;
