@@ -42,9 +42,9 @@ class RatioReporter : public benchmark::ConsoleReporter
             entry.rank = rank;
             entry.nanoseconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            auto found = m_entries.find(run.run_name.str());
-            if (found == m_entries.end() || found->second.rank <= rank)
-                m_entries[run.run_name.str()] = entry;
+            auto found = entries.find(run.run_name.str());
+            if (found == entries.end() || found->second.rank <= rank)
+                entries[run.run_name.str()] = entry;
         }
     }
 
@@ -52,7 +52,7 @@ class RatioReporter : public benchmark::ConsoleReporter
     {
         std::ostream& out = GetOutputStream();
         bool header = false;
-        for (const auto& [name, ours] : m_entries)
+        for (const auto& [name, ours] : entries)
         {
             if (!ours.ours)
                 continue;
@@ -122,7 +122,7 @@ class RatioReporter : public benchmark::ConsoleReporter
     std::vector<const Entry*> Find(const std::string& group, const std::string& args) const
     {
         std::vector<const Entry*> found;
-        for (const auto& [name, entry] : m_entries)
+        for (const auto& [name, entry] : entries)
         {
             if (!entry.ours && entry.group == group && entry.args == args)
                 found.push_back(&entry);
@@ -130,7 +130,7 @@ class RatioReporter : public benchmark::ConsoleReporter
         return found;
     }
 
-    std::map<std::string, Entry> m_entries;
+    std::map<std::string, Entry> entries;
 };
 
 // A benchmark main: runs what the command line selects, then prints the ratios.

@@ -1,5 +1,6 @@
-// One frame of 2,000 textured screen quads on the null device: recorded into
-// a draw list and replayed ("ours"), against the same quads drawn at once
+// One frame of 2,000 textured screen quads on the null device with its log
+// off (so both sides pay only for the device's checks): recorded into a draw
+// list and replayed ("ours"), against the same quads drawn at once
 // ("reference_direct"). Times are per frame.
 
 #include "common/directx/Graphics.h"
@@ -27,6 +28,7 @@ struct Scene
         settings.height = 600;
         system.Create(nullptr, settings);
         Graphics& g = system.GetGraphics();
+        Device().SetRecording(false);
         for (auto& t : textures)
         {
             t = std::make_unique<RenderTexture>();
@@ -56,7 +58,6 @@ struct Scene
             quads[i]->Draw();
         }
         G().EndScene();
-        Device().Log().Clear();
     }
 
     void Recorded(bool sorted)
@@ -75,7 +76,6 @@ struct Scene
         G().DrawList(5);
         G().BeginDrawLists(0);
         G().EndScene();
-        Device().Log().Clear();
     }
 
     GraphicsSystem system;

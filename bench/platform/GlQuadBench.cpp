@@ -1,17 +1,22 @@
 // A frame of 2,000 textured, coloured screen quads in 20 textures, one draw
 // call each through GlDevice ("ours"), against the same quads drawn by a
 // minimal GL program in one call ("reference", the practical limit), in the
-// same run on the same context. Target: our frame within 3 times the limit
-// (a printed ratio of at least 0.33).
+// same run on the same context. Target: our frame within 2 times the limit
+// (a printed ratio of at least 0.5). Other benchmarks of this program run
+// first, on devices of their own.
 #include "bench/RatioReporter.h"
+#include "bench/platform/GlBenchDevice.h"
+#include "bench/platform/TextureStorageBench.h"
 #include "platform/d3d/GlDevice.h"
-#include "platform/d3d/GlReferenceQuads.h"
+#include "bench/platform/GlReferenceQuads.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace platform::d3d;
+using bench::GlReferenceQuads;
 
 namespace
 {
@@ -20,43 +25,31 @@ constexpr uint32_t kWidth = 800, kHeight = 600, kQuads = 2000, kTextures = 20, k
 // A pixel inside quad 408 (row 8, column 8), compared between the two renderers.
 constexpr uint32_t kProbeX = 8 * 16 + 5, kProbeY = 9 * 15 + 6;
 
-struct Vertex
-{
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
+using Vertex = bench::QuadVertex;
 
 // The device, its textures and buffers, and the reference renderer on its context; made once.
 class QuadScene
 {
   public:
-    QuadScene() : driver_(true)
+    QuadScene() : driver(true)
     {
-        PresentParameters p;
-        p.backBufferWidth = kWidth;
-        p.backBufferHeight = kHeight;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.autoDepthStencilFormat = Format::D24X8;
-        std::unique_ptr<Device> base;
-        if (!driver_.IsAvailable() ||
-            Failed(driver_.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, base)))
+        device = bench::MakeBenchDevice(driver, kWidth, kHeight);
+        if (!device)
             return;
-        device_.reset(static_cast<GlDevice*>(base.release()));
 
         // Images and quads: a 40 x 50 grid of 16 x 12 quads, each quad in one of 20 textures.
-        std::vector<std::vector<uint32_t>> images(kTextures, std::vector<uint32_t>(kSide * kSide));
-        textures_.resize(kTextures);
+        std::vector<std::vector<uint32_t>> pictures(kTextures, std::vector<uint32_t>(kSide * kSide));
+        textures.resize(kTextures);
         for (uint32_t t = 0; t < kTextures; ++t)
         {
             for (uint32_t i = 0; i < kSide * kSide; ++i)
-                images[t][i] = 0xFF000000u | ((t * 12) << 16) | (((i % kSide) * 4) << 8) | ((i / kSide) * 4);
-            device_->CreateTexture(kSide, kSide, 1, 0, Format::A8R8G8B8, Pool::Managed, textures_[t]);
+                pictures[t][i] = 0xFF000000u | ((t * 12) << 16) | (((i % kSide) * 4) << 8) | ((i / kSide) * 4);
+            device->CreateTexture(kSide, kSide, 1, 0, Format::A8R8G8B8, Pool::Managed, textures[t]);
             LockedRect r;
-            textures_[t]->LockRect(0, r, nullptr, 0);
+            textures[t]->LockRect(0, r, nullptr, 0);
             for (uint32_t y = 0; y < kSide; ++y)
-                std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, &images[t][y * kSide], kSide * 4);
-            textures_[t]->UnlockRect(0);
+                std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, &pictures[t][y * kSide], kSide * 4);
+            textures[t]->UnlockRect(0);
         }
         std::vector<Vertex> vertices;
         for (uint32_t q = 0; q < kQuads; ++q)
@@ -68,45 +61,34 @@ class QuadScene
             vertices.push_back({x1, y0, 0.5f, 1, c, 0xFF000000u, 1, 0});
             vertices.push_back({x0, y1, 0.5f, 1, c, 0xFF000000u, 0, 1});
             vertices.push_back({x1, y1, 0.5f, 1, c, 0xFF000000u, 1, 1});
-            layers_.push_back((q * 7) % kTextures);
+            layers.push_back((q * 7) % kTextures);
         }
         // As the engine draws them: one shared dynamic block of vertices, four indices a quad.
-        device_->CreateVertexBuffer(kQuads * 4 * sizeof(Vertex), Usage::WriteOnly | Usage::Dynamic, 0x1C4,
-                                    Pool::Default, vb_);
-        device_->CreateIndexBuffer(4 * 2, Usage::WriteOnly | Usage::Dynamic, Format::Index16, Pool::Default,
-                                   ib_);
-        void* data = nullptr;
-        vb_->Lock(0, 0, &data, LockFlag::Discard);
-        std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
-        vb_->Unlock();
-        ib_->Lock(0, 0, &data, 0);
-        const uint16_t strip[4] = {0, 1, 2, 3};
-        std::memcpy(data, strip, sizeof strip);
-        ib_->Unlock();
+        bench::MakeQuadBuffers(*device, vertices, vb, ib);
 
-        vertexBytes_.resize(vertices.size() * sizeof(Vertex));
-        std::memcpy(vertexBytes_.data(), vertices.data(), vertexBytes_.size());
-        images_ = std::move(images);
+        vertexBytes.resize(vertices.size() * sizeof(Vertex));
+        std::memcpy(vertexBytes.data(), vertices.data(), vertexBytes.size());
+        images = std::move(pictures);
     }
 
-    GlDevice* Gl() const { return device_.get(); }
+    GlDevice* Gl() const { return device.get(); }
 
     // The reference changes GL state behind the device's back, so it is set up only once the
     // device has drawn its last frame.
     bool StartReference()
     {
-        if (!referenceStarted_)
+        if (!referenceStarted)
         {
-            referenceStarted_ = true;
-            referenceReady_ = reference_.Init(vertexBytes_, layers_, images_, kSide, kWidth, kHeight);
+            referenceStarted = true;
+            referenceReady = reference.Init(vertexBytes, layers, images, kSide, kWidth, kHeight);
         }
-        return referenceReady_;
+        return referenceReady;
     }
-    bool ReferenceStarted() const { return referenceStarted_; }
+    bool ReferenceStarted() const { return referenceStarted; }
 
     void DeviceFrame()
     {
-        GlDevice* d = device_.get();
+        GlDevice* d = device.get();
         d->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
         d->BeginScene();
         d->SetRenderState(RenderState::ZEnable, 0);
@@ -119,10 +101,10 @@ class QuadScene
         d->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Clamp);
         for (uint32_t q = 0; q < kQuads; ++q)
         {
-            d->SetTexture(0, textures_[layers_[q]]);
-            d->SetStreamSource(0, vb_, sizeof(Vertex));
+            d->SetTexture(0, textures[layers[q]]);
+            d->SetStreamSource(0, vb, sizeof(Vertex));
             d->SetVertexShader(0x1C4);
-            d->SetIndices(ib_, q * 4);
+            d->SetIndices(ib, q * 4);
             d->DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 4, 0, 2);
             d->SetIndices(nullptr, 0);
             d->SetStreamSource(0, nullptr, 0);
@@ -131,79 +113,79 @@ class QuadScene
         d->Finish();
     }
 
-    void ReferenceFrame() { reference_.DrawFrame(); }
+    void ReferenceFrame() { reference.DrawFrame(); }
 
-    uint32_t DevicePixel() const
-    {
-        std::shared_ptr<Surface> back;
-        device_->GetBackBuffer(back);
-        LockedRect lr;
-        back->LockRect(lr, nullptr, LockFlag::ReadOnly);
-        uint32_t pixel;
-        std::memcpy(&pixel, static_cast<uint8_t*>(lr.bits) + kProbeY * lr.pitch + kProbeX * 4, 4);
-        back->UnlockRect();
-        return pixel;
-    }
-    uint32_t ReferencePixel() { return reference_.Pixel(kProbeX, kProbeY); }
+    uint32_t DevicePixel() const { return bench::BackBufferPixels(*device)[kProbeY * kWidth + kProbeX]; }
+    uint32_t ReferencePixel() { return reference.Pixel(kProbeX, kProbeY); }
 
   private:
-    GlDriver driver_;
-    std::unique_ptr<GlDevice> device_;
-    std::vector<std::shared_ptr<Texture>> textures_;
-    std::vector<uint32_t> layers_;
-    std::shared_ptr<VertexBuffer> vb_;
-    std::shared_ptr<IndexBuffer> ib_;
-    std::vector<uint8_t> vertexBytes_;
-    std::vector<std::vector<uint32_t>> images_;
-    GlReferenceQuads reference_;
-    bool referenceStarted_ = false, referenceReady_ = false;
+    GlDriver driver;
+    std::unique_ptr<GlDevice> device;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::vector<uint32_t> layers;
+    std::shared_ptr<VertexBuffer> vb;
+    std::shared_ptr<IndexBuffer> ib;
+    std::vector<uint8_t> vertexBytes;
+    std::vector<std::vector<uint32_t>> images;
+    GlReferenceQuads reference;
+    bool referenceStarted = false, referenceReady = false;
 };
 
-QuadScene* g_scene = nullptr;
+std::unique_ptr<QuadScene> g_scene;
 uint32_t g_devicePixel = 0, g_referencePixel = 0;
+
+// Made on first use, after the benchmarks that run devices of their own.
+QuadScene* Scene()
+{
+    if (!g_scene)
+        g_scene = std::make_unique<QuadScene>();
+    return g_scene->Gl() ? g_scene.get() : nullptr;
+}
 
 void DeviceFrames(benchmark::State& state)
 {
-    if (g_scene->ReferenceStarted())
+    QuadScene* scene = Scene();
+    if (!scene)
+    {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    if (scene->ReferenceStarted())
     {
         state.SkipWithError("the device runs before the reference");
         return;
     }
-    GlDevice* device = g_scene->Gl();
-    g_scene->DeviceFrame(); // the programs of this frame are made before timing
+    GlDevice* device = scene->Gl();
+    scene->DeviceFrame(); // the programs of this frame are made before timing
     device->ResetShaderStats();
     for (auto _ : state)
-        g_scene->DeviceFrame();
+        scene->DeviceFrame();
     const GlShaderStats stats = device->ShaderStats();
     state.counters["shader_hit_%"] = stats.lookups ? 100.0 * double(stats.hits) / double(stats.lookups) : 0.0;
     state.counters["programs"] = double(stats.programs);
-    g_devicePixel = g_scene->DevicePixel();
+    state.counters["gl_draws"] = double(stats.glDraws) / double(state.iterations());
+    g_devicePixel = scene->DevicePixel();
 }
 
 void ReferenceFrames(benchmark::State& state)
 {
-    if (!g_scene->StartReference())
+    QuadScene* scene = Scene();
+    if (!scene || !scene->StartReference())
     {
         state.SkipWithError("the reference program could not be set up");
         return;
     }
-    g_scene->ReferenceFrame();
+    scene->ReferenceFrame();
     for (auto _ : state)
-        g_scene->ReferenceFrame();
-    g_referencePixel = g_scene->ReferencePixel();
+        scene->ReferenceFrame();
+    g_referencePixel = scene->ReferencePixel();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QuadScene scene;
-    if (!scene.Gl())
-    {
-        std::printf("no OpenGL 3.3 context: nothing measured\n");
-        return 0;
-    }
-    g_scene = &scene;
+    RegisterTextureStorageBenchmarks();
     // The renderer works on threads of its own; the wall clock is what a frame costs. The
     // device's benchmark runs first (see StartReference).
     benchmark::RegisterBenchmark("GlQuadFrame2000/ours", DeviceFrames)
@@ -213,7 +195,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     const int result = RunBenchmarksWithRatios(argc, argv);
+    PrintTextureStorageChecksums();
     // Both renderers must have drawn the same picture for the times to compare.
-    std::printf("probe pixel: device %08X, reference %08X\n", g_devicePixel, g_referencePixel);
+    if (g_scene && g_scene->Gl())
+        std::printf("probe pixel: device %08X, reference %08X\n", g_devicePixel, g_referencePixel);
+    g_scene.reset();
     return result;
 }

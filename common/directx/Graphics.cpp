@@ -3,7 +3,7 @@
 #include "common/Errors.h"
 #include "common/directx/Camera.h"
 #include "common/directx/Texture.h"
-#include "platform/d3d/GlDevice.h"
+#include "platform/d3d/DefaultDriver.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 
@@ -81,7 +81,7 @@ bool IsFullScreenMode()
 
 // ---- GraphicsSystem
 
-GraphicsSystem::GraphicsSystem(DriverFactory factory_) : factory(std::move(factory_)) {}
+GraphicsSystem::GraphicsSystem(DriverFactory driverFactory) : factory(std::move(driverFactory)) {}
 
 GraphicsSystem::~GraphicsSystem()
 {
@@ -95,11 +95,7 @@ bool GraphicsSystem::Create(GraphicsWindow* window, const DisplaySettings& setti
         driver = factory();
     }
     else
-    {
-        auto gl = std::make_unique<d3d::GlDriver>(false);
-        if (gl->IsAvailable())
-            driver = std::move(gl);
-    }
+        driver = d3d::CreateDefaultDriver();
     if (!driver)
     {
         ShowErrorBox(kNeedDirectX);
@@ -153,11 +149,11 @@ Graphics::~Graphics()
     epoch->graphics = nullptr;
 }
 
-bool Graphics::Create(GraphicsSystem& system_, GraphicsWindow* window_, const DisplaySettings& settings)
+bool Graphics::Create(GraphicsSystem& owner, GraphicsWindow* graphicsWindow, const DisplaySettings& settings)
 {
     g_deviceChanging = true;
-    system = &system_;
-    window = window_;
+    system = &owner;
+    window = graphicsWindow;
     if (system->GetDriver() == nullptr)
     {
         g_deviceChanging = false;

@@ -122,43 +122,43 @@ LightDesc::LightDesc()
     Clear();
 }
 
-LightDesc::LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_)
+LightDesc::LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse)
 {
     Clear();
     type = platform::d3d::LightType::Directional;
-    direction = direction_;
-    diffuse = diffuse_;
+    direction = lightDirection;
+    diffuse = lightDiffuse;
 }
 
-LightDesc::LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_,
-                     const platform::ColorValue& specular_)
-    : LightDesc(direction_, diffuse_)
+LightDesc::LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse,
+                     const platform::ColorValue& lightSpecular)
+    : LightDesc(lightDirection, lightDiffuse)
 {
-    specular = specular_;
+    specular = lightSpecular;
 }
 
-LightDesc::LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_,
-                     const platform::ColorValue& specular_, const platform::ColorValue& ambient_)
-    : LightDesc(direction_, diffuse_, specular_)
+LightDesc::LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse,
+                     const platform::ColorValue& lightSpecular, const platform::ColorValue& lightAmbient)
+    : LightDesc(lightDirection, lightDiffuse, lightSpecular)
 {
-    ambient = ambient_;
+    ambient = lightAmbient;
 }
 
-LightDesc::LightDesc(const platform::Vector3& position_, float range_, const platform::ColorValue& diffuse_)
+LightDesc::LightDesc(const platform::Vector3& lightPosition, float lightRange, const platform::ColorValue& lightDiffuse)
 {
     Clear();
     type = platform::d3d::LightType::Point;
-    position = position_;
-    range = range_;
-    diffuse = diffuse_;
+    position = lightPosition;
+    range = lightRange;
+    diffuse = lightDiffuse;
     attenuation0 = 0.0f;
     attenuation1 = 1.0f;
     attenuation2 = 0.0f;
 }
 
-LightDesc::LightDesc(const platform::Vector3& position_, float range_, const platform::ColorValue& diffuse_,
-                     const platform::ColorValue& specular_)
-    : LightDesc(position_, range_, diffuse_)
+LightDesc::LightDesc(const platform::Vector3& lightPosition, float lightRange, const platform::ColorValue& lightDiffuse,
+                     const platform::ColorValue& lightSpecular)
+    : LightDesc(lightPosition, lightRange, lightDiffuse)
 {
-    specular = specular_;
+    specular = lightSpecular;
 }

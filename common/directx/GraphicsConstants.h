@@ -38,7 +38,7 @@ class TextureOp
     TextureOp& operator=(const TextureOp&) = delete;
 
   private:
-    constexpr TextureOp(uint32_t value_, const char* name_) : value(value_), name(name_) {}
+    constexpr TextureOp(uint32_t code, const char* label) : value(code), name(label) {}
 
     uint32_t value;
     const char* name;
@@ -66,7 +66,7 @@ class FogMode
     FogMode& operator=(const FogMode&) = delete;
 
   private:
-    constexpr FogMode(uint32_t value_, const char* name_) : value(value_), name(name_) {}
+    constexpr FogMode(uint32_t code, const char* label) : value(code), name(label) {}
 
     uint32_t value;
     const char* name;
@@ -107,15 +107,15 @@ struct LightDesc : platform::d3d::Light
 {
     LightDesc();
     // Directional: type 3, the way the light travels and its diffuse colour.
-    LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_);
-    LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_,
-              const platform::ColorValue& specular_);
-    LightDesc(const platform::Vector3& direction_, const platform::ColorValue& diffuse_,
-              const platform::ColorValue& specular_, const platform::ColorValue& ambient_);
+    LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse);
+    LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse,
+              const platform::ColorValue& lightSpecular);
+    LightDesc(const platform::Vector3& lightDirection, const platform::ColorValue& lightDiffuse,
+              const platform::ColorValue& lightSpecular, const platform::ColorValue& lightAmbient);
     // Point lights with attenuation 0, 1, 0.
-    LightDesc(const platform::Vector3& position_, float range_, const platform::ColorValue& diffuse_);
-    LightDesc(const platform::Vector3& position_, float range_, const platform::ColorValue& diffuse_,
-              const platform::ColorValue& specular_);
+    LightDesc(const platform::Vector3& lightPosition, float lightRange, const platform::ColorValue& lightDiffuse);
+    LightDesc(const platform::Vector3& lightPosition, float lightRange, const platform::ColorValue& lightDiffuse,
+              const platform::ColorValue& lightSpecular);
 
   private:
     void Clear();

@@ -2,7 +2,7 @@
 
 #include "platform/window/Window.h"
 
-PlatformGraphicsWindow::PlatformGraphicsWindow(platform::Window& window_) : window(window_)
+PlatformGraphicsWindow::PlatformGraphicsWindow(platform::Window& platformWindow) : window(platformWindow)
 {
     style = window.IsFullScreen() ? WindowStyle::Popup : WindowStyle::Windowed;
 }
@@ -25,9 +25,9 @@ void PlatformGraphicsWindow::Show(bool shown)
         window.Hide();
 }
 
-void PlatformGraphicsWindow::SetStyle(uint32_t style_)
+void PlatformGraphicsWindow::SetStyle(uint32_t newStyle)
 {
-    style = style_;
+    style = newStyle;
     window.SetFullScreen((style & WindowStyle::Popup) != 0);
 }
 

@@ -12,13 +12,13 @@ class Window;
 class PlatformGraphicsWindow : public GraphicsWindow
 {
   public:
-    explicit PlatformGraphicsWindow(platform::Window& window_);
+    explicit PlatformGraphicsWindow(platform::Window& platformWindow);
 
     void* GetDeviceHandle() const override;
     void Activate() override;
     void Show(bool shown) override;
     uint32_t GetStyle() const override { return style; }
-    void SetStyle(uint32_t style_) override;
+    void SetStyle(uint32_t newStyle) override;
     void SetBounds(int x, int y, int width, int height) override;
 
   private:

@@ -31,9 +31,9 @@ constinit const VertexFormat VertexFormat::Table[17] = {
 
 // ---- blocks
 
-BufferBlock::BufferBlock(int size_) : size(size_)
+BufferBlock::BufferBlock(int capacity) : size(capacity)
 {
-    BufferRange* range = new BufferRange{this, true, 0, size_, nullptr, nullptr};
+    BufferRange* range = new BufferRange{this, true, 0, capacity, nullptr, nullptr};
     head = tail = range;
     rangeCount = 1;
 }
@@ -282,8 +282,8 @@ template <class DeviceBuffer> void BufferPool<DeviceBuffer>::DiscardAll()
 template class BufferPool<d3d::VertexBuffer>;
 template class BufferPool<d3d::IndexBuffer>;
 
-VertexBufferPool::VertexBufferPool(Graphics& graphics_, const VertexPoolKey& key)
-    : BufferPool(graphics_, key.mode, kBlockSize), format(key.format), writeOnly(key.writeOnly),
+VertexBufferPool::VertexBufferPool(Graphics& owner, const VertexPoolKey& key)
+    : BufferPool(owner, key.mode, kBlockSize), format(key.format), writeOnly(key.writeOnly),
       dynamic(key.dynamic), systemMemory(key.systemMemory)
 {
 }
@@ -316,8 +316,8 @@ void VertexBufferPool::Allocate(int n, VertexAllocationRef& out)
     Place(*a, n);
 }
 
-IndexBufferPool::IndexBufferPool(Graphics& graphics_, const IndexPoolKey& key)
-    : BufferPool(graphics_, key.mode, kBlockSize), is16(key.is16)
+IndexBufferPool::IndexBufferPool(Graphics& owner, const IndexPoolKey& key)
+    : BufferPool(owner, key.mode, kBlockSize), is16(key.is16)
 {
 }
 
@@ -363,11 +363,11 @@ template <class Ref, class Pool, class Key> StagedBuffer<Ref, Pool, Key>::~Stage
 }
 
 template <class Ref, class Pool, class Key>
-void StagedBuffer<Ref, Pool, Key>::Begin(Graphics& graphics_, const Key& key_)
+void StagedBuffer<Ref, Pool, Key>::Begin(Graphics& owner, const Key& poolKey)
 {
     Clear();
-    graphics = &graphics_;
-    key = key_;
+    graphics = &owner;
+    key = poolKey;
     pool = nullptr;
     poolGeneration = 0;
     epoch.reset();
@@ -502,21 +502,21 @@ template class StagedBuffer<IndexAllocationRef, IndexBufferPool, IndexPoolKey>;
 
 VertexBuffer::VertexBuffer() = default;
 
-VertexBuffer::VertexBuffer(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+VertexBuffer::VertexBuffer(Graphics& owner, int mode, const VertexFormat& vertexFormat, int newCount,
                            bool writeOnly, bool dynamic, bool systemMemory)
 {
-    Create(graphics_, mode, format_, count_, writeOnly, dynamic, systemMemory);
+    Create(owner, mode, vertexFormat, newCount, writeOnly, dynamic, systemMemory);
 }
 
 VertexBuffer::~VertexBuffer() = default;
 
-void VertexBuffer::Create(Graphics& graphics_, int mode, const VertexFormat& format_, int count_,
+void VertexBuffer::Create(Graphics& owner, int mode, const VertexFormat& vertexFormat, int newCount,
                           bool writeOnly, bool dynamic, bool systemMemory)
 {
-    Begin(graphics_, VertexPoolKey{mode, &format_, count_, writeOnly, dynamic, systemMemory});
-    format = &format_;
-    staging.Init(format_.stride);
-    SetCount(count_);
+    Begin(owner, VertexPoolKey{mode, &vertexFormat, newCount, writeOnly, dynamic, systemMemory});
+    format = &vertexFormat;
+    staging.Init(vertexFormat.stride);
+    SetCount(newCount);
 }
 
 void VertexBuffer::SetVertex(int i, const void* data)
@@ -581,9 +581,9 @@ void VertexBuffer::DrawPrimitives(int start, int primitiveCount, const Primitive
 
 IndexBuffer::IndexBuffer() = default;
 
-IndexBuffer::IndexBuffer(Graphics& graphics_, int mode, int count_, bool is16_)
+IndexBuffer::IndexBuffer(Graphics& owner, int mode, int newCount, bool shortIndices)
 {
-    Create(graphics_, mode, count_, is16_);
+    Create(owner, mode, newCount, shortIndices);
 }
 
 IndexBuffer::~IndexBuffer() = default;
@@ -594,12 +594,12 @@ void IndexBuffer::InitStaging()
     staging.Init(IndexSize());
 }
 
-void IndexBuffer::Create(Graphics& graphics_, int mode, int count_, bool is16_)
+void IndexBuffer::Create(Graphics& owner, int mode, int newCount, bool shortIndices)
 {
-    Begin(graphics_, IndexPoolKey{mode, is16_, count_});
-    is16 = is16_;
+    Begin(owner, IndexPoolKey{mode, shortIndices, newCount});
+    is16 = shortIndices;
     InitStaging();
-    SetCount(count_);
+    SetCount(newCount);
 }
 
 void IndexBuffer::Clear()
@@ -689,9 +689,9 @@ void IndexBuffer::DrawTriangleList(VertexBuffer* vertices)
     Draw(vertices, PrimitiveDesc::TriangleList);
 }
 
-TriangleIndexBuffer::TriangleIndexBuffer(Graphics& graphics_, int mode, int triangles, bool is16_)
+TriangleIndexBuffer::TriangleIndexBuffer(Graphics& owner, int mode, int triangles, bool shortIndices)
 {
-    Create(graphics_, mode, triangles * 3, is16_);
+    Create(owner, mode, triangles * 3, shortIndices);
 }
 
 void TriangleIndexBuffer::InitStaging()

@@ -73,7 +73,7 @@ struct BufferRange
 class BufferBlock
 {
   public:
-    explicit BufferBlock(int size_);
+    explicit BufferBlock(int capacity);
     virtual ~BufferBlock();
     BufferBlock(const BufferBlock&) = delete;
     BufferBlock& operator=(const BufferBlock&) = delete;
@@ -100,8 +100,8 @@ class BufferBlock
 template <class DeviceBuffer> class PooledBlock : public BufferBlock
 {
   public:
-    PooledBlock(int size_, std::shared_ptr<DeviceBuffer> buffer_)
-        : BufferBlock(size_), buffer(std::move(buffer_))
+    PooledBlock(int capacity, std::shared_ptr<DeviceBuffer> deviceBuffer)
+        : BufferBlock(capacity), buffer(std::move(deviceBuffer))
     {
     }
     std::shared_ptr<DeviceBuffer> buffer;
@@ -270,8 +270,8 @@ template <class DeviceBuffer> class BufferPool
   public:
     using Block = PooledBlock<DeviceBuffer>;
 
-    BufferPool(Graphics& graphics_, int mode_, int blockSize_)
-        : mode(mode_), blockSize(blockSize_), graphics(graphics_)
+    BufferPool(Graphics& owner, int poolMode, int blockBytes)
+        : mode(poolMode), blockSize(blockBytes), graphics(owner)
     {
     }
     virtual ~BufferPool();
@@ -372,7 +372,7 @@ template <class Ref, class Pool, class Key> class StagedBuffer
 
   protected:
     // The start of Create: forgets what it held and finds its pool.
-    void Begin(Graphics& graphics_, const Key& key_);
+    void Begin(Graphics& owner, const Key& poolKey);
     Pool* GetPool();
     void* Map(int first, int n);
     // Hands the shared state over and resets this buffer's.

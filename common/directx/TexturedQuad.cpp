@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-TexturedQuad::TexturedQuad(Graphics& graphics_, const VertexFormat& format, bool twoSided_, bool outline_)
+TexturedQuad::TexturedQuad(Graphics& owner, const VertexFormat& format, bool bothSides, bool withOutline)
 {
-    Create(graphics_, format, twoSided_, outline_);
+    Create(owner, format, bothSides, withOutline);
 }
 
 TexturedQuad::~TexturedQuad()
@@ -14,12 +14,12 @@ TexturedQuad::~TexturedQuad()
     Release();
 }
 
-void TexturedQuad::Create(Graphics& graphics_, const VertexFormat& format, bool twoSided_, bool outline_)
+void TexturedQuad::Create(Graphics& owner, const VertexFormat& format, bool bothSides, bool withOutline)
 {
-    graphics = &graphics_;
-    outline = outline_;
-    vertices.Create(graphics_, 3, format, 4, true, true, false);
-    indices.Create(graphics_, 3, outline ? 5 : 4, true);
+    graphics = &owner;
+    outline = withOutline;
+    vertices.Create(owner, 3, format, 4, true, true, false);
+    indices.Create(owner, 3, outline ? 5 : 4, true);
     indices.Lock();
     if (outline)
     {
@@ -33,7 +33,7 @@ void TexturedQuad::Create(Graphics& graphics_, const VertexFormat& format, bool 
             indices.SetIndex(i, i);
     }
     indices.Unlock();
-    twoSided = twoSided_;
+    twoSided = bothSides;
 }
 
 void TexturedQuad::Release()
@@ -102,28 +102,28 @@ void TexturedQuad::Draw()
         graphics->SetDefaultCullMode();
 }
 
-void TexturedQuad::CreateTexturedRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
+void TexturedQuad::CreateTexturedRect(Graphics& owner, const Vec2& topLeft, const Vec2& bottomRight,
                                       float z, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
-                                      bool twoSided_)
+                                      bool bothSides)
 {
-    CreatePlain(graphics_, VertexFormat::Table[10], twoSided_);
+    CreatePlain(owner, VertexFormat::Table[10], bothSides);
     Lock();
     SetCorners(topLeft, bottomRight, z, 0.0f, false);
     SetUVs(12, uvTopLeft, uvBottomRight);
     Unlock();
 }
 
-void TexturedQuad::CreateTexturedRectDefaultUV(Graphics& graphics_, const Vec2& topLeft,
-                                               const Vec2& bottomRight, float z, bool twoSided_)
+void TexturedQuad::CreateTexturedRectDefaultUV(Graphics& owner, const Vec2& topLeft,
+                                               const Vec2& bottomRight, float z, bool bothSides)
 {
-    CreateTexturedRect(graphics_, topLeft, bottomRight, z, Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f), twoSided_);
+    CreateTexturedRect(owner, topLeft, bottomRight, z, Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f), bothSides);
 }
 
-void TexturedQuad::CreateColoredRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
+void TexturedQuad::CreateColoredRect(Graphics& owner, const Vec2& topLeft, const Vec2& bottomRight,
                                      float z, Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
-                                     bool twoSided_)
+                                     bool bothSides)
 {
-    CreatePlain(graphics_, VertexFormat::Table[11], twoSided_);
+    CreatePlain(owner, VertexFormat::Table[11], bothSides);
     Lock();
     SetCorners(topLeft, bottomRight, z, 0.0f, false);
     SetDiffuse(12, colour);
@@ -131,18 +131,18 @@ void TexturedQuad::CreateColoredRect(Graphics& graphics_, const Vec2& topLeft, c
     Unlock();
 }
 
-void TexturedQuad::CreateCenteredColoredRect(Graphics& graphics_, float width, float height, float z,
+void TexturedQuad::CreateCenteredColoredRect(Graphics& owner, float width, float height, float z,
                                              Color colour, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
-                                             bool twoSided_)
+                                             bool bothSides)
 {
-    CreateColoredRect(graphics_, Vec2(-width / 2.0f, height / 2.0f), Vec2(width / 2.0f, -height / 2.0f), z,
-                      colour, uvTopLeft, uvBottomRight, twoSided_);
+    CreateColoredRect(owner, Vec2(-width / 2.0f, height / 2.0f), Vec2(width / 2.0f, -height / 2.0f), z,
+                      colour, uvTopLeft, uvBottomRight, bothSides);
 }
 
-void TexturedQuad::CreateScreenRect(Graphics& graphics_, const Vec2& topLeft, const Vec2& bottomRight,
-                                    float z, float rhw, bool twoSided_)
+void TexturedQuad::CreateScreenRect(Graphics& owner, const Vec2& topLeft, const Vec2& bottomRight,
+                                    float z, float rhw, bool bothSides)
 {
-    CreatePlain(graphics_, VertexFormat::Table[1], twoSided_);
+    CreatePlain(owner, VertexFormat::Table[1], bothSides);
     Lock();
     SetCorners(topLeft, bottomRight, z, rhw, true);
     SetUVs(16, Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f));

@@ -21,9 +21,9 @@ class TexturedQuad
     TexturedQuad& operator=(const TexturedQuad&) = delete;
 
     void Create(Graphics& graphics, const VertexFormat& format, bool twoSided, bool outline);
-    void CreatePlain(Graphics& graphics, const VertexFormat& format, bool twoSided)
+    void CreatePlain(Graphics& owner, const VertexFormat& format, bool bothSides)
     {
-        Create(graphics, format, twoSided, false);
+        Create(owner, format, bothSides, false);
     }
     void Release();
 

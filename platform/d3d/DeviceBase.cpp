@@ -35,6 +35,60 @@ uint32_t ReadIndex(const uint8_t* indices, bool index32, uint32_t i)
     return v;
 }
 
+Caps DefaultCaps()
+{
+    Caps c;
+    c.deviceType = DeviceType::Hal;
+    c.caps = 0x20000;     // reads scanline
+    c.caps2 = 0x20000000; // dynamic textures
+    c.caps3 = 0x20;       // alpha full-screen flip
+    c.presentationIntervals = PresentInterval::Immediate | PresentInterval::One;
+    c.devCaps = DevCap::HwTransformAndLight | 0x1FFD0;
+    c.primitiveMiscCaps = 0x2F2;
+    c.rasterCaps = 0x7731F1;
+    c.zCmpCaps = 0xFF;
+    c.srcBlendCaps = 0x1FFF;
+    c.destBlendCaps = 0x1FFF;
+    c.alphaCmpCaps = 0xFF;
+    c.shadeCaps = 0x84208;
+    c.textureCaps = 0x4045;
+    c.textureFilterCaps = 0x3030300;
+    c.textureAddressCaps = 0x3F;
+    c.lineCaps = 0x1F;
+    c.maxTextureWidth = 8192;
+    c.maxTextureHeight = 8192;
+    c.maxVolumeExtent = 2048;
+    c.maxTextureRepeat = 8192;
+    c.maxTextureAspectRatio = 8192;
+    c.maxAnisotropy = 16;
+    c.maxVertexW = 1e10f;
+    c.guardBandLeft = -16384.0f;
+    c.guardBandTop = -16384.0f;
+    c.guardBandRight = 16384.0f;
+    c.guardBandBottom = 16384.0f;
+    c.extentsAdjust = 0.0f;
+    c.stencilCaps = 0xFF;
+    c.fvfCaps = 0x80008; // 8 texture coordinate sets, point size
+    c.textureOpCaps = 0x1FFFF;
+    c.maxTextureBlendStages = MaxTextureStages;
+    c.maxSimultaneousTextures = MaxSampledStages;
+    c.vertexProcessingCaps = 0x3B;
+    c.maxActiveLights = MaxLights;
+    c.maxUserClipPlanes = 0;
+    c.maxVertexBlendMatrices = 4;
+    c.maxVertexBlendMatrixIndex = 0;
+    c.maxPointSize = 64.0f;
+    c.maxPrimitiveCount = 0xFFFFF;
+    c.maxVertexIndex = 0xFFFFFF;
+    c.maxStreams = 1;
+    c.maxStreamStride = 255;
+    c.vertexShaderVersion = 0;
+    c.maxVertexShaderConst = 0;
+    c.pixelShaderVersion = 0;
+    c.maxPixelShaderValue = 1.0f;
+    return c;
+}
+
 float StateBlock::RenderFloat(RenderState s) const
 {
     return BitsFloat(Render(s));
@@ -145,26 +199,26 @@ void StateBlock::SetDefaults(bool autoDepth, uint32_t width, uint32_t height)
 
 DeviceBase::DeviceBase()
 {
-    state_.SetDefaults(false, 0, 0);
+    state.SetDefaults(false, 0, 0);
 }
 
 DeviceBase::~DeviceBase() = default;
 
 void DeviceBase::ForceDeviceLoss(bool lost)
 {
-    forcedLoss_ = lost;
+    forcedLoss = lost;
     if (lost)
-        loss_ = Loss::Lost;
-    else if (loss_ == Loss::Lost)
-        loss_ = Loss::NotReset;
+        loss = Loss::Lost;
+    else if (loss == Loss::Lost)
+        loss = Loss::NotReset;
 }
 
 Result DeviceBase::TestCooperativeLevel()
 {
     PollLoss();
-    if (forcedLoss_)
-        loss_ = Loss::Lost;
-    switch (loss_)
+    if (forcedLoss)
+        loss = Loss::Lost;
+    switch (loss)
     {
     case Loss::None:
         return Result::Ok;
@@ -189,51 +243,51 @@ bool ValidPresentParameters(const PresentParameters& p)
     return true;
 }
 
-Result DeviceBase::Reset(const PresentParameters& parameters)
+Result DeviceBase::Reset(const PresentParameters& newParameters)
 {
     PollLoss();
-    if (forcedLoss_ || loss_ == Loss::Lost)
+    if (forcedLoss || loss == Loss::Lost)
         return Result::DeviceLost;
-    if (!ValidPresentParameters(parameters))
+    if (!ValidPresentParameters(newParameters))
     {
-        loss_ = Loss::NotReset;
+        loss = Loss::NotReset;
         return Result::InvalidCall;
     }
     DropDefaultPool();
-    inScene_ = false;
-    Result r = ResetTargets(parameters);
+    inScene = false;
+    Result r = ResetTargets(newParameters);
     if (Failed(r))
     {
-        loss_ = Loss::NotReset;
+        loss = Loss::NotReset;
         return r;
     }
-    parameters_ = parameters;
+    parameters = newParameters;
     ApplyDefaults();
-    loss_ = Loss::None;
+    loss = Loss::None;
     return Result::Ok;
 }
 
 void DeviceBase::ApplyDefaults()
 {
-    target_ = backBuffer_;
-    depth_ = autoDepth_;
+    target = backBuffer;
+    depth = autoDepth;
     uint32_t w = 0, h = 0;
     TargetSize(w, h);
-    state_.SetDefaults(depth_ != nullptr, w, h);
-    ++stateSerial_;
+    state.SetDefaults(depth != nullptr, w, h);
+    ++stateSerial;
 }
 
 void DeviceBase::Track(const std::shared_ptr<Droppable>& object)
 {
     // Forget the ones that are gone so the list stays short.
-    std::erase_if(defaultPool_, [](const std::weak_ptr<Droppable>& w) { return w.expired(); });
-    defaultPool_.push_back(object);
+    std::erase_if(defaultPool, [](const std::weak_ptr<Droppable>& w) { return w.expired(); });
+    defaultPool.push_back(object);
 }
 
 size_t DeviceBase::LiveDefaultPoolObjects() const
 {
     size_t n = 0;
-    for (const auto& w : defaultPool_)
+    for (const auto& w : defaultPool)
         if (!w.expired())
             ++n;
     return n;
@@ -241,31 +295,31 @@ size_t DeviceBase::LiveDefaultPoolObjects() const
 
 void DeviceBase::DropDefaultPool()
 {
-    for (auto& t : state_.textures)
+    for (auto& t : state.textures)
         t.reset();
-    state_.stream.reset();
-    state_.indices.reset();
-    target_.reset();
-    depth_.reset();
-    for (auto& w : defaultPool_)
+    state.stream.reset();
+    state.indices.reset();
+    target.reset();
+    depth.reset();
+    for (auto& w : defaultPool)
         if (auto p = w.lock())
             p->Drop();
-    defaultPool_.clear();
+    defaultPool.clear();
 }
 
 Result DeviceBase::BeginScene()
 {
-    if (inScene_)
+    if (inScene)
         return Result::InvalidCall;
-    inScene_ = true;
+    inScene = true;
     return Result::Ok;
 }
 
 Result DeviceBase::EndScene()
 {
-    if (!inScene_)
+    if (!inScene)
         return Result::InvalidCall;
-    inScene_ = false;
+    inScene = false;
     return Result::Ok;
 }
 
@@ -398,52 +452,52 @@ Result DeviceBase::CreateRenderTarget(uint32_t width, uint32_t height, Format fo
 
 Result DeviceBase::GetBackBuffer(std::shared_ptr<Surface>& surface)
 {
-    surface = backBuffer_;
+    surface = backBuffer;
     return surface ? Result::Ok : Result::InvalidCall;
 }
 
 Result DeviceBase::GetRenderTarget(std::shared_ptr<Surface>& surface)
 {
-    surface = target_;
+    surface = target;
     return surface ? Result::Ok : Result::InvalidCall;
 }
 
 Result DeviceBase::GetDepthStencilSurface(std::shared_ptr<Surface>& surface)
 {
-    surface = depth_;
+    surface = depth;
     return surface ? Result::Ok : Result::NotAvailable;
 }
 
 void DeviceBase::TargetSize(uint32_t& width, uint32_t& height) const
 {
     width = height = 0;
-    if (target_)
+    if (target)
     {
-        SurfaceDesc d = target_->GetDesc();
+        SurfaceDesc d = target->GetDesc();
         width = d.width;
         height = d.height;
     }
 }
 
-Result DeviceBase::SetRenderTarget(const std::shared_ptr<Surface>& target,
-                                   const std::shared_ptr<Surface>& depth)
+Result DeviceBase::SetRenderTarget(const std::shared_ptr<Surface>& renderTarget,
+                                   const std::shared_ptr<Surface>& depthStencil)
 {
-    std::shared_ptr<Surface> newTarget = target ? target : target_;
+    std::shared_ptr<Surface> newTarget = renderTarget ? renderTarget : target;
     if (!newTarget || !newTarget->IsValid())
         return Result::InvalidCall;
     SurfaceDesc t = newTarget->GetDesc();
     if (!(t.usage & Usage::RenderTarget))
         return Result::InvalidCall;
-    if (depth)
+    if (depthStencil)
     {
-        SurfaceDesc d = depth->GetDesc();
-        if (!depth->IsValid() || !IsDepthFormat(d.format) || d.width < t.width || d.height < t.height)
+        SurfaceDesc d = depthStencil->GetDesc();
+        if (!depthStencil->IsValid() || !IsDepthFormat(d.format) || d.width < t.width || d.height < t.height)
             return Result::InvalidCall;
     }
-    target_ = newTarget;
-    depth_ = depth;
-    state_.viewport = Viewport{0, 0, t.width, t.height, 0.0f, 1.0f};
-    ++stateSerial_;
+    target = newTarget;
+    depth = depthStencil;
+    state.viewport = Viewport{0, 0, t.width, t.height, 0.0f, 1.0f};
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -475,17 +529,17 @@ static Matrix* TransformOf(StateBlock& s, TransformType type)
 
 Result DeviceBase::SetTransform(TransformType type, const Matrix& matrix)
 {
-    Matrix* m = TransformOf(state_, type);
+    Matrix* m = TransformOf(state, type);
     if (!m)
         return Result::InvalidCall;
     *m = matrix;
-    ++stateSerial_;
+    ++stateSerial;
     return Result::Ok;
 }
 
 Result DeviceBase::GetTransform(TransformType type, Matrix& matrix) const
 {
-    const Matrix* m = TransformOf(const_cast<StateBlock&>(state_), type);
+    const Matrix* m = TransformOf(const_cast<StateBlock&>(state), type);
     if (!m)
         return Result::InvalidCall;
     matrix = *m;
@@ -494,11 +548,11 @@ Result DeviceBase::GetTransform(TransformType type, Matrix& matrix) const
 
 Result DeviceBase::MultiplyTransform(TransformType type, const Matrix& matrix)
 {
-    Matrix* m = TransformOf(state_, type);
+    Matrix* m = TransformOf(state, type);
     if (!m)
         return Result::InvalidCall;
     *m = MatrixMultiply(matrix, *m);
-    ++stateSerial_;
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -511,27 +565,27 @@ Result DeviceBase::SetViewport(const Viewport& viewport)
         return Result::InvalidCall;
     if (!(viewport.minZ >= 0.0f && viewport.maxZ <= 1.0f && viewport.minZ <= viewport.maxZ))
         return Result::InvalidCall;
-    state_.viewport = viewport;
-    ++stateSerial_;
+    state.viewport = viewport;
+    ++stateSerial;
     return Result::Ok;
 }
 
 Result DeviceBase::GetViewport(Viewport& viewport) const
 {
-    viewport = state_.viewport;
+    viewport = state.viewport;
     return Result::Ok;
 }
 
 Result DeviceBase::SetMaterial(const Material& material)
 {
-    state_.material = material;
-    ++stateSerial_;
+    state.material = material;
+    ++stateSerial;
     return Result::Ok;
 }
 
 Result DeviceBase::GetMaterial(Material& material) const
 {
-    material = state_.material;
+    material = state.material;
     return Result::Ok;
 }
 
@@ -540,8 +594,8 @@ Result DeviceBase::SetLight(uint32_t index, const Light& light)
     if (index >= MaxLights || (light.type != LightType::Point && light.type != LightType::Spot &&
                                light.type != LightType::Directional))
         return Result::InvalidCall;
-    state_.lights[index] = light;
-    ++stateSerial_;
+    state.lights[index] = light;
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -549,7 +603,7 @@ Result DeviceBase::GetLight(uint32_t index, Light& light) const
 {
     if (index >= MaxLights)
         return Result::InvalidCall;
-    light = state_.lights[index];
+    light = state.lights[index];
     return Result::Ok;
 }
 
@@ -557,8 +611,8 @@ Result DeviceBase::LightEnable(uint32_t index, bool enable)
 {
     if (index >= MaxLights)
         return Result::InvalidCall;
-    state_.lightEnabled[index] = enable;
-    ++stateSerial_;
+    state.lightEnabled[index] = enable;
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -566,7 +620,7 @@ Result DeviceBase::GetLightEnable(uint32_t index, bool& enable) const
 {
     if (index >= MaxLights)
         return Result::InvalidCall;
-    enable = state_.lightEnabled[index];
+    enable = state.lightEnabled[index];
     return Result::Ok;
 }
 
@@ -575,8 +629,8 @@ Result DeviceBase::SetRenderState(RenderState s, uint32_t value)
     uint32_t i = static_cast<uint32_t>(s);
     if (i >= RenderStateCount)
         return Result::InvalidCall;
-    state_.render[i] = value;
-    ++stateSerial_;
+    state.render[i] = value;
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -585,7 +639,7 @@ Result DeviceBase::GetRenderState(RenderState s, uint32_t& value) const
     uint32_t i = static_cast<uint32_t>(s);
     if (i >= RenderStateCount)
         return Result::InvalidCall;
-    value = state_.render[i];
+    value = state.render[i];
     return Result::Ok;
 }
 
@@ -594,8 +648,8 @@ Result DeviceBase::SetTextureStageState(uint32_t stage, TextureStageState s, uin
     uint32_t i = static_cast<uint32_t>(s);
     if (stage >= MaxTextureStages || i >= StageStateCount)
         return Result::InvalidCall;
-    state_.stage[stage][i] = value;
-    ++stateSerial_;
+    state.stage[stage][i] = value;
+    ++stateSerial;
     return Result::Ok;
 }
 
@@ -604,7 +658,7 @@ Result DeviceBase::GetTextureStageState(uint32_t stage, TextureStageState s, uin
     uint32_t i = static_cast<uint32_t>(s);
     if (stage >= MaxTextureStages || i >= StageStateCount)
         return Result::InvalidCall;
-    value = state_.stage[stage][i];
+    value = state.stage[stage][i];
     return Result::Ok;
 }
 
@@ -612,7 +666,7 @@ Result DeviceBase::SetTexture(uint32_t stage, const std::shared_ptr<Texture>& te
 {
     if (stage >= MaxTextureStages || (texture && !texture->IsValid()))
         return Result::InvalidCall;
-    state_.textures[stage] = texture;
+    state.textures[stage] = texture;
     return Result::Ok;
 }
 
@@ -620,7 +674,7 @@ Result DeviceBase::GetTexture(uint32_t stage, std::shared_ptr<Texture>& texture)
 {
     if (stage >= MaxTextureStages)
         return Result::InvalidCall;
-    texture = state_.textures[stage];
+    texture = state.textures[stage];
     return Result::Ok;
 }
 
@@ -630,8 +684,8 @@ Result DeviceBase::SetStreamSource(uint32_t stream, const std::shared_ptr<Vertex
     // One stream is all the engine uses.
     if (stream != 0 || (buffer && (!buffer->IsValid() || stride == 0)))
         return Result::InvalidCall;
-    state_.stream = buffer;
-    state_.streamStride = buffer ? stride : 0;
+    state.stream = buffer;
+    state.streamStride = buffer ? stride : 0;
     return Result::Ok;
 }
 
@@ -639,7 +693,7 @@ Result DeviceBase::SetVertexShader(uint32_t fvf)
 {
     if (FvfStride(fvf) == 0)
         return Result::InvalidCall;
-    state_.fvf = fvf;
+    state.fvf = fvf;
     return Result::Ok;
 }
 
@@ -647,8 +701,8 @@ Result DeviceBase::SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32
 {
     if (buffer && !buffer->IsValid())
         return Result::InvalidCall;
-    state_.indices = buffer;
-    state_.baseVertex = buffer ? baseVertex : 0;
+    state.indices = buffer;
+    state.baseVertex = buffer ? baseVertex : 0;
     return Result::Ok;
 }
 
@@ -692,7 +746,7 @@ static uint32_t ReadableVertices(size_t available, uint32_t stride, uint32_t ver
 
 Result DeviceBase::Draw(DrawCall& call)
 {
-    if (!inScene_)
+    if (!inScene)
         return Result::InvalidCall;
     return ExecuteDraw(call);
 }
@@ -704,8 +758,8 @@ bool DeviceBase::StartCall(DrawCall& call, PrimitiveType type, uint32_t primitiv
     call.type = type;
     call.primitiveCount = primitiveCount;
     call.elementCount = VerticesForPrimitives(type, primitiveCount);
-    call.fvf = state_.fvf;
-    call.layout = DecodeFvf(state_.fvf);
+    call.fvf = state.fvf;
+    call.layout = DecodeFvf(state.fvf);
     call.stride = stride;
     return call.layout.valid && stride >= call.layout.stride;
 }
@@ -714,21 +768,21 @@ bool DeviceBase::StartCall(DrawCall& call, PrimitiveType type, uint32_t primitiv
 Result DeviceBase::DrawUser(DrawCall& call)
 {
     Result r = Draw(call);
-    state_.stream.reset();
-    state_.streamStride = 0;
-    state_.indices.reset();
-    state_.baseVertex = 0;
+    state.stream.reset();
+    state.streamStride = 0;
+    state.indices.reset();
+    state.baseVertex = 0;
     return r;
 }
 
 Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    if (!ValidType(type) || !state_.stream)
+    if (!ValidType(type) || !state.stream)
         return Result::InvalidCall;
     DrawCall call;
-    if (!StartCall(call, type, primitiveCount, state_.streamStride))
+    if (!StartCall(call, type, primitiveCount, state.streamStride))
         return Result::InvalidCall;
-    auto* cpu = dynamic_cast<CpuVertexBuffer*>(state_.stream.get());
+    auto* cpu = dynamic_cast<CpuVertexBuffer*>(state.stream.get());
     if (!cpu || !cpu->IsValid())
         return Result::InvalidCall;
     const auto& data = cpu->Data();
@@ -739,7 +793,7 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
     if (call.elementCount > call.vertexCount)
         return Result::InvalidCall;
     if (primitiveCount == 0)
-        return inScene_ ? Result::Ok : Result::InvalidCall;
+        return inScene ? Result::Ok : Result::InvalidCall;
     call.vertices = data.data() + start;
     call.stream = cpu;
     call.streamOffset = static_cast<uint32_t>(start);
@@ -749,14 +803,14 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
 Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
                                         uint32_t startIndex, uint32_t primitiveCount)
 {
-    if (!ValidType(type) || !state_.stream || !state_.indices)
+    if (!ValidType(type) || !state.stream || !state.indices)
         return Result::InvalidCall;
     DrawCall call;
-    if (!StartCall(call, type, primitiveCount, state_.streamStride))
+    if (!StartCall(call, type, primitiveCount, state.streamStride))
         return Result::InvalidCall;
     call.minIndex = minIndex;
-    auto* vb = dynamic_cast<CpuVertexBuffer*>(state_.stream.get());
-    auto* ib = dynamic_cast<CpuIndexBuffer*>(state_.indices.get());
+    auto* vb = dynamic_cast<CpuVertexBuffer*>(state.stream.get());
+    auto* ib = dynamic_cast<CpuIndexBuffer*>(state.indices.get());
     if (!vb || !ib || !vb->IsValid() || !ib->IsValid())
         return Result::InvalidCall;
     call.index32 = ib->GetDesc().format == Format::Index32;
@@ -767,7 +821,7 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
         static_cast<size_t>(call.elementCount) * indexSize > indexData.size() - indexStart)
         return Result::InvalidCall;
     const auto& data = vb->Data();
-    size_t base = static_cast<size_t>(state_.baseVertex) * call.stride;
+    size_t base = static_cast<size_t>(state.baseVertex) * call.stride;
     if (base > data.size())
         return Result::InvalidCall;
     call.vertexCount = ReadableVertices(data.size() - base, call.stride, call.layout.stride);
@@ -779,7 +833,7 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
                         high, call.consecutive))
         return Result::InvalidCall;
     if (primitiveCount == 0)
-        return inScene_ ? Result::Ok : Result::InvalidCall;
+        return inScene ? Result::Ok : Result::InvalidCall;
     call.vertices = data.data() + base;
     call.minIndex = low;
     call.rangeCount = high - low + 1;

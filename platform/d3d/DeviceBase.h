@@ -37,10 +37,7 @@ struct StateBlock
     void SetDefaults(bool autoDepth, uint32_t width, uint32_t height);
     float RenderFloat(RenderState s) const;
     uint32_t Render(RenderState s) const { return render[static_cast<uint32_t>(s)]; }
-    uint32_t Stage(uint32_t stage, TextureStageState s) const
-    {
-        return this->stage[stage][static_cast<uint32_t>(s)];
-    }
+    uint32_t Stage(uint32_t index, TextureStageState s) const { return stage[index][static_cast<uint32_t>(s)]; }
 };
 
 // Plausible caps of a hardware adapter (both devices start from these).
@@ -88,14 +85,14 @@ class DeviceBase : public Device
     // Test hook: while forced, the device reports lost (not resettable); once lifted it
     // reports resettable until a reset.
     void ForceDeviceLoss(bool lost);
-    bool IsInScene() const { return inScene_; }
-    const StateBlock& State() const { return state_; }
+    bool IsInScene() const { return inScene; }
+    const StateBlock& State() const { return state; }
 
     Result TestCooperativeLevel() override;
-    Result Reset(const PresentParameters& parameters) override;
+    Result Reset(const PresentParameters& newParameters) override;
     Result BeginScene() override;
     Result EndScene() override;
-    PresentParameters GetPresentParameters() const override { return parameters_; }
+    PresentParameters GetPresentParameters() const override { return parameters; }
 
     Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                               std::shared_ptr<VertexBuffer>& buffer) override;
@@ -111,8 +108,8 @@ class DeviceBase : public Device
     Result GetBackBuffer(std::shared_ptr<Surface>& surface) override;
     Result GetRenderTarget(std::shared_ptr<Surface>& surface) override;
     Result GetDepthStencilSurface(std::shared_ptr<Surface>& surface) override;
-    Result SetRenderTarget(const std::shared_ptr<Surface>& target,
-                           const std::shared_ptr<Surface>& depth) override;
+    Result SetRenderTarget(const std::shared_ptr<Surface>& renderTarget,
+                           const std::shared_ptr<Surface>& depthStencil) override;
 
     Result SetTransform(TransformType type, const Matrix& matrix) override;
     Result GetTransform(TransformType type, Matrix& matrix) const override;
@@ -126,10 +123,10 @@ class DeviceBase : public Device
     Result LightEnable(uint32_t index, bool enable) override;
     Result GetLightEnable(uint32_t index, bool& enable) const override;
 
-    Result SetRenderState(RenderState state, uint32_t value) override;
-    Result GetRenderState(RenderState state, uint32_t& value) const override;
-    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
-    Result GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) const override;
+    Result SetRenderState(RenderState renderState, uint32_t value) override;
+    Result GetRenderState(RenderState renderState, uint32_t& value) const override;
+    Result SetTextureStageState(uint32_t stage, TextureStageState stageState, uint32_t value) override;
+    Result GetTextureStageState(uint32_t stage, TextureStageState stageState, uint32_t& value) const override;
     Result SetTexture(uint32_t stage, const std::shared_ptr<Texture>& texture) override;
     Result GetTexture(uint32_t stage, std::shared_ptr<Texture>& texture) const override;
 
@@ -165,7 +162,7 @@ class DeviceBase : public Device
     // Lets a device update the loss state from its window before it answers.
     virtual void PollLoss() {}
     // A reset after validation: the device rebuilds its back buffer and depth buffer.
-    virtual Result ResetTargets(const PresentParameters& parameters) = 0;
+    virtual Result ResetTargets(const PresentParameters& presentParameters) = 0;
     virtual Result ExecuteDraw(const DrawCall& call) = 0;
     // Resource factories of the device's own kinds.
     virtual std::shared_ptr<CpuVertexBuffer> MakeVertexBuffer(const VertexBufferDesc& desc);
@@ -180,16 +177,16 @@ class DeviceBase : public Device
     bool StartCall(DrawCall& call, PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const;
     Result DrawUser(DrawCall& call);
 
-    StateBlock state_;
-    PresentParameters parameters_;
-    std::shared_ptr<Surface> backBuffer_, autoDepth_;
-    std::shared_ptr<Surface> target_, depth_;
-    std::vector<std::weak_ptr<Droppable>> defaultPool_;
-    Loss loss_ = Loss::None;
-    bool forcedLoss_ = false;
-    bool inScene_ = false;
+    StateBlock state;
+    PresentParameters parameters;
+    std::shared_ptr<Surface> backBuffer, autoDepth;
+    std::shared_ptr<Surface> target, depth;
+    std::vector<std::weak_ptr<Droppable>> defaultPool;
+    Loss loss = Loss::None;
+    bool forcedLoss = false;
+    bool inScene = false;
     // Raised by every change that reaches shader constants or fixed GL state (not by binds).
-    uint64_t stateSerial_ = 1;
+    uint64_t stateSerial = 1;
 };
 
 } // namespace platform::d3d

@@ -4,6 +4,9 @@
 // device's own. Every target, the back buffer included, is a framebuffer
 // object stored top row first; Present blits the back buffer to the window.
 // The fixed-function pipeline runs in generated programs cached by state key.
+// Consecutive draws from one buffer that share every state go to GL as one
+// call. The parts: GlFormats, GlBuffers, GlTextures, GlPrograms, GlFixedState,
+// GlDriver (sharing GlInternal.h), and this device's GlDevice.cpp.
 
 #include "platform/d3d/DeviceBase.h"
 #include "platform/window/ClientMapping.h"
@@ -18,6 +21,7 @@ struct GlShaderStats
     uint64_t lookups = 0;
     uint64_t hits = 0;
     size_t programs = 0;
+    uint64_t glDraws = 0; // GL draw calls made (draws merged into one count once)
 };
 
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest
@@ -30,7 +34,7 @@ class GlDevice : public DeviceBase
 {
   public:
     // Use GlDriver::CreateDevice, or Create for a device without a driver.
-    static Result Create(const PresentParameters& parameters, uint32_t behaviourFlags,
+    static Result Create(const PresentParameters& presentParameters, uint32_t behaviourFlags,
                          std::unique_ptr<GlDevice>& device);
     ~GlDevice() override;
 
@@ -38,6 +42,10 @@ class GlDevice : public DeviceBase
     void ResetShaderStats();
     // Waits until every command issued has run (for timing).
     void Finish();
+    // Textures (other than render textures) of at most side x side pixels share array storage
+    // with the others of their size and format, so draws with them can merge; larger ones,
+    // and all with 0, get a GL texture each. Applies to textures made after the call.
+    void SetSharedTextureSide(uint32_t side);
 
     Result Present() override;
     Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
@@ -49,7 +57,7 @@ class GlDevice : public DeviceBase
 
   protected:
     void PollLoss() override;
-    Result ResetTargets(const PresentParameters& parameters) override;
+    Result ResetTargets(const PresentParameters& presentParameters) override;
     Result ExecuteDraw(const DrawCall& call) override;
     std::shared_ptr<CpuVertexBuffer> MakeVertexBuffer(const VertexBufferDesc& desc) override;
     std::shared_ptr<CpuIndexBuffer> MakeIndexBuffer(const IndexBufferDesc& desc) override;
@@ -59,7 +67,7 @@ class GlDevice : public DeviceBase
 
   private:
     GlDevice();
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl;
 };
 
 class GlDriver : public Driver
@@ -69,7 +77,7 @@ class GlDriver : public Driver
     // environment, pick the offscreen video driver (tests without a display).
     explicit GlDriver(bool headless = false);
     ~GlDriver() override;
-    bool IsAvailable() const { return videoReady_; }
+    bool IsAvailable() const { return videoReady; }
 
     Result GetAdapterDisplayMode(DisplayMode& mode) override;
     Result GetDeviceCaps(Caps& caps) override;
@@ -80,7 +88,7 @@ class GlDriver : public Driver
                         std::unique_ptr<Device>& device) override;
 
   private:
-    bool videoReady_ = false;
+    bool videoReady = false;
 };
 
 } // namespace platform::d3d

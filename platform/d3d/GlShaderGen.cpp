@@ -164,9 +164,13 @@ std::string VertexShaderSource(const ShaderKey& k)
          "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];\n"
          "uniform vec3 uFogParams;\n"
          "uniform float uPointSize;\n";
+    bool arrayed = false;
     for (uint32_t i = 0; i < k.stageCount; ++i)
-        if (k.stages[i].textured == 2)
-            o << "uniform float uLayer" << i << ";\n";
+        arrayed = arrayed || k.stages[i].textured == 2;
+    // The array layer of each stage's texture: one value for a draw, or one a vertex when
+    // merged draws sample different layers.
+    if (arrayed)
+        o << "layout(location = 14) in vec4 aLayers;\n";
     o << Interface(k, true);
     o << "void main()\n{\n";
     o << "    vec4 diffuse = " << (k.hasDiffuse ? "aDiffuse" : "vec4(1.0)") << ";\n";
@@ -252,10 +256,9 @@ std::string VertexShaderSource(const ShaderKey& k)
             o << "    vTex[" << i << "] = aTex" << set << ";\n";
         else
             o << "    vTex[" << i << "] = vec4(0.0, 0.0, 0.0, 1.0);\n";
-        // The layer of an array texture rides along as the third coordinate; a vertex-stage
-        // constant is far cheaper to change per draw than a fragment one on software renderers.
+        // The layer of an array texture rides along as the third coordinate.
         if (i < k.stageCount && k.stages[i].textured == 2)
-            o << "    vTex[" << i << "].z = uLayer" << i << ";\n";
+            o << "    vTex[" << i << "].z = aLayers[" << i << "];\n";
     }
     switch (k.fog)
     {

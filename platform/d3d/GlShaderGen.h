@@ -13,7 +13,7 @@ namespace platform::d3d
 struct ShaderStageKey
 {
     uint8_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, texCoordIndex;
-    uint8_t textured; // 0 none (reads white), 1 a 2D texture, 2 a layer of an array texture
+    uint8_t textured; // 0 none (reads white), 1 a 2D texture, 2 a layer of an array texture (attribute 14)
 };
 
 // Plain bytes, compared and hashed as such; Make clears it first.

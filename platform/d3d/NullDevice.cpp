@@ -61,60 +61,6 @@ bool IsColourBackBufferFormat(Format f)
 
 } // namespace
 
-Caps DefaultCaps()
-{
-    Caps c;
-    c.deviceType = DeviceType::Hal;
-    c.caps = 0x20000;     // reads scanline
-    c.caps2 = 0x20000000; // dynamic textures
-    c.caps3 = 0x20;       // alpha full-screen flip
-    c.presentationIntervals = PresentInterval::Immediate | PresentInterval::One;
-    c.devCaps = DevCap::HwTransformAndLight | 0x1FFD0;
-    c.primitiveMiscCaps = 0x2F2;
-    c.rasterCaps = 0x7731F1;
-    c.zCmpCaps = 0xFF;
-    c.srcBlendCaps = 0x1FFF;
-    c.destBlendCaps = 0x1FFF;
-    c.alphaCmpCaps = 0xFF;
-    c.shadeCaps = 0x84208;
-    c.textureCaps = 0x4045;
-    c.textureFilterCaps = 0x3030300;
-    c.textureAddressCaps = 0x3F;
-    c.lineCaps = 0x1F;
-    c.maxTextureWidth = 8192;
-    c.maxTextureHeight = 8192;
-    c.maxVolumeExtent = 2048;
-    c.maxTextureRepeat = 8192;
-    c.maxTextureAspectRatio = 8192;
-    c.maxAnisotropy = 16;
-    c.maxVertexW = 1e10f;
-    c.guardBandLeft = -16384.0f;
-    c.guardBandTop = -16384.0f;
-    c.guardBandRight = 16384.0f;
-    c.guardBandBottom = 16384.0f;
-    c.extentsAdjust = 0.0f;
-    c.stencilCaps = 0xFF;
-    c.fvfCaps = 0x80008; // 8 texture coordinate sets, point size
-    c.textureOpCaps = 0x1FFFF;
-    c.maxTextureBlendStages = MaxTextureStages;
-    c.maxSimultaneousTextures = MaxSampledStages;
-    c.vertexProcessingCaps = 0x3B;
-    c.maxActiveLights = MaxLights;
-    c.maxUserClipPlanes = 0;
-    c.maxVertexBlendMatrices = 4;
-    c.maxVertexBlendMatrixIndex = 0;
-    c.maxPointSize = 64.0f;
-    c.maxPrimitiveCount = 0xFFFFF;
-    c.maxVertexIndex = 0xFFFFFF;
-    c.maxStreams = 1;
-    c.maxStreamStride = 255;
-    c.vertexShaderVersion = 0;
-    c.maxVertexShaderConst = 0;
-    c.pixelShaderVersion = 0;
-    c.maxPixelShaderValue = 1.0f;
-    return c;
-}
-
 // ---- NullDraw ----
 
 uint32_t NullDraw::ElementCount() const
@@ -221,18 +167,18 @@ PresentParameters NullDevice::DefaultParameters()
     return p;
 }
 
-NullDevice::NullDevice(const PresentParameters& parameters)
-    : NullDevice(std::make_shared<NullScript>(), std::make_shared<NullLog>(), parameters,
+NullDevice::NullDevice(const PresentParameters& presentParameters)
+    : NullDevice(std::make_shared<NullScript>(), std::make_shared<NullLog>(), presentParameters,
                  CreateFlag::SoftwareVertexProcessing)
 {
 }
 
-NullDevice::NullDevice(std::shared_ptr<NullScript> script, std::shared_ptr<NullLog> log,
-                       const PresentParameters& parameters, uint32_t behaviourFlags)
-    : script_(std::move(script)), log_(std::move(log)), behaviourFlags_(behaviourFlags)
+NullDevice::NullDevice(std::shared_ptr<NullScript> sharedScript, std::shared_ptr<NullLog> sharedLog,
+                       const PresentParameters& presentParameters, uint32_t flags)
+    : script(std::move(sharedScript)), log(std::move(sharedLog)), behaviourFlags(flags)
 {
-    parameters_ = parameters;
-    CreateTargets(parameters);
+    parameters = presentParameters;
+    CreateTargets(presentParameters);
     ApplyDefaults();
 }
 
@@ -246,38 +192,47 @@ void NullDevice::CreateTargets(const PresentParameters& p)
     desc.pool = Pool::Default;
     desc.width = std::max(1u, p.backBufferWidth);
     desc.height = std::max(1u, p.backBufferHeight);
-    backBuffer_ = std::make_shared<CpuSurface>(desc);
-    autoDepth_.reset();
+    backBuffer = std::make_shared<CpuSurface>(desc);
+    autoDepth.reset();
     if (p.enableAutoDepthStencil)
     {
         SurfaceDesc d = desc;
         d.format = p.autoDepthStencilFormat;
         d.usage = Usage::DepthStencil;
-        autoDepth_ = std::make_shared<CpuSurface>(d);
+        autoDepth = std::make_shared<CpuSurface>(d);
     }
 }
 
-Result NullDevice::ResetTargets(const PresentParameters& parameters)
+Result NullDevice::ResetTargets(const PresentParameters& presentParameters)
 {
-    CreateTargets(parameters);
+    CreateTargets(presentParameters);
     return Result::Ok;
 }
 
-Result NullDevice::Record(const std::string& name, std::vector<uint64_t> args, Result r)
+Result NullDevice::Record(const char* name, std::initializer_list<uint64_t> args, Result r)
 {
+    if (recording)
+        Record(name, std::vector<uint64_t>(args), r);
+    return r;
+}
+
+Result NullDevice::Record(const char* name, std::vector<uint64_t>&& args, Result r)
+{
+    if (!recording)
+        return r;
     args.push_back(static_cast<uint64_t>(r));
-    log_->Add(name, std::move(args));
+    log->Add(name, std::move(args));
     return r;
 }
 
 Result NullDevice::TestCooperativeLevel()
 {
-    if (!script_->cooperativeAnswers.empty())
+    if (!script->cooperativeAnswers.empty())
     {
-        Result r = script_->cooperativeAnswers.front();
-        script_->cooperativeAnswers.pop_front();
+        Result r = script->cooperativeAnswers.front();
+        script->cooperativeAnswers.pop_front();
         // The scripted answer becomes the device's state, so a reset sees it.
-        loss_ = r == Result::Ok ? Loss::None : r == Result::DeviceNotReset ? Loss::NotReset : Loss::Lost;
+        loss = r == Result::Ok ? Loss::None : r == Result::DeviceNotReset ? Loss::NotReset : Loss::Lost;
         return Record("TestCooperativeLevel", {}, r);
     }
     return Record("TestCooperativeLevel", {}, DeviceBase::TestCooperativeLevel());
@@ -287,25 +242,25 @@ Result NullDevice::Reset(const PresentParameters& p)
 {
     std::vector<uint64_t> args = ParameterArgs(p);
     args.insert(args.end(), {p.presentationInterval, LiveDefaultPoolObjects()});
-    if (Failed(script_->resetResult))
+    if (Failed(script->resetResult))
     {
-        loss_ = Loss::NotReset;
-        return Record("Reset", std::move(args), script_->resetResult);
+        loss = Loss::NotReset;
+        return Record("Reset", std::move(args), script->resetResult);
     }
     return Record("Reset", std::move(args), DeviceBase::Reset(p));
 }
 
 Result NullDevice::Present()
 {
-    Result r = script_->presentResult;
+    Result r = script->presentResult;
     if (Succeeded(r))
     {
         PollLoss();
-        if (forcedLoss_ || loss_ != Loss::None)
+        if (forcedLoss || loss != Loss::None)
             r = Result::DeviceLost;
     }
     if (Succeeded(r))
-        ++frames_;
+        ++frames;
     return Record("Present", {}, r);
 }
 
@@ -324,11 +279,11 @@ Result NullDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
 {
     std::vector<uint64_t> args{rectCount, flags, color, F(z), stencil};
     if ((rectCount > 0 && !rects) || (flags & ~7u) != 0 || flags == 0 ||
-        ((flags & (ClearFlag::ZBuffer | ClearFlag::Stencil)) && !depth_) ||
-        ((flags & ClearFlag::Stencil) && depth_ && !HasStencil(depth_->GetDesc().format)))
+        ((flags & (ClearFlag::ZBuffer | ClearFlag::Stencil)) && !depth) ||
+        ((flags & ClearFlag::Stencil) && depth && !HasStencil(depth->GetDesc().format)))
         return Record("Clear", std::move(args), Result::InvalidCall);
     // Fill the colour of 32-bit targets so a read-back sees the frame.
-    auto* surface = dynamic_cast<CpuSurface*>(target_.get());
+    auto* surface = dynamic_cast<CpuSurface*>(target.get());
     if ((flags & ClearFlag::Target) && surface)
     {
         SurfaceDesc d = surface->GetDesc();
@@ -336,7 +291,7 @@ Result NullDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
             surface->Parent() ? &surface->Parent()->Bits(surface->Level()) : &surface->Bits();
         if (BytesPerPixel(d.format) == 4 && !bits->empty())
         {
-            const Viewport& vp = state_.viewport;
+            const Viewport& vp = state.viewport;
             std::vector<Rect> areas;
             Rect whole{static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y),
                        static_cast<int32_t>(vp.x + vp.width), static_cast<int32_t>(vp.y + vp.height)};
@@ -357,16 +312,16 @@ Result NullDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
 
 Result NullDevice::GetDeviceCaps(Caps& caps) const
 {
-    caps = script_->caps;
+    caps = script->caps;
     return Result::Ok;
 }
 
 Result NullDevice::GetDisplayMode(DisplayMode& mode) const
 {
-    mode = script_->desktopMode;
-    if (!parameters_.windowed)
-        mode = DisplayMode{parameters_.backBufferWidth, parameters_.backBufferHeight,
-                           parameters_.fullScreenRefreshRate, parameters_.backBufferFormat};
+    mode = script->desktopMode;
+    if (!parameters.windowed)
+        mode = DisplayMode{parameters.backBufferWidth, parameters.backBufferHeight,
+                           parameters.fullScreenRefreshRate, parameters.backBufferFormat};
     return Result::Ok;
 }
 
@@ -413,21 +368,25 @@ Result NullDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format fo
                   r);
 }
 
-Result NullDevice::SetRenderTarget(const std::shared_ptr<Surface>& target,
-                                   const std::shared_ptr<Surface>& depth)
+Result NullDevice::SetRenderTarget(const std::shared_ptr<Surface>& renderTarget,
+                                   const std::shared_ptr<Surface>& depthStencil)
 {
-    return Record("SetRenderTarget", {Ptr(target.get()), Ptr(depth.get())},
-                  DeviceBase::SetRenderTarget(target, depth));
+    return Record("SetRenderTarget", {Ptr(renderTarget.get()), Ptr(depthStencil.get())},
+                  DeviceBase::SetRenderTarget(renderTarget, depthStencil));
 }
 
 Result NullDevice::SetTransform(TransformType type, const Matrix& matrix)
 {
+    if (!recording)
+        return DeviceBase::SetTransform(type, matrix);
     return Record("SetTransform", MatrixArgs(static_cast<uint32_t>(type), matrix),
                   DeviceBase::SetTransform(type, matrix));
 }
 
 Result NullDevice::MultiplyTransform(TransformType type, const Matrix& matrix)
 {
+    if (!recording)
+        return DeviceBase::MultiplyTransform(type, matrix);
     return Record("MultiplyTransform", MatrixArgs(static_cast<uint32_t>(type), matrix),
                   DeviceBase::MultiplyTransform(type, matrix));
 }
@@ -440,6 +399,8 @@ Result NullDevice::SetViewport(const Viewport& v)
 
 Result NullDevice::SetMaterial(const Material& m)
 {
+    if (!recording)
+        return DeviceBase::SetMaterial(m);
     std::vector<uint64_t> args;
     for (const ColorValue& c : {m.diffuse, m.ambient, m.specular, m.emissive})
         for (float f : {c.r, c.g, c.b, c.a})
@@ -450,6 +411,8 @@ Result NullDevice::SetMaterial(const Material& m)
 
 Result NullDevice::SetLight(uint32_t index, const Light& l)
 {
+    if (!recording)
+        return DeviceBase::SetLight(index, l);
     std::vector<uint64_t> args{index, static_cast<uint64_t>(l.type)};
     for (const ColorValue& c : {l.diffuse, l.specular, l.ambient})
         for (float f : {c.r, c.g, c.b, c.a})
@@ -500,7 +463,7 @@ Result NullDevice::SetIndices(const std::shared_ptr<IndexBuffer>& buffer, uint32
 
 Result NullDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    pendingDraw_ = "DrawPrimitive";
+    pendingDraw = "DrawPrimitive";
     return Record("DrawPrimitive", {static_cast<uint64_t>(type), startVertex, primitiveCount},
                   DeviceBase::DrawPrimitive(type, startVertex, primitiveCount));
 }
@@ -508,7 +471,7 @@ Result NullDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
 Result NullDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
                                         uint32_t startIndex, uint32_t primitiveCount)
 {
-    pendingDraw_ = "DrawIndexedPrimitive";
+    pendingDraw = "DrawIndexedPrimitive";
     return Record("DrawIndexedPrimitive",
                   {static_cast<uint64_t>(type), minIndex, vertexCount, startIndex, primitiveCount},
                   DeviceBase::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount));
@@ -517,7 +480,7 @@ Result NullDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
 Result NullDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                    uint32_t stride)
 {
-    pendingDraw_ = "DrawPrimitiveUP";
+    pendingDraw = "DrawPrimitiveUP";
     return Record("DrawPrimitiveUP", {static_cast<uint64_t>(type), primitiveCount, stride},
                   DeviceBase::DrawPrimitiveUP(type, primitiveCount, vertices, stride));
 }
@@ -526,7 +489,7 @@ Result NullDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
                                           uint32_t primitiveCount, const void* indices, Format indexFormat,
                                           const void* vertices, uint32_t stride)
 {
-    pendingDraw_ = "DrawIndexedPrimitiveUP";
+    pendingDraw = "DrawIndexedPrimitiveUP";
     return Record("DrawIndexedPrimitiveUP",
                   {static_cast<uint64_t>(type), minIndex, vertexCount, primitiveCount,
                    static_cast<uint64_t>(indexFormat), stride},
@@ -536,9 +499,11 @@ Result NullDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
 
 Result NullDevice::ExecuteDraw(const DrawCall& call)
 {
+    if (!recording)
+        return Result::Ok;
     NullDraw d;
-    d.call = log_->calls.size(); // the draw's own entry follows
-    d.name = pendingDraw_;
+    d.call = log->calls.size(); // the draw's own entry follows
+    d.name = pendingDraw;
     d.type = call.type;
     d.primitiveCount = call.primitiveCount;
     d.fvf = call.fvf;
@@ -557,15 +522,15 @@ Result NullDevice::ExecuteDraw(const DrawCall& call)
     size_t bytes = static_cast<size_t>(last - first - 1) * call.stride + call.layout.stride;
     d.vertices.assign(call.vertices + static_cast<size_t>(first) * call.stride,
                       call.vertices + static_cast<size_t>(first) * call.stride + bytes);
-    d.state = state_;
-    d.target = target_.get();
-    log_->draws.push_back(std::move(d));
+    d.state = state;
+    d.target = target.get();
+    log->draws.push_back(std::move(d));
     return Result::Ok;
 }
 
 // ---- driver ----
 
-NullDriver::NullDriver() : script_(std::make_shared<NullScript>()), log_(std::make_shared<NullLog>()) {}
+NullDriver::NullDriver() : script(std::make_shared<NullScript>()), log(std::make_shared<NullLog>()) {}
 
 // Answers `scripted` unless the script still holds failures for this query.
 template <class T>
@@ -586,30 +551,30 @@ static Result ScriptedQuery(NullScript& script, NullLog& log, const char* name, 
 
 Result NullDriver::GetAdapterDisplayMode(DisplayMode& mode)
 {
-    return ScriptedQuery(*script_, *log_, "GetAdapterDisplayMode", script_->failDisplayMode,
-                         script_->desktopMode, mode);
+    return ScriptedQuery(*script, *log, "GetAdapterDisplayMode", script->failDisplayMode,
+                         script->desktopMode, mode);
 }
 
 Result NullDriver::GetDeviceCaps(Caps& caps)
 {
-    return ScriptedQuery(*script_, *log_, "GetDeviceCaps", script_->failDeviceCaps, script_->caps, caps);
+    return ScriptedQuery(*script, *log, "GetDeviceCaps", script->failDeviceCaps, script->caps, caps);
 }
 
 Result NullDriver::GetAdapterIdentifier(AdapterIdentifier& identifier)
 {
-    identifier = script_->identifier;
-    log_->Add("GetAdapterIdentifier", {0});
+    identifier = script->identifier;
+    log->Add("GetAdapterIdentifier", {0});
     return Result::Ok;
 }
 
 Result NullDriver::CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed)
 {
     bool ok =
-        script_->deviceTypeAccepted
-            ? script_->deviceTypeAccepted(displayFormat, backBufferFormat, windowed)
+        script->deviceTypeAccepted
+            ? script->deviceTypeAccepted(displayFormat, backBufferFormat, windowed)
             : IsColourBackBufferFormat(backBufferFormat) && (!windowed || displayFormat == backBufferFormat);
     Result r = ok ? Result::Ok : Result::NotAvailable;
-    log_->Add("CheckDeviceType",
+    log->Add("CheckDeviceType",
               {static_cast<uint64_t>(displayFormat), static_cast<uint64_t>(backBufferFormat), windowed,
                static_cast<uint64_t>(r)});
     return r;
@@ -620,14 +585,14 @@ Result NullDriver::CheckDeviceFormat(Format adapterFormat, uint32_t usage, Resou
     bool ok;
     if (usage & Usage::DepthStencil)
         ok = IsDepthFormat(format) &&
-             (script_->depthAccepted
-                  ? script_->depthAccepted(adapterFormat, format)
+             (script->depthAccepted
+                  ? script->depthAccepted(adapterFormat, format)
                   : (adapterFormat == Format::X8R8G8B8 || adapterFormat == Format::R5G6B5) &&
                         (format == Format::D24X8 || format == Format::D16 || format == Format::D24S8));
     else
         ok = IsTextureFormat(format);
     Result r = ok ? Result::Ok : Result::NotAvailable;
-    log_->Add("CheckDeviceFormat", {static_cast<uint64_t>(adapterFormat), usage, static_cast<uint64_t>(type),
+    log->Add("CheckDeviceFormat", {static_cast<uint64_t>(adapterFormat), usage, static_cast<uint64_t>(type),
                                     static_cast<uint64_t>(format), static_cast<uint64_t>(r)});
     return r;
 }
@@ -640,17 +605,17 @@ Result NullDriver::CreateDevice(uint32_t behaviourFlags, const PresentParameters
     args.insert(args.begin(), behaviourFlags);
     args.insert(args.end(), {p.flags, p.fullScreenRefreshRate, p.presentationInterval});
     Result r = Result::Ok;
-    if (script_->failCreateDevice > 0)
+    if (script->failCreateDevice > 0)
     {
-        --script_->failCreateDevice;
-        r = script_->failure;
+        --script->failCreateDevice;
+        r = script->failure;
     }
     else if (!ValidPresentParameters(p))
         r = Result::InvalidCall;
     args.push_back(static_cast<uint64_t>(r));
-    log_->Add("CreateDevice", std::move(args));
+    log->Add("CreateDevice", std::move(args));
     if (Succeeded(r))
-        device = std::make_unique<NullDevice>(script_, log_, p, behaviourFlags);
+        device = std::make_unique<NullDevice>(script, log, p, behaviourFlags);
     return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -86,21 +87,23 @@ class NullDevice : public DeviceBase
 {
   public:
     // A device of its own script and log.
-    explicit NullDevice(const PresentParameters& parameters = DefaultParameters());
-    NullDevice(std::shared_ptr<NullScript> script, std::shared_ptr<NullLog> log,
-               const PresentParameters& parameters, uint32_t behaviourFlags);
+    explicit NullDevice(const PresentParameters& presentParameters = DefaultParameters());
+    NullDevice(std::shared_ptr<NullScript> sharedScript, std::shared_ptr<NullLog> sharedLog,
+               const PresentParameters& presentParameters, uint32_t flags);
     ~NullDevice() override;
 
     static PresentParameters DefaultParameters(); // 800 x 600 windowed, X8R8G8B8, D16
 
-    NullScript& Script() { return *script_; }
-    NullLog& Log() { return *log_; }
-    const std::vector<NullDraw>& Draws() const { return log_->draws; }
-    uint32_t BehaviourFlags() const { return behaviourFlags_; }
-    uint32_t FramesPresented() const { return frames_; }
+    NullScript& Script() { return *script; }
+    NullLog& Log() { return *log; }
+    const std::vector<NullDraw>& Draws() const { return log->draws; }
+    uint32_t BehaviourFlags() const { return behaviourFlags; }
+    uint32_t FramesPresented() const { return frames; }
+    // Off: the device logs no call and no draw, and so costs what its checks cost (benchmarks).
+    void SetRecording(bool on) { recording = on; }
 
     Result TestCooperativeLevel() override;
-    Result Reset(const PresentParameters& parameters) override;
+    Result Reset(const PresentParameters& newParameters) override;
     Result Present() override;
     Result BeginScene() override;
     Result EndScene() override;
@@ -119,8 +122,8 @@ class NullDevice : public DeviceBase
                                      std::shared_ptr<Surface>& surface) override;
     Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
                               std::shared_ptr<Surface>& surface) override;
-    Result SetRenderTarget(const std::shared_ptr<Surface>& target,
-                           const std::shared_ptr<Surface>& depth) override;
+    Result SetRenderTarget(const std::shared_ptr<Surface>& renderTarget,
+                           const std::shared_ptr<Surface>& depthStencil) override;
 
     Result SetTransform(TransformType type, const Matrix& matrix) override;
     Result MultiplyTransform(TransformType type, const Matrix& matrix) override;
@@ -128,8 +131,8 @@ class NullDevice : public DeviceBase
     Result SetMaterial(const Material& material) override;
     Result SetLight(uint32_t index, const Light& light) override;
     Result LightEnable(uint32_t index, bool enable) override;
-    Result SetRenderState(d3d::RenderState state, uint32_t value) override;
-    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+    Result SetRenderState(d3d::RenderState renderState, uint32_t value) override;
+    Result SetTextureStageState(uint32_t stage, TextureStageState stageState, uint32_t value) override;
     Result SetTexture(uint32_t stage, const std::shared_ptr<Texture>& texture) override;
     Result SetStreamSource(uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
                            uint32_t stride) override;
@@ -145,28 +148,30 @@ class NullDevice : public DeviceBase
                                   const void* vertices, uint32_t stride) override;
 
   protected:
-    Result ResetTargets(const PresentParameters& parameters) override;
+    Result ResetTargets(const PresentParameters& presentParameters) override;
     Result ExecuteDraw(const DrawCall& call) override;
 
   private:
-    Result Record(const std::string& name, std::vector<uint64_t> args, Result r);
-    void CreateTargets(const PresentParameters& parameters);
+    Result Record(const char* name, std::initializer_list<uint64_t> args, Result r);
+    Result Record(const char* name, std::vector<uint64_t>&& args, Result r);
+    void CreateTargets(const PresentParameters& presentParameters);
 
-    std::shared_ptr<NullScript> script_;
-    std::shared_ptr<NullLog> log_;
-    uint32_t behaviourFlags_ = 0;
-    uint32_t frames_ = 0;
-    std::string pendingDraw_;
+    std::shared_ptr<NullScript> script;
+    std::shared_ptr<NullLog> log;
+    uint32_t behaviourFlags = 0;
+    uint32_t frames = 0;
+    const char* pendingDraw = "";
+    bool recording = true;
 };
 
 class NullDriver : public Driver
 {
   public:
     NullDriver();
-    NullScript& Script() { return *script_; }
-    NullLog& Log() { return *log_; }
-    std::shared_ptr<NullScript> SharedScript() const { return script_; }
-    std::shared_ptr<NullLog> SharedLog() const { return log_; }
+    NullScript& Script() { return *script; }
+    NullLog& Log() { return *log; }
+    std::shared_ptr<NullScript> SharedScript() const { return script; }
+    std::shared_ptr<NullLog> SharedLog() const { return log; }
 
     Result GetAdapterDisplayMode(DisplayMode& mode) override;
     Result GetDeviceCaps(Caps& caps) override;
@@ -177,8 +182,8 @@ class NullDriver : public Driver
                         std::unique_ptr<Device>& device) override;
 
   private:
-    std::shared_ptr<NullScript> script_;
-    std::shared_ptr<NullLog> log_;
+    std::shared_ptr<NullScript> script;
+    std::shared_ptr<NullLog> log;
 };
 
 } // namespace platform::d3d

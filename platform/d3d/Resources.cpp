@@ -29,100 +29,100 @@ bool LockOffset(Format format, uint32_t width, uint32_t height, const Rect* rect
     return true;
 }
 
-CpuSurface::CpuSurface(const SurfaceDesc& desc) : desc_(desc)
+CpuSurface::CpuSurface(const SurfaceDesc& description) : desc(description)
 {
-    if (!IsDepthFormat(desc.format))
-        bits_.assign(LevelSize(desc.format, desc.width, desc.height), 0);
-    desc_.size = LevelSize(desc.format, desc.width, desc.height);
+    if (!IsDepthFormat(description.format))
+        bits.assign(LevelSize(description.format, description.width, description.height), 0);
+    desc.size = LevelSize(description.format, description.width, description.height);
 }
 
-CpuSurface::CpuSurface(std::shared_ptr<CpuTexture> parent, uint32_t level)
-    : parent_(std::move(parent)), level_(level)
+CpuSurface::CpuSurface(std::shared_ptr<CpuTexture> owner, uint32_t mipLevel)
+    : parent(std::move(owner)), level(mipLevel)
 {
-    parent_->GetLevelDesc(level, desc_);
+    parent->GetLevelDesc(mipLevel, desc);
 }
 
 SurfaceDesc CpuSurface::GetDesc() const
 {
-    return desc_;
+    return desc;
 }
 
 Pool CpuSurface::GetPool() const
 {
-    return desc_.pool;
+    return desc.pool;
 }
 
 bool CpuSurface::IsValid() const
 {
-    return parent_ ? parent_->IsValid() : valid_;
+    return parent ? parent->IsValid() : valid;
 }
 
-Result CpuSurface::LockRect(LockedRect& locked, const Rect* rect, uint32_t flags)
+Result CpuSurface::LockRect(LockedRect& out, const Rect* rect, uint32_t flags)
 {
-    locked = LockedRect{};
-    if (parent_)
-        return parent_->LockRect(level_, locked, rect, flags);
-    if (!valid_ || locked_ || bits_.empty())
+    out = LockedRect{};
+    if (parent)
+        return parent->LockRect(level, out, rect, flags);
+    if (!valid || locked || bits.empty())
         return Result::InvalidCall;
     size_t offset = 0;
-    if (!LockOffset(desc_.format, desc_.width, desc_.height, rect, offset))
+    if (!LockOffset(desc.format, desc.width, desc.height, rect, offset))
         return Result::InvalidCall;
     OnLock(flags);
-    locked_ = true;
-    lockFlags_ = flags;
-    locked.pitch = static_cast<int32_t>(RowPitch(desc_.format, desc_.width));
-    locked.bits = bits_.data() + offset;
+    locked = true;
+    lockFlags = flags;
+    out.pitch = static_cast<int32_t>(RowPitch(desc.format, desc.width));
+    out.bits = bits.data() + offset;
     return Result::Ok;
 }
 
 Result CpuSurface::UnlockRect()
 {
-    if (parent_)
-        return parent_->UnlockRect(level_);
-    if (!valid_ || !locked_)
+    if (parent)
+        return parent->UnlockRect(level);
+    if (!valid || !locked)
         return Result::InvalidCall;
-    locked_ = false;
-    OnUnlock(lockFlags_);
+    locked = false;
+    OnUnlock(lockFlags);
     return Result::Ok;
 }
 
 void CpuSurface::Drop()
 {
-    if (parent_)
-        return parent_->Drop();
-    valid_ = false;
-    locked_ = false;
+    if (parent)
+        return parent->Drop();
+    valid = false;
+    locked = false;
     OnDrop();
-    bits_.clear();
-    bits_.shrink_to_fit();
+    bits.clear();
+    bits.shrink_to_fit();
 }
 
-CpuTexture::CpuTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                       Pool pool)
-    : usage_(usage), format_(format), pool_(pool)
+CpuTexture::CpuTexture(uint32_t width, uint32_t height, uint32_t levelCount, uint32_t usageFlags,
+                       Format textureFormat, Pool texturePool)
+    : usage(usageFlags), format(textureFormat), pool(texturePool)
 {
-    if (levels == 0)
-        levels = FullChainLevels(width, height);
-    levels_.resize(levels);
-    for (uint32_t i = 0; i < levels; ++i)
+    if (levelCount == 0)
+        levelCount = FullChainLevels(width, height);
+    levels.resize(levelCount);
+    for (uint32_t i = 0; i < levelCount; ++i)
     {
-        levels_[i].width = std::max(1u, width >> i);
-        levels_[i].height = std::max(1u, height >> i);
-        levels_[i].bits.assign(LevelSize(format, levels_[i].width, levels_[i].height), 0);
+        levels[i].width = std::max(1u, width >> i);
+        levels[i].height = std::max(1u, height >> i);
+        levels[i].bits.assign(LevelSize(textureFormat, levels[i].width, levels[i].height), 0);
     }
 }
 
 Result CpuTexture::GetLevelDesc(uint32_t level, SurfaceDesc& desc) const
 {
-    if (level >= levels_.size())
+    if (level >= levels.size())
         return Result::InvalidCall;
-    desc.format = format_;
+    desc.format = format;
     desc.type = ResourceType::Surface;
-    desc.usage = usage_;
-    desc.pool = pool_;
-    desc.width = levels_[level].width;
-    desc.height = levels_[level].height;
-    desc.size = LevelSize(format_, desc.width, desc.height);
+    desc.usage = usage;
+    desc.pool = pool;
+    desc.width = levels[level].width;
+    desc.height = levels[level].height;
+    desc.size = LevelSize(format, desc.width, desc.height);
     desc.multiSampleType = 0;
     return Result::Ok;
 }
@@ -130,27 +130,27 @@ Result CpuTexture::GetLevelDesc(uint32_t level, SurfaceDesc& desc) const
 Result CpuTexture::LockRect(uint32_t level, LockedRect& locked, const Rect* rect, uint32_t flags)
 {
     locked = LockedRect{};
-    if (!valid_ || level >= levels_.size() || levels_[level].locked)
+    if (!valid || level >= levels.size() || levels[level].locked)
         return Result::InvalidCall;
-    LevelData& data = levels_[level];
+    LevelData& data = levels[level];
     size_t offset = 0;
-    if (!LockOffset(format_, data.width, data.height, rect, offset))
+    if (!LockOffset(format, data.width, data.height, rect, offset))
         return Result::InvalidCall;
     OnLock(level, flags);
     data.locked = true;
     data.lockFlags = flags;
-    locked.pitch = static_cast<int32_t>(RowPitch(format_, data.width));
+    locked.pitch = static_cast<int32_t>(RowPitch(format, data.width));
     locked.bits = data.bits.data() + offset;
     return Result::Ok;
 }
 
 Result CpuTexture::UnlockRect(uint32_t level)
 {
-    if (!valid_ || level >= levels_.size() || !levels_[level].locked)
+    if (!valid || level >= levels.size() || !levels[level].locked)
         return Result::InvalidCall;
-    levels_[level].locked = false;
-    if (!(levels_[level].lockFlags & LockFlag::ReadOnly))
-        OnUnlock(level, levels_[level].lockFlags);
+    levels[level].locked = false;
+    if (!(levels[level].lockFlags & LockFlag::ReadOnly))
+        OnUnlock(level, levels[level].lockFlags);
     return Result::Ok;
 }
 
@@ -162,14 +162,14 @@ std::shared_ptr<CpuSurface> CpuTexture::MakeSurface(uint32_t level)
 Result CpuTexture::GetSurfaceLevel(uint32_t level, std::shared_ptr<Surface>& surface)
 {
     surface.reset();
-    if (!valid_ || level >= levels_.size())
+    if (!valid || level >= levels.size())
         return Result::InvalidCall;
     // The same object while anyone holds it, so targets compare by identity.
-    std::shared_ptr<CpuSurface> s = levels_[level].surface.lock();
+    std::shared_ptr<CpuSurface> s = levels[level].surface.lock();
     if (!s)
     {
         s = MakeSurface(level);
-        levels_[level].surface = s;
+        levels[level].surface = s;
     }
     surface = s;
     return Result::Ok;
@@ -177,11 +177,11 @@ Result CpuTexture::GetSurfaceLevel(uint32_t level, std::shared_ptr<Surface>& sur
 
 void CpuTexture::Drop()
 {
-    if (!valid_)
+    if (!valid)
         return;
-    valid_ = false;
+    valid = false;
     OnDrop();
-    for (LevelData& level : levels_)
+    for (LevelData& level : levels)
     {
         level.locked = false;
         level.bits.clear();

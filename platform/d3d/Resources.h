@@ -23,61 +23,61 @@ class Droppable
 template <class Interface, class Desc> class CpuBuffer : public Interface, public Droppable
 {
   public:
-    explicit CpuBuffer(const Desc& desc) : desc_(desc), data_(desc.size) {}
+    explicit CpuBuffer(const Desc& description) : desc(description), data(description.size) {}
 
-    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override
+    Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override
     {
-        if (!data)
+        if (!out)
             return Result::InvalidCall;
-        *data = nullptr;
-        if (!valid_ || locked_ || offset > desc_.size)
+        *out = nullptr;
+        if (!valid || locked || offset > desc.size)
             return Result::InvalidCall;
         if (size == 0)
-            size = desc_.size - offset;
-        if (size > desc_.size - offset)
+            size = desc.size - offset;
+        if (size > desc.size - offset)
             return Result::InvalidCall;
-        locked_ = true;
-        lockOffset_ = offset;
-        lockSize_ = size;
-        lockFlags_ = flags;
-        *data = data_.data() + offset;
+        locked = true;
+        lockOffset = offset;
+        lockSize = size;
+        lockFlags = flags;
+        *out = data.data() + offset;
         return Result::Ok;
     }
 
     Result Unlock() override
     {
-        if (!valid_ || !locked_)
+        if (!valid || !locked)
             return Result::InvalidCall;
-        locked_ = false;
-        if (!(lockFlags_ & LockFlag::ReadOnly))
-            OnUnlock(lockOffset_, lockSize_, lockFlags_);
+        locked = false;
+        if (!(lockFlags & LockFlag::ReadOnly))
+            OnUnlock(lockOffset, lockSize, lockFlags);
         return Result::Ok;
     }
 
-    Desc GetDesc() const override { return desc_; }
-    Pool GetPool() const override { return desc_.pool; }
-    bool IsValid() const override { return valid_; }
-    bool IsLocked() const { return locked_; }
+    Desc GetDesc() const override { return desc; }
+    Pool GetPool() const override { return desc.pool; }
+    bool IsValid() const override { return valid; }
+    bool IsLocked() const { return locked; }
     void Drop() override
     {
-        valid_ = false;
-        locked_ = false;
+        valid = false;
+        locked = false;
         OnDrop();
-        data_.clear();
-        data_.shrink_to_fit();
+        data.clear();
+        data.shrink_to_fit();
     }
-    const std::vector<uint8_t>& Data() const { return data_; }
+    const std::vector<uint8_t>& Data() const { return data; }
 
   protected:
     // The bytes [offset, offset + size) changed; flags are the lock's.
     virtual void OnUnlock(uint32_t, uint32_t, uint32_t) {}
     virtual void OnDrop() {}
 
-    Desc desc_;
-    std::vector<uint8_t> data_;
-    bool valid_ = true;
-    bool locked_ = false;
-    uint32_t lockOffset_ = 0, lockSize_ = 0, lockFlags_ = 0;
+    Desc desc;
+    std::vector<uint8_t> data;
+    bool valid = true;
+    bool locked = false;
+    uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
 };
 
 using CpuVertexBuffer = CpuBuffer<VertexBuffer, VertexBufferDesc>;
@@ -90,20 +90,20 @@ class CpuSurface : public Surface, public Droppable
 {
   public:
     // Standalone; depth surfaces hold no bytes and cannot be locked.
-    explicit CpuSurface(const SurfaceDesc& desc);
-    CpuSurface(std::shared_ptr<CpuTexture> parent, uint32_t level);
+    explicit CpuSurface(const SurfaceDesc& description);
+    CpuSurface(std::shared_ptr<CpuTexture> owner, uint32_t mipLevel);
 
     SurfaceDesc GetDesc() const override;
-    Result LockRect(LockedRect& locked, const Rect* rect, uint32_t flags) override;
+    Result LockRect(LockedRect& out, const Rect* rect, uint32_t flags) override;
     Result UnlockRect() override;
     Pool GetPool() const override;
     bool IsValid() const override;
     void Drop() override;
 
-    CpuTexture* Parent() const { return parent_.get(); }
-    uint32_t Level() const { return level_; }
+    CpuTexture* Parent() const { return parent.get(); }
+    uint32_t Level() const { return level; }
     // The rows of a standalone surface (empty for a texture level; see the texture).
-    std::vector<uint8_t>& Bits() { return bits_; }
+    std::vector<uint8_t>& Bits() { return bits; }
 
   protected:
     // A standalone render target is about to be read or written through a lock.
@@ -111,34 +111,35 @@ class CpuSurface : public Surface, public Droppable
     virtual void OnUnlock(uint32_t) {}
     virtual void OnDrop() {}
 
-    SurfaceDesc desc_;
-    std::shared_ptr<CpuTexture> parent_;
-    uint32_t level_ = 0;
-    std::vector<uint8_t> bits_;
-    bool valid_ = true;
-    bool locked_ = false;
-    uint32_t lockFlags_ = 0;
+    SurfaceDesc desc;
+    std::shared_ptr<CpuTexture> parent;
+    uint32_t level = 0;
+    std::vector<uint8_t> bits;
+    bool valid = true;
+    bool locked = false;
+    uint32_t lockFlags = 0;
 };
 
 class CpuTexture : public Texture, public Droppable, public std::enable_shared_from_this<CpuTexture>
 {
   public:
-    CpuTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool);
+    CpuTexture(uint32_t width, uint32_t height, uint32_t levelCount, uint32_t usageFlags, Format textureFormat,
+               Pool texturePool);
 
-    uint32_t GetLevelCount() const override { return static_cast<uint32_t>(levels_.size()); }
+    uint32_t GetLevelCount() const override { return static_cast<uint32_t>(levels.size()); }
     Result GetLevelDesc(uint32_t level, SurfaceDesc& desc) const override;
     Result LockRect(uint32_t level, LockedRect& locked, const Rect* rect, uint32_t flags) override;
     Result UnlockRect(uint32_t level) override;
     Result GetSurfaceLevel(uint32_t level, std::shared_ptr<Surface>& surface) override;
-    Pool GetPool() const override { return pool_; }
-    bool IsValid() const override { return valid_; }
+    Pool GetPool() const override { return pool; }
+    bool IsValid() const override { return valid; }
     void Drop() override;
 
-    Format GetFormat() const { return format_; }
-    uint32_t GetUsage() const { return usage_; }
-    uint32_t Width(uint32_t level) const { return levels_[level].width; }
-    uint32_t Height(uint32_t level) const { return levels_[level].height; }
-    std::vector<uint8_t>& Bits(uint32_t level) { return levels_[level].bits; }
+    Format GetFormat() const { return format; }
+    uint32_t GetUsage() const { return usage; }
+    uint32_t Width(uint32_t level) const { return levels[level].width; }
+    uint32_t Height(uint32_t level) const { return levels[level].height; }
+    std::vector<uint8_t>& Bits(uint32_t level) { return levels[level].bits; }
 
   protected:
     virtual void OnLock(uint32_t /*level*/, uint32_t /*flags*/) {}
@@ -155,11 +156,11 @@ class CpuTexture : public Texture, public Droppable, public std::enable_shared_f
         uint32_t lockFlags = 0;
         std::weak_ptr<CpuSurface> surface;
     };
-    std::vector<LevelData> levels_;
-    uint32_t usage_ = 0;
-    Format format_ = Format::Unknown;
-    Pool pool_ = Pool::Managed;
-    bool valid_ = true;
+    std::vector<LevelData> levels;
+    uint32_t usage = 0;
+    Format format = Format::Unknown;
+    Pool pool = Pool::Managed;
+    bool valid = true;
 };
 
 // Checks a lock rectangle against a w x h image of `format` and gives the byte offset of its corner.

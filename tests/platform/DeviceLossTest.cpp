@@ -127,8 +127,8 @@ TEST_P(DeviceLoss, LostThenResettableThenResetRestoresDefaults)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, DeviceLoss, ::testing::Values(Kind{"Null", false}, Kind{"Gl", true}),
-                         [](const ::testing::TestParamInfo<Kind>& info)
-                         { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Kind>& paramInfo)
+                         { return std::string(paramInfo.param.name); });
 
 TEST(NullDeviceLoss, ScriptedCooperativeAnswersAndResetFailure)
 {

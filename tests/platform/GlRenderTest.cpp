@@ -103,14 +103,14 @@ class GlRender : public ::testing::Test
         ASSERT_EQ(Result::Ok,
                   device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(ColourVertex)));
     }
-    std::shared_ptr<Texture> SolidTexture(uint32_t argb, Format format = Format::A8R8G8B8)
+    // Level 0 of a side x side texture in one colour.
+    void Fill(const std::shared_ptr<Texture>& t, uint32_t argb, uint32_t side = 2,
+              Format format = Format::A8R8G8B8)
     {
-        std::shared_ptr<Texture> t;
-        EXPECT_EQ(Result::Ok, device->CreateTexture(2, 2, 1, 0, format, Pool::Managed, t));
         LockedRect r;
-        EXPECT_EQ(Result::Ok, t->LockRect(0, r, nullptr, 0));
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
+        ASSERT_EQ(Result::Ok, t->LockRect(0, r, nullptr, 0));
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x)
             {
                 auto* row = static_cast<uint8_t*>(r.bits) + y * r.pitch;
                 if (format == Format::A8)
@@ -118,7 +118,14 @@ class GlRender : public ::testing::Test
                 else
                     std::memcpy(row + 4 * x, &argb, 4);
             }
-        EXPECT_EQ(Result::Ok, t->UnlockRect(0));
+        ASSERT_EQ(Result::Ok, t->UnlockRect(0));
+    }
+    std::shared_ptr<Texture> SolidTexture(uint32_t argb, Format format = Format::A8R8G8B8, uint32_t side = 2)
+    {
+        std::shared_ptr<Texture> t;
+        EXPECT_EQ(Result::Ok, device->CreateTexture(side, side, 1, 0, format, Pool::Managed, t));
+        if (t)
+            Fill(t, argb, side, format);
         return t;
     }
     std::vector<uint32_t> ReadTarget(const std::shared_ptr<Surface>& surface)
@@ -789,6 +796,193 @@ TEST_F(GlRender, IndexedDrawsFromBuffersWithBaseVertex)
     EXPECT_EQ(Result::InvalidCall, device->DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 4, 0, 2));
 }
 
+// Draws from one buffer that share every state go to GL together; each must still see the
+// bytes, textures and layers it was given when it was issued.
+class GlMergedDraws : public GlRender
+{
+  protected:
+    static constexpr int kQuads = 8;
+    void SetUp() override
+    {
+        GlRender::SetUp();
+        if (!device)
+            return;
+        ASSERT_EQ(Result::Ok, device->CreateVertexBuffer(kQuads * 4 * sizeof(RhwVertex),
+                                                         Usage::WriteOnly | Usage::Dynamic, 0x1C4, Pool::Default,
+                                                         vb));
+        ASSERT_EQ(Result::Ok, device->CreateIndexBuffer(8, Usage::WriteOnly, Format::Index16, Pool::Default, ib));
+        void* data = nullptr;
+        ASSERT_EQ(Result::Ok, ib->Lock(0, 0, &data, 0));
+        const uint16_t strip[4] = {0, 1, 2, 3};
+        std::memcpy(data, strip, sizeof strip);
+        ASSERT_EQ(Result::Ok, ib->Unlock());
+        for (int q = 0; q < kQuads; ++q)
+            PlaceQuad(q, q);
+        SetState(RenderState::ZEnable, 0);
+        SetState(RenderState::Lighting, 0);
+        SetStage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+        ASSERT_EQ(Result::Ok, device->SetStreamSource(0, vb, sizeof(RhwVertex)));
+        ASSERT_EQ(Result::Ok, device->SetVertexShader(0x1C4));
+    }
+    // Quad q of the buffer covers cell `cell`: 8 x 8 pixels in row 0 (cells 0 to 7).
+    void PlaceQuad(int q, int cell)
+    {
+        void* data = nullptr;
+        ASSERT_EQ(Result::Ok, vb->Lock(q * 4 * sizeof(RhwVertex), 4 * sizeof(RhwVertex), &data, 0));
+        auto* v = static_cast<RhwVertex*>(data);
+        const float x0 = cell * 8.0f - 0.5f, x1 = x0 + 8;
+        v[0] = {x0, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0};
+        v[1] = {x1, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0};
+        v[2] = {x0, 7.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1};
+        v[3] = {x1, 7.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1};
+        ASSERT_EQ(Result::Ok, vb->Unlock());
+    }
+    void DrawQuad(int q, const std::shared_ptr<Texture>& texture)
+    {
+        ASSERT_EQ(Result::Ok, device->SetTexture(0, texture));
+        ASSERT_EQ(Result::Ok, device->SetIndices(ib, static_cast<uint32_t>(q * 4)));
+        ASSERT_EQ(Result::Ok, device->DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 4, 0, 2));
+    }
+    Rgba Cell(int cell) { return Pixel(cell * 8 + 4, 4); }
+
+    std::shared_ptr<VertexBuffer> vb;
+    std::shared_ptr<IndexBuffer> ib;
+};
+
+TEST_F(GlMergedDraws, EachDrawKeepsItsTextureLayer)
+{
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    std::shared_ptr<Texture> textures[3];
+    for (int i = 0; i < 3; ++i)
+        textures[i] = SolidTexture(colours[i]); // one size: layers of one array
+    for (int q = 0; q < kQuads; ++q)
+        DrawQuad(q, textures[(q * 2) % 3]);
+    for (int q = 0; q < kQuads; ++q)
+        ExpectNear(Cell(q), FromArgb(colours[(q * 2) % 3]), 0, "cell " + std::to_string(q));
+}
+
+TEST_F(GlMergedDraws, ABufferRewrittenBetweenDrawsKeepsTheFirstDraw)
+{
+    std::shared_ptr<Texture> red = SolidTexture(0xFFFF0000u);
+    DrawQuad(0, red);
+    PlaceQuad(0, 5); // the same vertices move to another cell
+    DrawQuad(0, red);
+    ExpectNear(Cell(0), {255, 0, 0, 0}, 0, "before the move");
+    ExpectNear(Cell(5), {255, 0, 0, 0}, 0, "after the move");
+}
+
+TEST_F(GlMergedDraws, ATextureRewrittenBetweenDrawsKeepsTheFirstDraw)
+{
+    std::shared_ptr<Texture> t = SolidTexture(0xFFFF0000u);
+    DrawQuad(1, t);
+    Fill(t, 0xFF0000FFu);
+    DrawQuad(2, t);
+    ExpectNear(Cell(1), {255, 0, 0, 0}, 0, "before the rewrite");
+    ExpectNear(Cell(2), {0, 0, 255, 0}, 0, "after the rewrite");
+}
+
+TEST_F(GlMergedDraws, TexturesMadeOrDroppedBetweenDrawsLeaveTheDrawsBefore)
+{
+    std::shared_ptr<Texture> red = SolidTexture(0xFFFF0000u);
+    DrawQuad(3, red);
+    // Enough textures of the same size to make their shared array grow.
+    std::vector<std::shared_ptr<Texture>> more;
+    for (int i = 0; i < 9; ++i)
+        more.push_back(SolidTexture(0xFF00FF00u));
+    DrawQuad(4, more.back());
+    more.clear();
+    // The only texture of its size, dropped by its owner and then by the device.
+    std::shared_ptr<Texture> lone = SolidTexture(0xFF0000FFu, Format::A8R8G8B8, 4);
+    DrawQuad(5, lone);
+    lone.reset();
+    DrawQuad(6, red);
+    ExpectNear(Cell(3), {255, 0, 0, 0}, 0, "drawn before the new textures");
+    ExpectNear(Cell(4), {0, 255, 0, 0}, 0, "drawn with a texture dropped after the draw");
+    ExpectNear(Cell(5), {0, 0, 255, 0}, 0, "drawn with a texture the device dropped next");
+    ExpectNear(Cell(6), {255, 0, 0, 0}, 0, "drawn after them");
+}
+
+TEST_F(GlMergedDraws, DrawsOfSharedVerticesInOtherLayersAddUp)
+{
+    // Two draws of the same vertices with textures of one array, blended by addition.
+    SetState(RenderState::AlphaBlendEnable, 1);
+    SetState(RenderState::SrcBlend, Blend::One);
+    SetState(RenderState::DestBlend, Blend::One);
+    std::shared_ptr<Texture> red = SolidTexture(0xFFFF0000u), green = SolidTexture(0xFF00FF00u);
+    DrawQuad(6, red);
+    DrawQuad(6, green);
+    DrawQuad(7, green);
+    ExpectNear(Cell(6), {255, 255, 0, 0}, 0, "red and green");
+    ExpectNear(Cell(7), {0, 255, 0, 0}, 0, "green alone");
+}
+
+// Lighting and transforms worked by hand. The quad lies in the object's xy plane facing -z,
+// 4 units square; the world turns it a quarter about y (facing -x) and moves it to x = 2;
+// the camera looks along +x from x = -3, so the quad faces it at depth 5 and fills
+// [-0.4, 0.4] of the 90-degree view: pixels 20 to 44 of 64 both ways (pixel centres on
+// integers, edges at 19.2 and 44.8). The light falls at 60 degrees to the quad's normal.
+TEST_F(GlRender, DirectionalLightUnderATurnedWorldAndAMovedCamera)
+{
+    const float kQuarter = 1.5707964f;
+    ASSERT_EQ(Result::Ok, device->SetTransform(WorldMatrix(0), MatrixMultiply(MatrixRotationY(kQuarter),
+                                                                               MatrixTranslation(2, 0, 0))));
+    ASSERT_EQ(Result::Ok, device->SetTransform(TransformType::View, MatrixLookAtLH({-3, 0, 0}, {2, 0, 0}, {0, 1, 0})));
+    ASSERT_EQ(Result::Ok,
+              device->SetTransform(TransformType::Projection, MatrixPerspectiveFovLH(kQuarter, 1.0f, 1.0f, 20.0f)));
+    SetState(RenderState::CullMode, Cull::None);
+    Material material{};
+    material.diffuse = {1, 1, 1, 1};
+    ASSERT_EQ(Result::Ok, device->SetMaterial(material));
+    Light light{};
+    light.type = LightType::Directional;
+    light.diffuse = {1.0f, 0.5f, 0.25f, 1};
+    // Travelling along +x and +z: toward the light is (-0.5, 0, -0.866), at 60 degrees to the
+    // world normal (-1, 0, 0). Left in world space it would meet the view-space normal
+    // (0, 0, -1) at 30 degrees; with the object's normal untransformed, also at 30.
+    light.direction = {0.5f, 0, 0.8660254f};
+    ASSERT_EQ(Result::Ok, device->SetLight(0, light));
+    ASSERT_EQ(Result::Ok, device->LightEnable(0, true));
+    LitVertex v[4] = {
+        {-2, 2, 0, 0, 0, -1}, {2, 2, 0, 0, 0, -1}, {-2, -2, 0, 0, 0, -1}, {2, -2, 0, 0, 0, -1}};
+    ASSERT_EQ(Result::Ok, device->SetVertexShader(0x12));
+    ASSERT_EQ(Result::Ok, device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(LitVertex)));
+    const Rgba lit{128, 64, 32, 0}, none{0, 0, 0, 0};
+    struct Case
+    {
+        int x, y;
+        bool inside;
+    } cases[] = {{32, 32, true}, {20, 32, true},  {44, 32, true},  {19, 32, false}, {45, 32, false},
+                 {32, 20, true}, {32, 44, true}, {32, 19, false}, {32, 45, false}, {20, 20, true}};
+    for (const Case& c : cases)
+        ExpectNear(Pixel(c.x, c.y), c.inside ? lit : none, 2, std::to_string(c.x) + "," + std::to_string(c.y));
+}
+
+// Screen-space vertices: pixel centres sit on integers, so a quad from 10.2 to 20.7 covers
+// pixels 11 to 20; an rhw of 0 is taken as 1 (the quad still lands where its x and y say).
+TEST_F(GlRender, PretransformedEdgesAndZeroRhw)
+{
+    SetState(RenderState::ZEnable, 0);
+    for (float rhw : {1.0f, 0.25f, 0.0f})
+    {
+        device->Clear(0, nullptr, ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+        RhwVertex v[4] = {{10.2f, 5.2f, 0.5f, rhw, 0xFF00FF00u, 0, 0, 0},
+                          {20.7f, 5.2f, 0.5f, rhw, 0xFF00FF00u, 0, 0, 0},
+                          {10.2f, 9.7f, 0.5f, rhw, 0xFF00FF00u, 0, 0, 0},
+                          {20.7f, 9.7f, 0.5f, rhw, 0xFF00FF00u, 0, 0, 0}};
+        ASSERT_EQ(Result::Ok, device->SetVertexShader(0x1C4));
+        ASSERT_EQ(Result::Ok, device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(RhwVertex)));
+        struct Case
+        {
+            int x, y;
+            bool inside;
+        } cases[] = {{10, 7, false}, {11, 7, true}, {20, 7, true},  {21, 7, false},
+                     {15, 5, false}, {15, 6, true}, {15, 9, true}, {15, 10, false}};
+        for (const Case& c : cases)
+            EXPECT_EQ(c.inside ? 255 : 0, Pixel(c.x, c.y).g)
+                << c.x << "," << c.y << " rhw " << rhw;
+    }
+}
+
 namespace
 {
 
@@ -895,25 +1089,30 @@ TEST(GlScene, LitTexturedFoggedScene)
     EXPECT_EQ(Result::Ok, device->Present());
 }
 
-// Present scales the back buffer the way the window maps the mouse back, so that a click
-// lands on what is shown under it.
-TEST(GlPresent, FitsTheImageAsTheMouseMappingExpects)
+// Present fits the back buffer into the window keeping its aspect, centred, bars on the
+// other sides (the mouse mapping assumes the same rectangle).
+TEST(GlPresent, FitsTheImageIntoTheWindow)
 {
-    const int windows[][2] = {{800, 600},   {1920, 1080}, {1280, 1024}, {1024, 768}, {640, 480},
-                              {2560, 1080}, {801, 600},   {800, 601},   {3, 1000}};
-    for (const auto& w : windows)
+    const struct
     {
-        const PresentRect shown = FitPresentRect(kClientWidth, kClientHeight, w[0], w[1]);
-        const ImageRect mapped = FitClientImage(w[0], w[1]);
-        EXPECT_EQ(mapped.x, shown.x) << w[0] << "x" << w[1];
-        EXPECT_EQ(mapped.y, shown.y) << w[0] << "x" << w[1];
-        EXPECT_EQ(mapped.width, shown.width) << w[0] << "x" << w[1];
-        EXPECT_EQ(mapped.height, shown.height) << w[0] << "x" << w[1];
+        int imageWidth, imageHeight, windowWidth, windowHeight;
+        int x, y, width, height;
+    } cases[] = {
+        {800, 600, 800, 600, 0, 0, 800, 600},       {800, 600, 1920, 1080, 240, 0, 1440, 1080},
+        {800, 600, 1280, 1024, 0, 32, 1280, 960},   {800, 600, 2560, 1080, 560, 0, 1440, 1080},
+        {800, 600, 1366, 768, 171, 0, 1024, 768},   {800, 600, 640, 480, 0, 0, 640, 480},
+        {800, 600, 801, 600, 0, 0, 800, 600},       {800, 600, 800, 601, 0, 0, 800, 600},
+        {800, 600, 3, 1000, 0, 499, 3, 2},          {64, 48, 64, 48, 0, 0, 64, 48},
+        {64, 48, 128, 48, 32, 0, 64, 48},           {0, 600, 800, 600, 0, 0, 800, 600},
+    };
+    for (const auto& c : cases)
+    {
+        const PresentRect r = FitPresentRect(c.imageWidth, c.imageHeight, c.windowWidth, c.windowHeight);
+        const std::string what = std::to_string(c.imageWidth) + "x" + std::to_string(c.imageHeight) + " in " +
+                                 std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight);
+        EXPECT_EQ(c.x, r.x) << what;
+        EXPECT_EQ(c.y, r.y) << what;
+        EXPECT_EQ(c.width, r.width) << what;
+        EXPECT_EQ(c.height, r.height) << what;
     }
-    // A window of the image's own size is drawn one to one.
-    const PresentRect same = FitPresentRect(64, 48, 64, 48);
-    EXPECT_EQ(0, same.x);
-    EXPECT_EQ(0, same.y);
-    EXPECT_EQ(64, same.width);
-    EXPECT_EQ(48, same.height);
 }

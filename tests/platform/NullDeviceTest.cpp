@@ -1,6 +1,7 @@
 // The recording device: defaults, validation, real memory, the call and draw
 // log, and the scripted driver answers.
 #include "platform/d3d/NullDevice.h"
+#include "platform/d3dx/Math.h"
 #include "platform/d3d/Formats.h"
 
 #include <gtest/gtest.h>
@@ -460,4 +461,32 @@ TEST(NullDriver, ScriptedAnswers)
     driver.Script().presentResult = Result::DriverInternalError;
     device->EndScene();
     EXPECT_EQ(Result::DriverInternalError, device->Present());
+}
+
+// With its log off the device keeps every state and check, and logs nothing.
+TEST_F(NullDeviceTest, WithoutRecordingChecksButLogsNothing)
+{
+    device->SetRecording(false);
+    QuadVertex v[4] = {};
+    std::shared_ptr<VertexBuffer> vb;
+    ASSERT_EQ(Result::Ok, device->CreateVertexBuffer(sizeof v, 0, 0x1C4, Pool::Managed, vb));
+    ASSERT_EQ(Result::Ok, device->SetStreamSource(0, vb, sizeof(QuadVertex)));
+    ASSERT_EQ(Result::Ok, device->SetVertexShader(0x1C4));
+    EXPECT_EQ(Result::InvalidCall, device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2)); // no scene
+    ASSERT_EQ(Result::Ok, device->BeginScene());
+    EXPECT_EQ(Result::Ok, device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2));
+    EXPECT_EQ(Result::InvalidCall, device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2)); // past the end
+    ASSERT_EQ(Result::Ok, device->SetRenderState(RenderState::AlphaRef, 77));
+    ASSERT_EQ(Result::Ok, device->SetTransform(TransformType::View, MatrixTranslation(1, 2, 3)));
+    ASSERT_EQ(Result::Ok, device->EndScene());
+    EXPECT_EQ(77u, device->State().Render(RenderState::AlphaRef));
+    EXPECT_EQ(1.0f, device->State().view.m[3][0]);
+    EXPECT_TRUE(device->Log().calls.empty());
+    EXPECT_TRUE(device->Draws().empty());
+    // Back on, it logs again.
+    device->SetRecording(true);
+    ASSERT_EQ(Result::Ok, device->BeginScene());
+    EXPECT_EQ(Result::Ok, device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2));
+    EXPECT_EQ(1u, device->Log().Count("DrawPrimitive"));
+    EXPECT_EQ(1u, device->Draws().size());
 }

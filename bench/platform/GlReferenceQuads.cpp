@@ -1,4 +1,4 @@
-#include "platform/d3d/GlReferenceQuads.h"
+#include "bench/platform/GlReferenceQuads.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace platform::d3d
+namespace bench
 {
 
 struct GlReferenceQuads::State
@@ -58,11 +58,11 @@ GLuint Compile(GLenum type, const char* text)
 
 } // namespace
 
-GlReferenceQuads::GlReferenceQuads() : state_(std::make_unique<State>()) {}
+GlReferenceQuads::GlReferenceQuads() : state(std::make_unique<State>()) {}
 
 GlReferenceQuads::~GlReferenceQuads()
 {
-    State& s = *state_;
+    State& s = *state;
     glDeleteProgram(s.program);
     glDeleteVertexArrays(1, &s.vao);
     glDeleteBuffers(1, &s.vbo);
@@ -76,7 +76,7 @@ bool GlReferenceQuads::Init(const std::vector<uint8_t>& vertices, const std::vec
                             const std::vector<std::vector<uint32_t>>& images, uint32_t side, uint32_t width,
                             uint32_t height)
 {
-    State& s = *state_;
+    State& s = *state;
     s.width = width;
     s.height = height;
     GLint previousVao = 0, previousFbo = 0;
@@ -154,7 +154,7 @@ bool GlReferenceQuads::Init(const std::vector<uint8_t>& vertices, const std::vec
 
 void GlReferenceQuads::DrawFrame()
 {
-    State& s = *state_;
+    State& s = *state;
     GLint previousVao = 0, previousFbo = 0, previousProgram = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
@@ -186,7 +186,7 @@ void GlReferenceQuads::DrawFrame()
 
 uint32_t GlReferenceQuads::Pixel(uint32_t x, uint32_t y)
 {
-    State& s = *state_;
+    State& s = *state;
     GLint previousFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
@@ -197,4 +197,4 @@ uint32_t GlReferenceQuads::Pixel(uint32_t x, uint32_t y)
     return pixel;
 }
 
-} // namespace platform::d3d
+} // namespace bench

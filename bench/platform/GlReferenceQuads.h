@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform::d3d
+namespace bench
 {
 
 class GlReferenceQuads
@@ -30,7 +30,7 @@ class GlReferenceQuads
 
   private:
     struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<State> state;
 };
 
-} // namespace platform::d3d
+} // namespace bench

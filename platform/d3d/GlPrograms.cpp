@@ -1,0 +1,183 @@
+// The generated programs: building them, finding the one of a state, and their uniforms.
+#include "platform/d3d/GlInternal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::d3d
+{
+
+namespace
+{
+
+GLuint CompileShader(GLenum type, const std::string& source)
+{
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "shader compile failed: %s\n%s\n", log, text);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+GlProgram BuildProgram(const ShaderKey& key)
+{
+    GlProgram p;
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShaderSource(key));
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FragmentShaderSource(key));
+    if (!vs || !fs)
+    {
+        if (vs)
+            glDeleteShader(vs);
+        if (fs)
+            glDeleteShader(fs);
+        return p;
+    }
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048];
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        std::fprintf(stderr, "program link failed: %s\n", log);
+        glDeleteProgram(p.id);
+        p.id = 0;
+        return p;
+    }
+    auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.world = loc("uWorld");
+    p.view = loc("uView");
+    p.projection = loc("uProjection");
+    p.viewport = loc("uViewport");
+    p.matDiffuse = loc("uMaterialDiffuse");
+    p.matAmbient = loc("uMaterialAmbient");
+    p.matSpecular = loc("uMaterialSpecular");
+    p.matEmissive = loc("uMaterialEmissive");
+    p.matPower = loc("uMaterialPower");
+    p.ambient = loc("uAmbient");
+    p.lightDirection = loc("uLightDirection");
+    p.lightDiffuse = loc("uLightDiffuse");
+    p.lightSpecular = loc("uLightSpecular");
+    p.lightAmbient = loc("uLightAmbient");
+    p.fogParams = loc("uFogParams");
+    p.pointSize = loc("uPointSize");
+    p.textureFactor = loc("uTextureFactor");
+    p.fogColor = loc("uFogColor");
+    p.alphaRef = loc("uAlphaRef");
+    glUseProgram(p.id);
+    for (uint32_t i = 0; i < MaxSampledStages; ++i)
+    {
+        GLint sampler = loc(("uStage" + std::to_string(i)).c_str());
+        if (sampler >= 0)
+            glUniform1i(sampler, static_cast<GLint>(i));
+    }
+    return p;
+}
+
+void UploadUniforms(const GlProgram& p, const StateBlock& s)
+{
+    glUniformMatrix4fv(p.world, 4, GL_FALSE, &s.world[0].m[0][0]);
+    glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
+    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
+    glUniform4f(p.viewport, static_cast<float>(s.viewport.x), static_cast<float>(s.viewport.y),
+                static_cast<float>(s.viewport.width), static_cast<float>(s.viewport.height));
+    glUniform4fv(p.matDiffuse, 1, &s.material.diffuse.r);
+    glUniform4fv(p.matAmbient, 1, &s.material.ambient.r);
+    glUniform4fv(p.matSpecular, 1, &s.material.specular.r);
+    glUniform4fv(p.matEmissive, 1, &s.material.emissive.r);
+    glUniform1f(p.matPower, s.material.power);
+    ColorValue ambient = Unpack(s.Render(RenderState::Ambient));
+    glUniform4fv(p.ambient, 1, &ambient.r);
+    if (p.lightDirection >= 0)
+    {
+        float dir[MaxLights * 3] = {}, dif[MaxLights * 4] = {}, spe[MaxLights * 4] = {},
+                              amb[MaxLights * 4] = {};
+        int n = 0;
+        for (uint32_t i = 0; i < MaxLights; ++i)
+        {
+            const Light& l = s.lights[i];
+            if (!s.lightEnabled[i] || l.type != LightType::Directional)
+                continue;
+            // Toward the light, in view space (row vector times the view's 3x3).
+            Vector3 d{-l.direction.x, -l.direction.y, -l.direction.z};
+            float v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = d.x * s.view.m[0][c] + d.y * s.view.m[1][c] + d.z * s.view.m[2][c];
+            float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (len > 0)
+                for (float& c : v)
+                    c /= len;
+            std::memcpy(dir + 3 * n, v, sizeof v);
+            std::memcpy(dif + 4 * n, &l.diffuse.r, 16);
+            std::memcpy(spe + 4 * n, &l.specular.r, 16);
+            std::memcpy(amb + 4 * n, &l.ambient.r, 16);
+            ++n;
+        }
+        glUniform3fv(p.lightDirection, MaxLights, dir);
+        glUniform4fv(p.lightDiffuse, MaxLights, dif);
+        glUniform4fv(p.lightSpecular, MaxLights, spe);
+        glUniform4fv(p.lightAmbient, MaxLights, amb);
+    }
+    glUniform3f(p.fogParams, s.RenderFloat(RenderState::FogStart), s.RenderFloat(RenderState::FogEnd),
+                s.RenderFloat(RenderState::FogDensity));
+    glUniform1f(p.pointSize, s.RenderFloat(RenderState::PointSize));
+    ColorValue factor = Unpack(s.Render(RenderState::TextureFactor));
+    glUniform4fv(p.textureFactor, 1, &factor.r);
+    ColorValue fog = Unpack(s.Render(RenderState::FogColor));
+    glUniform4fv(p.fogColor, 1, &fog.r);
+    glUniform1f(p.alphaRef, static_cast<float>(s.Render(RenderState::AlphaRef) & 0xFF));
+}
+
+GlProgram* UseProgram(GlDevice::Impl& impl, const ShaderKey& key)
+{
+    ++impl.stats.lookups;
+    if (impl.haveLastKey && key == impl.lastKey)
+    {
+        ++impl.stats.hits;
+        return impl.lastProgram;
+    }
+    auto it = impl.programs.find(key);
+    if (it != impl.programs.end())
+        ++impl.stats.hits;
+    else
+        it = impl.programs.emplace(key, BuildProgram(key)).first;
+    GlProgram* program = &it->second;
+    impl.lastKey = key;
+    impl.haveLastKey = true;
+    impl.lastProgram = program;
+    glUseProgram(program->id);
+    program->uploaded = 0; // uniforms of a program just switched to may be stale
+    return program;
+}
+
+GlShaderStats GlDevice::ShaderStats() const
+{
+    GlShaderStats s = impl->stats;
+    s.programs = impl->programs.size();
+    return s;
+}
+
+void GlDevice::ResetShaderStats()
+{
+    impl->stats = GlShaderStats{};
+}
+
+} // namespace platform::d3d
