@@ -60,7 +60,7 @@ fi
 step "thread-sanitizer build of the threaded parts' tests"
 threaded='^(EventTest|EventWaitTest|Errors|Random|Sound|Memory|CriticalSection)'
 if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=ON -DKORVANTA_TSAN=ON >"$logs/configure-tsan.txt" \
-   && cmake --build build/tsan -j "$jobs" --target tests_common tests_media >"$logs/build-tsan.txt" 2>&1; then
+   && cmake --build build/tsan -j "$jobs" --target tests_common tests_media sfxsynth >"$logs/build-tsan.txt" 2>&1; then
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:allocator_may_return_null=1 \
      ctest --output-on-failure -j "$jobs" -R "$threaded" --timeout 600) >"$logs/ctest-tsan.txt" 2>&1 \
     || { tail -n 100 "$logs/ctest-tsan.txt"; status=1; }
