@@ -1,6 +1,7 @@
 #include "common/Errors.h"
 #include "platform/system/Dialogs.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/DialogCapture.h"
 #include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
@@ -15,38 +16,8 @@
 namespace
 {
 
-struct ExitCalled
-{
-    int code;
-};
-
-// Records boxes and turns the process exit into an exception.
-class DialogCapture
-{
-  public:
-    DialogCapture()
-    {
-        previousBox = platform::SetMessageBoxHandler(
-            [this](const platform::MessageBoxRequest& r)
-            {
-                boxes.push_back(r);
-                return answer;
-            });
-        previousExit = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
-    }
-    ~DialogCapture()
-    {
-        platform::SetMessageBoxHandler(previousBox);
-        platform::SetExitHandler(previousExit);
-    }
-
-    std::vector<platform::MessageBoxRequest> boxes;
-    platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
-
-  private:
-    platform::MessageBoxHandler previousBox;
-    platform::ExitHandler previousExit;
-};
+using test_support::DialogCapture;
+using test_support::ExitCalled;
 
 std::string CatchText(const std::function<void()>& raise, RaisedError::Kind kind)
 {

@@ -7,6 +7,7 @@
 #include "common/ResourceSystem.h"
 #include "common/directx/Texture.h"
 #include "platform/system/Dialogs.h"
+#include "tests/DialogCapture.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/media/MediaTestUtil.h"
 #include "world/WorldItemDef.h"
@@ -160,38 +161,7 @@ template <typename F> std::string LoadErrorOf(F&& f)
     return std::string();
 }
 
-struct ExitCalled
-{
-    int code;
-};
-
-// Records message boxes and turns the process exit into an exception.
-class DialogCapture
-{
-  public:
-    DialogCapture()
-    {
-        previousBox = platform::SetMessageBoxHandler(
-            [this](const platform::MessageBoxRequest& r)
-            {
-                boxes.push_back(r);
-                return platform::MessageBoxResult::Ok;
-            });
-        previousExit = platform::SetExitHandler([](int code) { throw ExitCalled{code}; });
-    }
-    ~DialogCapture()
-    {
-        platform::SetMessageBoxHandler(previousBox);
-        platform::SetExitHandler(previousExit);
-    }
-    DialogCapture(const DialogCapture&) = delete;
-    DialogCapture& operator=(const DialogCapture&) = delete;
-
-    std::vector<platform::MessageBoxRequest> boxes;
-
-  private:
-    platform::MessageBoxHandler previousBox;
-    platform::ExitHandler previousExit;
-};
+using test_support::DialogCapture;
+using test_support::ExitCalled;
 
 } // namespace def_test
