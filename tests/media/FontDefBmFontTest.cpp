@@ -321,3 +321,52 @@ TEST(FontgenTool, RewritesTheCommittedFixtureByteForByte)
         EXPECT_EQ(read(out.path / file), expected) << file;
     }
 }
+
+// The game's fonts, as the build makes them, read back; the outlined faces
+// carry a dark edge around white glyphs, the plain ones none.
+TEST_F(FontDefBmFontTest, TheGameFontsReadBackWithTheirOutlines)
+{
+    const fs::path tool = fs::path(KORVANTA_TOOLS_DIR) / "fontgen";
+    if (!fs::exists(tool))
+        KORVANTA_SKIP_OR_FAIL("fontgen not built");
+    def_test::TempFolder out("gamefonts");
+    ASSERT_EQ(std::system((tool.string() + " game " + out.path.string()).c_str()), 0);
+    const struct
+    {
+        const char* name;
+        bool outlined;
+    } kFonts[] = {{"Title", true}, {"Heading", true}, {"Numbers", true},
+                  {"Body", false}, {"BodyOutlined", true}, {"Small", false}};
+    for (const auto& entry : kFonts)
+    {
+        SCOPED_TRACE(entry.name);
+        FontDef font;
+        ResolveFont(font, out.path, entry.name);
+        EXPECT_EQ(font.glyphs.GetCount(), 95); // the printable ASCII range
+        const FontGlyph* a = font.FindGlyph('A');
+        ASSERT_NE(a, nullptr);
+        Texture* page = manager->GetTextureByName(font.texture);
+        ASSERT_NE(page, nullptr);
+        std::shared_ptr<platform::d3d::Texture> device = page->GetDeviceTexture();
+        platform::d3d::LockedRect locked;
+        ASSERT_EQ(device->LockRect(0, locked, nullptr, platform::d3d::LockFlag::ReadOnly),
+                  platform::d3d::Result::Ok);
+        const auto* bits = static_cast<const uint8_t*>(locked.bits);
+        const int w = page->GetWidth(), h = page->GetHeight();
+        int dark = 0, white = 0;
+        for (int y = int(a->vTop * h); y < int(a->vBottom * h); ++y)
+            for (int x = int(a->uLeft * w); x < int(a->uRight * w); ++x)
+            {
+                const uint8_t* p = bits + y * locked.pitch + x * 4;
+                if (p[3] < 200)
+                    continue;
+                if (p[0] < 64 && p[1] < 64 && p[2] < 64)
+                    ++dark;
+                else if (p[0] > 240 && p[1] > 240 && p[2] > 240)
+                    ++white;
+            }
+        device->UnlockRect(0);
+        EXPECT_GT(white, 0);
+        EXPECT_EQ(dark > 0, entry.outlined) << dark;
+    }
+}

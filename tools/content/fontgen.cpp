@@ -7,6 +7,7 @@
 //       writes <folder>/Defs/<name>.fnt and <folder>/Textures/<name>.dds;
 //       the characters default to the printable ASCII range
 //   fontgen fixtures <folder>   the fonts the tests read, into <folder>
+//   fontgen game <folder>       the game's fonts, into the program folder
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -39,6 +40,7 @@ struct Glyph
     int yoffset = 0;
     int xadvance = 0;
     std::vector<uint8_t> coverage; // width x height, rows top first
+    std::vector<uint8_t> edge;     // the outline's coverage, same size (empty without outline)
 };
 
 struct Font
@@ -51,6 +53,7 @@ struct Font
     int base = 0;
     int pageWidth = 0;
     int pageHeight = 0;
+    int outline = 0; // pixels of dark edge around every glyph
     std::vector<Glyph> glyphs; // ascending codes
     std::map<std::pair<uint32_t, uint32_t>, int> kernings;
 };
@@ -91,6 +94,44 @@ std::vector<uint32_t> CodePoints(const std::string& text)
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+// Grows every glyph by the outline on each side: `edge` is the coverage
+// spread by that many pixels, drawn dark under the glyph itself.
+void AddOutline(Font& font)
+{
+    const int o = font.outline;
+    if (o <= 0)
+        return;
+    for (Glyph& g : font.glyphs)
+    {
+        if (g.width == 0 || g.height == 0)
+            continue;
+        const int w = g.width + 2 * o, h = g.height + 2 * o;
+        std::vector<uint8_t> inner(size_t(w) * size_t(h), 0), edge(size_t(w) * size_t(h), 0);
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+                inner[size_t(row + o) * size_t(w) + size_t(col + o)] = g.coverage[size_t(row) * size_t(g.width) + size_t(col)];
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+            {
+                uint8_t best = 0;
+                for (int dy = -o; dy <= o; ++dy)
+                    for (int dx = -o; dx <= o; ++dx)
+                    {
+                        const int r = row + dy, c = col + dx;
+                        if (r >= 0 && r < h && c >= 0 && c < w)
+                            best = std::max(best, inner[size_t(r) * size_t(w) + size_t(c)]);
+                    }
+                edge[size_t(row) * size_t(w) + size_t(col)] = best;
+            }
+        g.width = w;
+        g.height = h;
+        g.xoffset -= o;
+        g.yoffset -= o;
+        g.coverage = std::move(inner);
+        g.edge = std::move(edge);
+    }
 }
 
 // Shelf packing into the narrowest power-of-two page that keeps it no taller
@@ -193,7 +234,10 @@ bool Render(const std::string& fontPath, int pixelSize, const std::vector<uint32
         FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (ok)
+    {
+        AddOutline(font);
         Pack(font);
+    }
     return ok && !font.glyphs.empty();
 }
 
@@ -203,8 +247,9 @@ std::string BmFontText(const Font& font, const std::string& pageFile)
     char line[512];
     std::snprintf(line, sizeof(line),
                   "info face=\"%s\" size=%d bold=%d italic=%d charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
-                  "padding=0,0,0,0 spacing=%d,%d outline=0\n",
-                  font.face.c_str(), font.size, font.bold ? 1 : 0, font.italic ? 1 : 0, kSpacing, kSpacing);
+                  "padding=0,0,0,0 spacing=%d,%d outline=%d\n",
+                  font.face.c_str(), font.size, font.bold ? 1 : 0, font.italic ? 1 : 0, kSpacing, kSpacing,
+                  font.outline);
     out += line;
     std::snprintf(line, sizeof(line),
                   "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 encoded=0\n",
@@ -239,7 +284,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
-// The page as an A8R8G8B8 DDS: white everywhere, the coverage as alpha.
+// The page as an A8R8G8B8 DDS: white glyphs with the coverage as alpha; with
+// an outline, a dark edge blends under them.
 std::vector<uint8_t> PageDds(const Font& font)
 {
     const uint32_t w = uint32_t(font.pageWidth), h = uint32_t(font.pageHeight);
@@ -264,15 +310,26 @@ std::vector<uint8_t> PageDds(const Font& font)
     Put32(out, 0x1000); // a texture
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
-    std::vector<uint8_t> alpha(size_t(w) * size_t(h), 0);
+    // Blue, green, red, alpha per pixel; the page starts white and clear.
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0xFF);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 0;
+    constexpr int kEdge[3] = {0x14, 0x14, 0x1A}; // a dark warm brown, blue-green-red
     for (const Glyph& g : font.glyphs)
     {
         for (int row = 0; row < g.height; ++row)
-            std::copy_n(g.coverage.begin() + ptrdiff_t(row) * g.width, g.width,
-                        alpha.begin() + ptrdiff_t(g.y + row) * ptrdiff_t(w) + g.x);
+            for (int col = 0; col < g.width; ++col)
+            {
+                const size_t src = size_t(row) * size_t(g.width) + size_t(col);
+                const int c = g.coverage[src];
+                const int e = g.edge.empty() ? c : std::max<int>(c, g.edge[src]);
+                uint8_t* p = &pixels[(size_t(g.y + row) * w + size_t(g.x + col)) * 4];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = uint8_t(e == 0 ? 0xFF : (255 * c + kEdge[k] * (e - c)) / e);
+                p[3] = uint8_t(e);
+            }
     }
-    for (uint8_t a : alpha)
-        out.insert(out.end(), {0xFF, 0xFF, 0xFF, a});
+    out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
 }
 
@@ -292,9 +349,10 @@ bool WriteFile(const fs::path& path, const std::string& bytes)
 }
 
 bool MakeBmFont(const std::string& fontPath, int pixelSize, const std::string& name, const fs::path& folder,
-                const std::string& characters)
+                const std::string& characters, int outline = 0)
 {
     Font font;
+    font.outline = outline;
     if (!Render(fontPath, pixelSize, CodePoints(characters), font))
     {
         std::fprintf(stderr, "fontgen: cannot render %s at %d pixels\n", fontPath.c_str(), pixelSize);
@@ -314,6 +372,29 @@ std::string Printable()
 }
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuSerifBold = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+
+// Serif bold for titles and numbers, sans for body text; outlined faces for
+// text over pictures.
+bool MakeGameFonts(const fs::path& folder)
+{
+    struct Face
+    {
+        const char* file;
+        int size;
+        const char* name;
+        int outline;
+    };
+    static constexpr Face kFaces[] = {
+        {kDejaVuSerifBold, 28, "Title", 1},  {kDejaVuSerifBold, 18, "Heading", 1},
+        {kDejaVuSerifBold, 14, "Numbers", 1}, {kDejaVuSans, 13, "Body", 0},
+        {kDejaVuSans, 13, "BodyOutlined", 1}, {kDejaVuSans, 11, "Small", 0},
+    };
+    for (const Face& face : kFaces)
+        if (!MakeBmFont(face.file, face.size, face.name, folder, Printable(), face.outline))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -335,8 +416,11 @@ int main(int argc, char** argv)
         // A small page: the letters of the tests' texts and a kerned pair.
         return MakeBmFont(kDejaVuSans, 12, "TestSans12", argv[2], "AVWaoy Tex.!") ? 0 : 1;
     }
+    if (mode == "game" && argc == 3)
+        return MakeGameFonts(argv[2]) ? 0 : 1;
     std::fprintf(stderr,
                  "usage: fontgen bmfont <font.ttf> <pixel size> <name> <folder> [characters]\n"
-                 "       fontgen fixtures <folder>\n");
+                 "       fontgen fixtures <folder>\n"
+                 "       fontgen game <folder>\n");
     return 2;
 }
