@@ -120,9 +120,10 @@ GlContextInfo ReadContextInfo()
     GLint size = 0, units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    c.maxTextureWidth = c.maxTextureHeight = Positive(size);
+    const uint32_t side = std::min(Positive(size), MaxSurfaceSide);
+    c.maxTextureWidth = c.maxTextureHeight = side;
     // Any side up to the largest goes with any other, so the largest is also the aspect ratio.
-    c.maxTextureAspectRatio = Positive(size);
+    c.maxTextureAspectRatio = side;
     c.maxTextureRepeat = 0;
     c.maxVolumeExtent = 0; // no volume textures
     c.maxAnisotropy = 0;   // filtering stops at linear
