@@ -154,6 +154,19 @@ TEST_F(BmpFolder, AFileIsReplacedWholeAndNoTemporaryStays)
     EXPECT_EQ(Names(), std::vector<std::string>{"Shot.bmp"});
 }
 
+TEST_F(BmpFolder, TheOldFileIsReplacedNotOverwritten)
+{
+    // A second name of the old file keeps the old bytes: the new file is another file,
+    // renamed into place, never the old one rewritten where it lies.
+    const fs::path path = root / "Shot.bmp";
+    std::ofstream(path, std::ios::binary) << "old";
+    fs::create_hard_link(path, root / "Kept.bmp");
+    const std::vector<uint8_t> pixels = Pattern(4, 3);
+    ASSERT_TRUE(platform::WriteBmp(path.string(), pixels.data(), 4, 3));
+    EXPECT_EQ(ReadAll(root / "Kept.bmp"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadAll(path).size(), 54u + 4 * 4 * 3);
+}
+
 TEST_F(BmpFolder, AFailedWriteKeepsTheOldFile)
 {
     const std::string path = (root / "Shot.bmp").string();

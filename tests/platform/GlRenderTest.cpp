@@ -1129,10 +1129,13 @@ TEST_F(GlRender, AdapterIdentifierIsTheContexts)
     EXPECT_EQ(fromDriver.driver, fromDevice.driver);
     EXPECT_EQ(fromDriver.driverVersionHigh, fromDevice.driverVersionHigh);
     EXPECT_EQ(fromDriver.driverVersionLow, fromDevice.driverVersionLow);
-    // Mesa names its release after the GL version ("... Mesa 22.3.6"), from 7.0 on.
-    if (fromDevice.driver.find("Mesa") != std::string::npos)
+    // Mesa's software renderer is "llvmpipe (...)" of the vendor "Mesa" (or "Mesa/X.org"), whose
+    // release follows the GL version ("... Mesa 22.3.6").
+    if ((fromDevice.description + fromDevice.driver).find("llvmpipe") != std::string::npos)
     {
-        EXPECT_GE(fromDevice.driverVersionHigh, 7u) << fromDevice.description;
+        EXPECT_EQ(fromDevice.description.rfind("llvmpipe", 0), 0u) << fromDevice.description;
+        EXPECT_EQ(fromDevice.driver.rfind("Mesa", 0), 0u) << fromDevice.driver;
+        EXPECT_GE(fromDevice.driverVersionHigh, 7u);
     }
 }
 
