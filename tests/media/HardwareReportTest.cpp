@@ -5,6 +5,7 @@
 #include "common/directx/HardwareReport.h"
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3d/NullDevice.h"
+#include "platform/system/SystemInfo.h"
 #include "tests/SkipOrFail.h"
 #include "tests/media/MediaTestUtil.h"
 
@@ -283,4 +284,123 @@ TEST(HardwareReport, OfTheOpenGlDriver)
                            "DepthFormats:[0-9a-f]+-[0-9a-f]+; VIDCAPS:C-[0-9a-f]+ .* MPSV-\\d+;");
     EXPECT_TRUE(std::regex_match(text, shape)) << text;
     EXPECT_EQ(text.find(" MTW-0 "), std::string::npos) << text;
+}
+
+// The machine facts the hardware text draws beside the adapter report.
+
+TEST(HardwareSpecs, SystemRelease)
+{
+    const struct
+    {
+        const char* release;
+        bool read;
+        uint32_t major, minor, build;
+    } cases[] = {
+        {"6.1.0-18-amd64", true, 6, 1, 0},
+        {"5.15.153.1-microsoft-standard-WSL2", true, 5, 15, 153},
+        {"4.19", true, 4, 19, 0},
+        {"3.10.0-1160.el7.x86_64", true, 3, 10, 0},
+        {"6.8-rc1", true, 6, 8, 0},
+        {"6", false, 0, 0, 0},
+        {"x.1", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {nullptr, false, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        platform::OsVersion v;
+        v.major = 77;
+        EXPECT_EQ(platform::ParseOsRelease(c.release, v), c.read) << (c.release ? c.release : "(null)");
+        if (!c.read)
+        {
+            EXPECT_EQ(v.major, 77u); // untouched
+            continue;
+        }
+        EXPECT_EQ(v.major, c.major) << c.release;
+        EXPECT_EQ(v.minor, c.minor) << c.release;
+        EXPECT_EQ(v.build, c.build) << c.release;
+        EXPECT_EQ(v.servicePackMajor, 0u);
+    }
+    platform::OsVersion running;
+    ASSERT_TRUE(platform::GetOsVersion(running));
+    EXPECT_GE(running.major, 2u);
+}
+
+TEST(HardwareSpecs, ProcessorSignature)
+{
+    const struct
+    {
+        uint32_t signature, level, revision;
+    } cases[] = {
+        {0x000906EA, 6, 0x9E0A},  // family 6: the extended model counts
+        {0x00A20F10, 25, 0x2100}, // family 15: extended family and model count
+        {0x00000F29, 15, 0x0209},
+        {0x00000543, 5, 0x0403},  // family 5: neither extension counts
+        {0x00FF0543, 5, 0x0403},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t level = 0, revision = 0;
+        platform::DecodeX86Signature(c.signature, level, revision);
+        EXPECT_EQ(level, c.level) << std::hex << c.signature;
+        EXPECT_EQ(revision, c.revision) << std::hex << c.signature;
+    }
+    const platform::ProcessorInfo info = platform::GetProcessorInfo();
+    EXPECT_GE(info.count, 1u);
+    EXPECT_NE(info.activeMask, 0u);
+    EXPECT_LE(uint32_t(__builtin_popcountll(info.activeMask)), std::max(info.count, 64u));
+#if defined(__x86_64__)
+    EXPECT_EQ(info.architecture, platform::ProcessorArchitecture::X64);
+    EXPECT_EQ(info.type, 8664u);
+    EXPECT_GE(info.level, 6u);
+    EXPECT_NE(platform::ReadCycleCounter(), 0u);
+#endif
+}
+
+TEST(HardwareSpecs, Memory)
+{
+    const struct
+    {
+        const char* text;
+        bool read;
+        uint64_t total, available;
+    } cases[] = {
+        {"MemTotal:       24680700 kB\nMemFree:         1000 kB\nMemAvailable:   23041020 kB\n", true,
+         24680700ull << 10, 23041020ull << 10},
+        // Kernels before MemAvailable: the free memory.
+        {"MemTotal: 2048 kB\nMemFree: 512 kB\nBuffers: 10 kB\n", true, 2048ull << 10, 512ull << 10},
+        // A key must stand at the start of its line.
+        {"SwapMemTotal: 99 kB\nMemTotal: 64 kB\n", true, 64ull << 10, 0},
+        {"MemFree: 512 kB\n", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        uint64_t total = 0, available = 0;
+        EXPECT_EQ(platform::ParseMeminfo(c.text, total, available), c.read) << c.text;
+        if (c.read)
+        {
+            EXPECT_EQ(total, c.total) << c.text;
+            EXPECT_EQ(available, c.available) << c.text;
+        }
+    }
+    const platform::MemoryStatus m = platform::GetMemoryStatus();
+    EXPECT_GT(m.totalPhysical, 0u);
+    EXPECT_LE(m.availablePhysical, m.totalPhysical);
+    EXPECT_LE(m.availableVirtual, m.totalVirtual);
+    if (m.totalVirtual)
+    {
+        EXPECT_GT(m.availableVirtual, 0u);
+    }
+}
+
+TEST(HardwareSpecs, TimeCriticalScopePutsThePrioritiesBack)
+{
+    const platform::Scheduling before = platform::CurrentScheduling();
+    {
+        platform::TimeCriticalScope scope;
+        // Raised where the system lets it (as a privileged user), else left alone.
+        EXPECT_EQ(platform::CurrentScheduling() == before, !scope.IsRaised());
+    }
+    EXPECT_EQ(platform::CurrentScheduling(), before);
 }
