@@ -38,34 +38,91 @@ void AppendHex(String& text, uint32_t value)
     text += digits;
 }
 
-// Labelled values separated by one space.
-class CapsText
+// One labelled value of the caps text: "%x" or "%d" of an integer field, "%f" of a float
+// field, or "%d" of a float field truncated.
+enum class Shown
 {
-  public:
-    void Hex(const char* label, uint32_t value)
-    {
-        Label(label);
-        AppendHex(text, value);
-    }
-    void Int(const char* label, int value)
-    {
-        Label(label);
-        text.AppendInt(value);
-    }
-    void Float(const char* label, float value)
-    {
-        Label(label);
-        text.AppendFloat(value);
-    }
-    String text;
+    Hex,
+    Int,
+    Float,
+    Truncated
+};
 
-  private:
-    void Label(const char* label)
-    {
-        if (!text.IsEmpty())
-            text.AppendChar(' ');
-        text += label;
-    }
+struct CapsField
+{
+    const char* label;
+    Shown shown;
+    uint32_t d3d::Caps::*integer;
+    float d3d::Caps::*real;
+};
+
+constexpr CapsField Hex(const char* label, uint32_t d3d::Caps::*field)
+{
+    return {label, Shown::Hex, field, nullptr};
+}
+constexpr CapsField Int(const char* label, uint32_t d3d::Caps::*field)
+{
+    return {label, Shown::Int, field, nullptr};
+}
+constexpr CapsField Real(const char* label, float d3d::Caps::*field, Shown shown = Shown::Float)
+{
+    return {label, shown, nullptr, field};
+}
+
+// The caps text's fields in their order, separated by one space.
+using C = d3d::Caps;
+constexpr CapsField kCapsFields[] = {
+    Hex("C-", &C::caps),
+    Hex("C2-", &C::caps2),
+    Hex("C3-", &C::caps3),
+    Hex("PI-", &C::presentationIntervals),
+    Hex("C-", &C::cursorCaps),
+    Hex("D-", &C::devCaps),
+    Hex("PM-", &C::primitiveMiscCaps),
+    Hex("R-", &C::rasterCaps),
+    Hex("ZC-", &C::zCmpCaps),
+    Hex("SB-", &C::srcBlendCaps),
+    Hex("DB-", &C::destBlendCaps),
+    Hex("AC-", &C::alphaCmpCaps),
+    Hex("S-", &C::shadeCaps),
+    Hex("T-", &C::textureCaps),
+    Hex("TF-", &C::textureFilterCaps),
+    Hex("CTF-", &C::cubeTextureFilterCaps),
+    Hex("VTF-", &C::volumeTextureFilterCaps),
+    Hex("TA-", &C::textureAddressCaps),
+    Hex("VTA-", &C::volumeTextureAddressCaps),
+    Hex("L-", &C::lineCaps),
+    Int("MTW-", &C::maxTextureWidth),
+    Int("MTH-", &C::maxTextureHeight),
+    Int("MVE-", &C::maxVolumeExtent),
+    Int("MTR-", &C::maxTextureRepeat),
+    Int("MTAR-", &C::maxTextureAspectRatio),
+    Int("MA-", &C::maxAnisotropy),
+    Real("MVW-", &C::maxVertexW),
+    Real("GBL-", &C::guardBandLeft),
+    Real("GBT-", &C::guardBandTop),
+    Real("GBR-", &C::guardBandRight),
+    Real("GBB-", &C::guardBandBottom),
+    Real("EA-", &C::extentsAdjust),
+    Hex("S-", &C::stencilCaps),
+    Hex("FVF-", &C::fvfCaps),
+    Hex("TO-", &C::textureOpCaps),
+    Int("MTBS-", &C::maxTextureBlendStages),
+    Int("MST-", &C::maxSimultaneousTextures),
+    Hex("VP-", &C::vertexProcessingCaps),
+    Int("MAL-", &C::maxActiveLights),
+    Int("MUCP-", &C::maxUserClipPlanes),
+    Int("MVBM-", &C::maxVertexBlendMatrices),
+    Int("MVBMI-", &C::maxVertexBlendMatrixIndex),
+    Real("MPS-", &C::maxPointSize, Shown::Truncated),
+    Int("MPC-", &C::maxPrimitiveCount),
+    Int("MVI-", &C::maxVertexIndex),
+    Int("MS-", &C::maxStreams),
+    Int("MSS-", &C::maxStreamStride),
+    Hex("VSV-", &C::vertexShaderVersion),
+    Int("MVSC-", &C::maxVertexShaderConst),
+    Hex("PSV-", &C::pixelShaderVersion),
+    Real("MPSV-", &C::maxPixelShaderValue, Shown::Truncated),
 };
 
 // The depth formats of the report in their bit order.
@@ -150,59 +207,29 @@ String FormatCapsReport(d3d::Driver* driver)
     d3d::Caps c;
     if (!driver || d3d::Failed(driver->GetDeviceCaps(c)))
         return String();
-    CapsText t;
-    t.Hex("C-", c.caps);
-    t.Hex("C2-", c.caps2);
-    t.Hex("C3-", c.caps3);
-    t.Hex("PI-", c.presentationIntervals);
-    t.Hex("C-", c.cursorCaps);
-    t.Hex("D-", c.devCaps);
-    t.Hex("PM-", c.primitiveMiscCaps);
-    t.Hex("R-", c.rasterCaps);
-    t.Hex("ZC-", c.zCmpCaps);
-    t.Hex("SB-", c.srcBlendCaps);
-    t.Hex("DB-", c.destBlendCaps);
-    t.Hex("AC-", c.alphaCmpCaps);
-    t.Hex("S-", c.shadeCaps);
-    t.Hex("T-", c.textureCaps);
-    t.Hex("TF-", c.textureFilterCaps);
-    t.Hex("CTF-", c.cubeTextureFilterCaps);
-    t.Hex("VTF-", c.volumeTextureFilterCaps);
-    t.Hex("TA-", c.textureAddressCaps);
-    t.Hex("VTA-", c.volumeTextureAddressCaps);
-    t.Hex("L-", c.lineCaps);
-    t.Int("MTW-", AsPrinted(c.maxTextureWidth));
-    t.Int("MTH-", AsPrinted(c.maxTextureHeight));
-    t.Int("MVE-", AsPrinted(c.maxVolumeExtent));
-    t.Int("MTR-", AsPrinted(c.maxTextureRepeat));
-    t.Int("MTAR-", AsPrinted(c.maxTextureAspectRatio));
-    t.Int("MA-", AsPrinted(c.maxAnisotropy));
-    t.Float("MVW-", c.maxVertexW);
-    t.Float("GBL-", c.guardBandLeft);
-    t.Float("GBT-", c.guardBandTop);
-    t.Float("GBR-", c.guardBandRight);
-    t.Float("GBB-", c.guardBandBottom);
-    t.Float("EA-", c.extentsAdjust);
-    t.Hex("S-", c.stencilCaps);
-    t.Hex("FVF-", c.fvfCaps);
-    t.Hex("TO-", c.textureOpCaps);
-    t.Int("MTBS-", AsPrinted(c.maxTextureBlendStages));
-    t.Int("MST-", AsPrinted(c.maxSimultaneousTextures));
-    t.Hex("VP-", c.vertexProcessingCaps);
-    t.Int("MAL-", AsPrinted(c.maxActiveLights));
-    t.Int("MUCP-", AsPrinted(c.maxUserClipPlanes));
-    t.Int("MVBM-", AsPrinted(c.maxVertexBlendMatrices));
-    t.Int("MVBMI-", AsPrinted(c.maxVertexBlendMatrixIndex));
-    t.Int("MPS-", Truncated(c.maxPointSize));
-    t.Int("MPC-", AsPrinted(c.maxPrimitiveCount));
-    t.Int("MVI-", AsPrinted(c.maxVertexIndex));
-    t.Int("MS-", AsPrinted(c.maxStreams));
-    t.Int("MSS-", AsPrinted(c.maxStreamStride));
-    t.Hex("VSV-", c.vertexShaderVersion);
-    t.Int("MVSC-", AsPrinted(c.maxVertexShaderConst));
-    t.Hex("PSV-", c.pixelShaderVersion);
-    t.Int("MPSV-", Truncated(c.maxPixelShaderValue));
-    return t.text;
+    String text;
+    for (const CapsField& f : kCapsFields)
+    {
+        if (!text.IsEmpty())
+            text.AppendChar(' ');
+        text += f.label;
+        switch (f.shown)
+        {
+        case Shown::Hex:
+            AppendHex(text, c.*f.integer);
+            break;
+        case Shown::Int:
+            text.AppendInt(AsPrinted(c.*f.integer));
+            break;
+        case Shown::Float:
+            text.AppendFloat(c.*f.real);
+            break;
+        case Shown::Truncated:
+            text.AppendInt(Truncated(c.*f.real));
+            break;
+        }
+    }
+    return text;
 }
 
 String BuildVideoReport(const GraphicsSystem& holder, const GraphicsSystem::DriverFactory& makeTemporary)
