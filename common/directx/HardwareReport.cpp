@@ -167,15 +167,15 @@ String GetVideoMemoryText(d3d::Driver* driver)
     for (const d3d::VideoMemory& a : answers)
         if (a.total != 0 && (!kept || a.total < kept->total))
             kept = &a;
-    uint64_t free = 0, total = 0;
+    uint64_t freeMb = 0, totalMb = 0;
     if (kept)
     {
-        free = kept->free >> 20;
-        total = kept->total >> 20;
+        freeMb = kept->free >> 20;
+        totalMb = kept->total >> 20;
     }
-    text.AppendInt(static_cast<int>(free));
+    text.AppendInt(static_cast<int>(freeMb));
     text += "of";
-    text.AppendInt(static_cast<int>(total));
+    text.AppendInt(static_cast<int>(totalMb));
     return text;
 }
 

@@ -65,7 +65,7 @@ struct NullScript
     std::function<bool(Format adapter, Format depth)> depthAccepted;
     Caps caps;
     AdapterIdentifier identifier{"null", "Null device", 0, 0, 0, 0};
-    // An adapter of 64 MB with 48 MB free for textures; empty: the driver cannot say.
+    // An adapter of 64 MB, 48 MB of it free; empty: the driver cannot say.
     std::vector<VideoMemory> videoMemory{{48u << 20, 64u << 20}};
     // Answers of TestCooperativeLevel, taken one a call; when empty the device's own state answers.
     std::deque<Result> cooperativeAnswers;

@@ -120,6 +120,11 @@ struct PatternGraphics
     }
 };
 
+// Opens a GL context (suites that do start with "Gl").
+class GlFrameCapture : public CaptureFolder
+{
+};
+
 } // namespace
 
 TEST_F(CaptureFolder, HalfTheFrameFromItsTopLeft)
@@ -193,7 +198,7 @@ TEST_F(CaptureFolder, NothingIsWrittenWithoutAFrame)
     EXPECT_TRUE(Captured().empty());
 }
 
-TEST_F(CaptureFolder, OfTheOpenGlDevice)
+TEST_F(GlFrameCapture, OfTheOpenGlDevice)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     auto previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)

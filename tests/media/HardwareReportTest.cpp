@@ -264,7 +264,9 @@ TEST(HardwareReport, CapsTextInItsOrder)
     EXPECT_EQ(PartOf(FormatCapsReport, [](d3d::NullScript& s) { s.failDeviceCaps = 1; }), "");
 }
 
-TEST(HardwareReport, OfTheOpenGlDriver)
+// (Suites that open a GL context start with "Gl": the sanitizer run checks them without leak
+// checking, as the GL driver keeps allocations for the life of the process.)
+TEST(GlHardwareReport, OfTheOpenGlDriver)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     GraphicsSystem holder;
