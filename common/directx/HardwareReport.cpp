@@ -127,7 +127,7 @@ constexpr CapsField kCapsFields[] = {
 
 // The depth formats of the report in their bit order.
 constexpr d3d::Format kReportedDepthFormats[] = {d3d::Format::D24S8, d3d::Format::D24X4S4, d3d::Format::D15S1,
-                                                  d3d::Format::D32,   d3d::Format::D24X8,   d3d::Format::D16};
+                                                 d3d::Format::D32,   d3d::Format::D24X8,   d3d::Format::D16};
 
 uint32_t DepthMask(d3d::Driver& driver, d3d::Format adapterFormat)
 {
@@ -195,7 +195,8 @@ String FormatDepthFormats(d3d::Driver* driver)
     if (!driver)
         return text;
     d3d::DisplayMode mode;
-    const uint32_t desktop = d3d::Succeeded(driver->GetAdapterDisplayMode(mode)) ? DepthMask(*driver, mode.format) : 0;
+    const uint32_t desktop =
+        d3d::Succeeded(driver->GetAdapterDisplayMode(mode)) ? DepthMask(*driver, mode.format) : 0;
     AppendHex(text, desktop);
     text.AppendChar('-');
     AppendHex(text, DepthMask(*driver, d3d::Format::R5G6B5));

@@ -387,8 +387,8 @@ Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t level
                                  Format format, Pool pool, std::shared_ptr<Texture>& texture)
 {
     texture.reset();
-    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide || !IsTextureFormat(format) ||
-        pool > Pool::SystemMem)
+    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide ||
+        !IsTextureFormat(format) || pool > Pool::SystemMem)
         return Result::InvalidCall;
     if (levels > FullChainLevels(width, height))
         return Result::InvalidCall;
@@ -413,7 +413,8 @@ Result DeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, Fo
                                              std::shared_ptr<Surface>& surface)
 {
     surface.reset();
-    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide || !IsDepthFormat(format))
+    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide ||
+        !IsDepthFormat(format))
         return Result::InvalidCall;
     SurfaceDesc desc;
     desc.format = format;

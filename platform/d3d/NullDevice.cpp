@@ -573,7 +573,8 @@ Result NullDriver::GetVideoMemory(std::vector<VideoMemory>& memory)
         log->Add("GetVideoMemory", {static_cast<uint64_t>(Result::NotAvailable)});
         return Result::NotAvailable;
     }
-    return ScriptedQuery(*script, *log, "GetVideoMemory", script->failVideoMemory, script->videoMemory, memory);
+    return ScriptedQuery(*script, *log, "GetVideoMemory", script->failVideoMemory, script->videoMemory,
+                         memory);
 }
 
 Result NullDriver::CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed)

@@ -50,7 +50,8 @@ bool EncodeJpeg(std::vector<uint8_t>& out, const uint8_t* bgra, int width, int h
 bool WriteJpeg(const std::string& path, const uint8_t* bgra, int width, int height, int quality)
 {
     std::vector<uint8_t> bytes;
-    return EncodeJpeg(bytes, bgra, width, height, quality) && WriteFileReplacing(path, bytes.data(), bytes.size());
+    return EncodeJpeg(bytes, bgra, width, height, quality) &&
+           WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 namespace
@@ -73,7 +74,8 @@ bool EncodeBmp(std::vector<uint8_t>& out, const uint8_t* bgra, int width, int he
     out.clear();
     // The sizes are 32-bit fields of the headers.
     constexpr uint64_t kMaxImageBytes = 0xFFFFFFFFu - kBmpHeaderSize;
-    if (bgra == nullptr || width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 4 > kMaxImageBytes)
+    if (bgra == nullptr || width <= 0 || height <= 0 ||
+        uint64_t(width) * uint64_t(height) * 4 > kMaxImageBytes)
         return false;
     const size_t rowBytes = size_t(width) * 4;
     const auto imageSize = uint32_t(rowBytes * size_t(height));
@@ -89,7 +91,8 @@ bool EncodeBmp(std::vector<uint8_t>& out, const uint8_t* bgra, int width, int he
     PutLittle16(h + 28, 32);               // bits per pixel
     PutLittle32(h + 34, imageSize);        // compression (offset 30) stays 0: none
     for (int y = 0; y < height; ++y)
-        std::memcpy(h + kBmpHeaderSize + size_t(height - 1 - y) * rowBytes, bgra + size_t(y) * rowBytes, rowBytes);
+        std::memcpy(h + kBmpHeaderSize + size_t(height - 1 - y) * rowBytes, bgra + size_t(y) * rowBytes,
+                    rowBytes);
     return true;
 }
 

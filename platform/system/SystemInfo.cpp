@@ -151,7 +151,9 @@ MemoryStatus GetMemoryStatus()
     MemoryStatus status;
     if (!ParseMeminfo(ReadText("/proc/meminfo"), status.totalPhysical, status.availablePhysical))
     {
-        struct sysinfo s{};
+        struct sysinfo s
+        {
+        };
         if (sysinfo(&s) == 0)
         {
             status.totalPhysical = uint64_t(s.totalram) * s.mem_unit;

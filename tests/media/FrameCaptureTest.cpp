@@ -3,8 +3,8 @@
 // prefix first deletes up to the first gap; on the null device and on the
 // OpenGL device.
 
-#include "common/Errors.h"
 #include "common/directx/FrameCapture.h"
+#include "common/Errors.h"
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Image.h"
 #include "platform/system/ByteOrder.h"

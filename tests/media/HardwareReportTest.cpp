@@ -56,14 +56,16 @@ TEST(HardwareReport, EveryLabelStandsWithoutADriver)
 {
     GraphicsSystem holder;
     int made = 0;
-    const String report = BuildVideoReport(holder, [&made]
+    const String report = BuildVideoReport(holder,
+                                           [&made]
                                            {
                                                ++made;
                                                return std::unique_ptr<d3d::Driver>();
                                            });
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Text(report), "VID:; VIDMEM:; D3DFORMAT:; DepthFormats:; VIDCAPS:;");
-    for (auto part : {FormatAdapterText, GetVideoMemoryText, FormatDesktopFormat, FormatDepthFormats, FormatCapsReport})
+    for (auto part :
+         {FormatAdapterText, GetVideoMemoryText, FormatDesktopFormat, FormatDepthFormats, FormatCapsReport})
         EXPECT_TRUE(part(nullptr).IsEmpty());
 }
 
@@ -88,11 +90,11 @@ TEST(HardwareReport, ATemporaryDriverIsUsedAndReleasedWhileTheHolderHasNone)
     EXPECT_EQ(log->Count("CheckDeviceFormat"), 12u);
 
     d3d::NullDriver same;
-    const std::string expected = "VID:" + Text(FormatAdapterText(&same)) + "; VIDMEM:" +
-                                 Text(GetVideoMemoryText(&same)) + "; D3DFORMAT:" +
-                                 Text(FormatDesktopFormat(&same)) + "; DepthFormats:" +
-                                 Text(FormatDepthFormats(&same)) + "; VIDCAPS:" + Text(FormatCapsReport(&same)) +
-                                 ";";
+    const std::string expected = "VID:" + Text(FormatAdapterText(&same)) +
+                                 "; VIDMEM:" + Text(GetVideoMemoryText(&same)) +
+                                 "; D3DFORMAT:" + Text(FormatDesktopFormat(&same)) +
+                                 "; DepthFormats:" + Text(FormatDepthFormats(&same)) +
+                                 "; VIDCAPS:" + Text(FormatCapsReport(&same)) + ";";
     EXPECT_EQ(Text(report), expected);
     EXPECT_EQ(Text(report).rfind("VID:Null device null 0.0; VIDMEM:48of64; D3DFORMAT:22; DepthFormats:31-31; "
                                  "VIDCAPS:C-20000 C2-20000000 ",
@@ -107,7 +109,8 @@ TEST(HardwareReport, TheHoldersDriverIsAskedWhenItHasOne)
     null.script = [](d3d::NullScript& s) { s.identifier = {"held", "Held adapter", 3, 7, 0, 0}; };
     ASSERT_TRUE(null.Create());
     int made = 0;
-    const String report = BuildVideoReport(*null.system, [&made]
+    const String report = BuildVideoReport(*null.system,
+                                           [&made]
                                            {
                                                ++made;
                                                return std::unique_ptr<d3d::Driver>();
@@ -233,17 +236,49 @@ TEST(HardwareReport, CapsTextInItsOrder)
     d3d::Caps c;
     uint32_t next = 0x11;
     // Every integer field a value of its own, so that a field in the wrong place shows.
-    for (uint32_t* field : {&c.caps, &c.caps2, &c.caps3, &c.presentationIntervals, &c.cursorCaps, &c.devCaps,
-                            &c.primitiveMiscCaps, &c.rasterCaps, &c.zCmpCaps, &c.srcBlendCaps, &c.destBlendCaps,
-                            &c.alphaCmpCaps, &c.shadeCaps, &c.textureCaps, &c.textureFilterCaps,
-                            &c.cubeTextureFilterCaps, &c.volumeTextureFilterCaps, &c.textureAddressCaps,
-                            &c.volumeTextureAddressCaps, &c.lineCaps, &c.maxTextureWidth, &c.maxTextureHeight,
-                            &c.maxVolumeExtent, &c.maxTextureRepeat, &c.maxTextureAspectRatio, &c.maxAnisotropy,
-                            &c.stencilCaps, &c.fvfCaps, &c.textureOpCaps, &c.maxTextureBlendStages,
-                            &c.maxSimultaneousTextures, &c.vertexProcessingCaps, &c.maxActiveLights,
-                            &c.maxUserClipPlanes, &c.maxVertexBlendMatrices, &c.maxVertexBlendMatrixIndex,
-                            &c.maxPrimitiveCount, &c.maxVertexIndex, &c.maxStreams, &c.maxStreamStride,
-                            &c.vertexShaderVersion, &c.maxVertexShaderConst, &c.pixelShaderVersion})
+    for (uint32_t* field : {&c.caps,
+                            &c.caps2,
+                            &c.caps3,
+                            &c.presentationIntervals,
+                            &c.cursorCaps,
+                            &c.devCaps,
+                            &c.primitiveMiscCaps,
+                            &c.rasterCaps,
+                            &c.zCmpCaps,
+                            &c.srcBlendCaps,
+                            &c.destBlendCaps,
+                            &c.alphaCmpCaps,
+                            &c.shadeCaps,
+                            &c.textureCaps,
+                            &c.textureFilterCaps,
+                            &c.cubeTextureFilterCaps,
+                            &c.volumeTextureFilterCaps,
+                            &c.textureAddressCaps,
+                            &c.volumeTextureAddressCaps,
+                            &c.lineCaps,
+                            &c.maxTextureWidth,
+                            &c.maxTextureHeight,
+                            &c.maxVolumeExtent,
+                            &c.maxTextureRepeat,
+                            &c.maxTextureAspectRatio,
+                            &c.maxAnisotropy,
+                            &c.stencilCaps,
+                            &c.fvfCaps,
+                            &c.textureOpCaps,
+                            &c.maxTextureBlendStages,
+                            &c.maxSimultaneousTextures,
+                            &c.vertexProcessingCaps,
+                            &c.maxActiveLights,
+                            &c.maxUserClipPlanes,
+                            &c.maxVertexBlendMatrices,
+                            &c.maxVertexBlendMatrixIndex,
+                            &c.maxPrimitiveCount,
+                            &c.maxVertexIndex,
+                            &c.maxStreams,
+                            &c.maxStreamStride,
+                            &c.vertexShaderVersion,
+                            &c.maxVertexShaderConst,
+                            &c.pixelShaderVersion})
         *field = next++;
     c.maxVertexW = 1e10f;
     c.guardBandLeft = -2048.5f;
@@ -298,14 +333,10 @@ TEST(HardwareSpecs, SystemRelease)
         bool read;
         uint32_t major, minor, build;
     } cases[] = {
-        {"6.1.0-18-amd64", true, 6, 1, 0},
-        {"5.15.153.1-microsoft-standard-WSL2", true, 5, 15, 153},
-        {"4.19", true, 4, 19, 0},
-        {"3.10.0-1160.el7.x86_64", true, 3, 10, 0},
-        {"6.8-rc1", true, 6, 8, 0},
-        {"6", false, 0, 0, 0},
-        {"x.1", false, 0, 0, 0},
-        {"", false, 0, 0, 0},
+        {"6.1.0-18-amd64", true, 6, 1, 0}, {"5.15.153.1-microsoft-standard-WSL2", true, 5, 15, 153},
+        {"4.19", true, 4, 19, 0},          {"3.10.0-1160.el7.x86_64", true, 3, 10, 0},
+        {"6.8-rc1", true, 6, 8, 0},        {"6", false, 0, 0, 0},
+        {"x.1", false, 0, 0, 0},           {"", false, 0, 0, 0},
         {nullptr, false, 0, 0, 0},
     };
     for (const auto& c : cases)
@@ -334,10 +365,9 @@ TEST(HardwareSpecs, ProcessorSignature)
     {
         uint32_t signature, level, revision;
     } cases[] = {
-        {0x000906EA, 6, 0x9E0A},  // family 6: the extended model counts
-        {0x00A20F10, 25, 0x2100}, // family 15: extended family and model count
-        {0x00000F29, 15, 0x0209},
-        {0x00000543, 5, 0x0403},  // family 5: neither extension counts
+        {0x000906EA, 6, 0x9E0A},                           // family 6: the extended model counts
+        {0x00A20F10, 25, 0x2100},                          // family 15: extended family and model count
+        {0x00000F29, 15, 0x0209}, {0x00000543, 5, 0x0403}, // family 5: neither extension counts
         {0x00FF0543, 5, 0x0403},
     };
     for (const auto& c : cases)

@@ -69,13 +69,14 @@ TEST(BmpWriter, HeaderFields)
         size_t offset, size;
         uint32_t value;
     } fields[] = {
-        {0, 2, 19778},       {2, 4, 54 + image}, {6, 2, 0},  {8, 2, 0},  {10, 4, 54}, {14, 4, 40},
-        {18, 4, uint32_t(w)}, {22, 4, uint32_t(h)}, {26, 2, 1}, {28, 2, 32}, {30, 4, 0}, {34, 4, image},
-        {38, 4, 0},          {42, 4, 0},         {46, 4, 0}, {50, 4, 0},
+        {0, 2, 19778},        {2, 4, 54 + image},   {6, 2, 0},  {8, 2, 0},   {10, 4, 54}, {14, 4, 40},
+        {18, 4, uint32_t(w)}, {22, 4, uint32_t(h)}, {26, 2, 1}, {28, 2, 32}, {30, 4, 0},  {34, 4, image},
+        {38, 4, 0},           {42, 4, 0},           {46, 4, 0}, {50, 4, 0},
     };
     for (const Field& f : fields)
     {
-        const uint32_t got = f.size == 2 ? platform::ReadLittle16(&bmp[f.offset]) : platform::ReadLittle32(&bmp[f.offset]);
+        const uint32_t got =
+            f.size == 2 ? platform::ReadLittle16(&bmp[f.offset]) : platform::ReadLittle32(&bmp[f.offset]);
         EXPECT_EQ(got, f.value) << "offset " << f.offset;
     }
     EXPECT_EQ(bmp[0], 'B');
@@ -129,7 +130,10 @@ TEST(BmpWriter, RefusesEmptyPictures)
     {
         const uint8_t* bits;
         int w, h;
-    } cases[] = {{pixels.data(), 0, 2}, {pixels.data(), 2, 0}, {pixels.data(), -2, 2}, {nullptr, 2, 2},
+    } cases[] = {{pixels.data(), 0, 2},
+                 {pixels.data(), 2, 0},
+                 {pixels.data(), -2, 2},
+                 {nullptr, 2, 2},
                  {pixels.data(), 65536, 65536}};
     for (const Case& c : cases)
     {

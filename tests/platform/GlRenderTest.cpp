@@ -1190,7 +1190,8 @@ TEST_F(GlRender, CapsComeFromTheContext)
         EXPECT_EQ(unknown, 0u);
     // The largest side is the one the device takes.
     std::shared_ptr<Texture> t;
-    EXPECT_EQ(Result::Ok, device->CreateTexture(c.maxTextureWidth, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t));
+    EXPECT_EQ(Result::Ok,
+              device->CreateTexture(c.maxTextureWidth, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t));
     t.reset();
     EXPECT_NE(Result::Ok,
               device->CreateTexture(c.maxTextureWidth + 1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t));
