@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::d3d
 {
@@ -126,13 +127,22 @@ struct AdapterIdentifier
 {
     std::string driver;
     std::string description;
+    // The driver's release: major and minor number (0 when the driver does not tell).
     uint32_t driverVersionHigh = 0;
     uint32_t driverVersionLow = 0;
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
 };
 
-// What the adapter can do; every field the hardware report prints.
+// One kind of memory the adapter tells apart, in bytes; a total of 0 is not known.
+struct VideoMemory
+{
+    uint64_t free = 0;
+    uint64_t total = 0;
+};
+
+// What the adapter can do; every field the hardware report prints. A limit the
+// driver does not tell stays 0.
 struct Caps
 {
     DeviceType deviceType = DeviceType::Hal;
@@ -327,6 +337,8 @@ class Driver
     virtual Result GetAdapterDisplayMode(DisplayMode& mode) = 0;
     virtual Result GetDeviceCaps(Caps& caps) = 0;
     virtual Result GetAdapterIdentifier(AdapterIdentifier& identifier) = 0;
+    // The adapter's memory, one entry a kind of memory; NotAvailable when the driver cannot say.
+    virtual Result GetVideoMemory(std::vector<VideoMemory>& memory) = 0;
     // Can the adapter run with this display and back-buffer format in this window mode?
     virtual Result CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed) = 0;
     // Can a resource of this usage, type and format be made for the adapter format?

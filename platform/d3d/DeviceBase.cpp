@@ -55,8 +55,8 @@ Caps DefaultCaps()
     c.textureFilterCaps = 0x3030300;
     c.textureAddressCaps = 0x3F;
     c.lineCaps = 0x1F;
-    c.maxTextureWidth = 8192;
-    c.maxTextureHeight = 8192;
+    c.maxTextureWidth = MaxSurfaceSide;
+    c.maxTextureHeight = MaxSurfaceSide;
     c.maxVolumeExtent = 2048;
     c.maxTextureRepeat = 8192;
     c.maxTextureAspectRatio = 8192;
@@ -387,8 +387,8 @@ Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t level
                                  Format format, Pool pool, std::shared_ptr<Texture>& texture)
 {
     texture.reset();
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !IsTextureFormat(format) ||
-        pool > Pool::SystemMem)
+    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide ||
+        !IsTextureFormat(format) || pool > Pool::SystemMem)
         return Result::InvalidCall;
     if (levels > FullChainLevels(width, height))
         return Result::InvalidCall;
@@ -413,7 +413,8 @@ Result DeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, Fo
                                              std::shared_ptr<Surface>& surface)
 {
     surface.reset();
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !IsDepthFormat(format))
+    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide ||
+        !IsDepthFormat(format))
         return Result::InvalidCall;
     SurfaceDesc desc;
     desc.format = format;
@@ -433,7 +434,7 @@ Result DeviceBase::CreateRenderTarget(uint32_t width, uint32_t height, Format fo
                                       std::shared_ptr<Surface>& surface)
 {
     surface.reset();
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 ||
+    if (width == 0 || height == 0 || width > MaxSurfaceSide || height > MaxSurfaceSide ||
         (format != Format::A8R8G8B8 && format != Format::X8R8G8B8 && format != Format::R5G6B5))
         return Result::InvalidCall;
     SurfaceDesc desc;

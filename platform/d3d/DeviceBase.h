@@ -40,6 +40,9 @@ struct StateBlock
     uint32_t Stage(uint32_t index, TextureStageState s) const { return stage[index][static_cast<uint32_t>(s)]; }
 };
 
+// The largest side of a texture, render target or depth surface either device makes.
+constexpr uint32_t MaxSurfaceSide = 8192;
+
 // Plausible caps of a hardware adapter (both devices start from these).
 Caps DefaultCaps();
 

@@ -51,10 +51,7 @@ Result GlDevice::Create(const PresentParameters& presentParameters, uint32_t beh
     Impl& m = *device->impl;
     if (!ValidPresentParameters(presentParameters))
         return Result::InvalidCall;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SetContextAttributes();
     m.window = static_cast<SDL_Window*>(presentParameters.deviceWindow);
     if (!m.window)
     {
@@ -70,6 +67,7 @@ Result GlDevice::Create(const PresentParameters& presentParameters, uint32_t beh
     if (!m.context)
         return Result::NotAvailable;
     SDL_GL_MakeCurrent(m.window, m.context);
+    m.info = ReadContextInfo();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m.maxTextureSize);
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &m.maxLayers);
     m.maxLayers = std::clamp(m.maxLayers, 1, 2048);
@@ -147,9 +145,22 @@ void GlDevice::PollLoss()
 
 Result GlDevice::GetDeviceCaps(Caps& caps) const
 {
-    caps = DefaultCaps();
-    caps.maxTextureWidth = caps.maxTextureHeight = static_cast<uint32_t>(impl->maxTextureSize);
-    caps.maxTextureRepeat = caps.maxTextureAspectRatio = static_cast<uint32_t>(impl->maxTextureSize);
+    caps = impl->info.caps;
+    return Result::Ok;
+}
+
+Result GlDevice::GetAdapterIdentifier(AdapterIdentifier& identifier) const
+{
+    identifier = impl->info.identifier;
+    return Result::Ok;
+}
+
+Result GlDevice::GetVideoMemory(std::vector<VideoMemory>& memory) const
+{
+    std::vector<VideoMemory> read = ReadVideoMemory();
+    if (read.empty())
+        return Result::NotAvailable;
+    memory = std::move(read);
     return Result::Ok;
 }
 Result GlDevice::GetDisplayMode(DisplayMode& mode) const

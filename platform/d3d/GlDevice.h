@@ -30,6 +30,12 @@ struct GlShaderStats
 using PresentRect = ImageRect;
 PresentRect FitPresentRect(int imageWidth, int imageHeight, int windowWidth, int windowHeight);
 
+// The driver's own release, major and minor, from a GL_VERSION text: the first
+// "a.b" number after the GL version that leads the text (the vendor's part, as
+// "Mesa 22.3.6" or "NVIDIA 535.154.05"), else that GL version; 0 and 0 when
+// the text holds no such number.
+void ParseDriverVersion(const char* version, uint32_t& major, uint32_t& minor);
+
 class GlDevice : public DeviceBase
 {
   public:
@@ -52,6 +58,9 @@ class GlDevice : public DeviceBase
                  uint32_t stencil) override;
     Result GetDeviceCaps(Caps& caps) const override;
     Result GetDisplayMode(DisplayMode& mode) const override;
+    // The adapter of this device's context: its renderer, vendor and driver release.
+    Result GetAdapterIdentifier(AdapterIdentifier& identifier) const;
+    Result GetVideoMemory(std::vector<VideoMemory>& memory) const;
 
     struct Impl;
 
@@ -70,6 +79,8 @@ class GlDevice : public DeviceBase
     std::unique_ptr<Impl> impl;
 };
 
+struct GlContextInfo;
+
 class GlDriver : public Driver
 {
   public:
@@ -81,14 +92,24 @@ class GlDriver : public Driver
 
     Result GetAdapterDisplayMode(DisplayMode& mode) override;
     Result GetDeviceCaps(Caps& caps) override;
+    // The identifier and caps come from the current context (a device's) when there is one,
+    // else from a context made for the question and dropped again; read once.
     Result GetAdapterIdentifier(AdapterIdentifier& identifier) override;
+    // Asked anew every time, as the free memory changes.
+    Result GetVideoMemory(std::vector<VideoMemory>& memory) override;
     Result CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed) override;
     Result CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format format) override;
     Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,
                         std::unique_ptr<Device>& device) override;
 
   private:
+    // Runs `read` with a current context; false when none can be made.
+    template <class Read> bool WithContext(Read read);
+    bool Probe();
+
     bool videoReady = false;
+    bool probed = false;
+    std::unique_ptr<GlContextInfo> info;
 };
 
 } // namespace platform::d3d

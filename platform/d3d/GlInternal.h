@@ -106,6 +106,13 @@ struct PendingDraws
     std::vector<std::array<float, MaxSampledStages>> layers;
 };
 
+// What a context tells of its adapter.
+struct GlContextInfo
+{
+    AdapterIdentifier identifier;
+    Caps caps;
+};
+
 struct GlDevice::Impl
 {
     SDL_Window* window = nullptr;
@@ -133,6 +140,7 @@ struct GlDevice::Impl
     GLuint attribBuffer = ~0u;
     uint32_t attribFvf = 0, attribStride = 0;
     GLuint boundElements = ~0u;
+    GlContextInfo info;
     GLint maxTextureSize = 4096;
     GLint maxLayers = 256;
     uint32_t sharedTextureSide = kDefaultSharedTextureSide;
@@ -282,5 +290,13 @@ void ApplySampler(GlDevice::Impl& impl, uint32_t stage, const StateBlock& state)
 
 // The desktop's mode (a plain one where the video driver has no screen); false without video.
 bool DesktopMode(DisplayMode& mode);
+
+// The context every device and every adapter query asks for: OpenGL 3.3 core, double-buffered.
+void SetContextAttributes();
+
+// What the current context tells of its adapter.
+GlContextInfo ReadContextInfo();
+// The memory the current context reports (empty when it offers no memory query).
+std::vector<VideoMemory> ReadVideoMemory();
 
 } // namespace platform::d3d

@@ -562,9 +562,19 @@ Result NullDriver::GetDeviceCaps(Caps& caps)
 
 Result NullDriver::GetAdapterIdentifier(AdapterIdentifier& identifier)
 {
-    identifier = script->identifier;
-    log->Add("GetAdapterIdentifier", {0});
-    return Result::Ok;
+    return ScriptedQuery(*script, *log, "GetAdapterIdentifier", script->failAdapterIdentifier,
+                         script->identifier, identifier);
+}
+
+Result NullDriver::GetVideoMemory(std::vector<VideoMemory>& memory)
+{
+    if (script->videoMemory.empty())
+    {
+        log->Add("GetVideoMemory", {static_cast<uint64_t>(Result::NotAvailable)});
+        return Result::NotAvailable;
+    }
+    return ScriptedQuery(*script, *log, "GetVideoMemory", script->failVideoMemory, script->videoMemory,
+                         memory);
 }
 
 Result NullDriver::CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed)

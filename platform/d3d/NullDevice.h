@@ -56,6 +56,8 @@ struct NullScript
     int failDisplayMode = 0;
     int failDeviceCaps = 0;
     int failCreateDevice = 0;
+    int failAdapterIdentifier = 0;
+    int failVideoMemory = 0;
     Result failure = Result::NotAvailable; // what a scripted failure returns
     // Null: every colour format of the full-screen list and the desktop format work.
     std::function<bool(Format adapter, Format backBuffer, bool windowed)> deviceTypeAccepted;
@@ -63,6 +65,8 @@ struct NullScript
     std::function<bool(Format adapter, Format depth)> depthAccepted;
     Caps caps;
     AdapterIdentifier identifier{"null", "Null device", 0, 0, 0, 0};
+    // An adapter of 64 MB, 48 MB of it free; empty: the driver cannot say.
+    std::vector<VideoMemory> videoMemory{{48u << 20, 64u << 20}};
     // Answers of TestCooperativeLevel, taken one a call; when empty the device's own state answers.
     std::deque<Result> cooperativeAnswers;
     Result resetResult = Result::Ok;
@@ -176,6 +180,7 @@ class NullDriver : public Driver
     Result GetAdapterDisplayMode(DisplayMode& mode) override;
     Result GetDeviceCaps(Caps& caps) override;
     Result GetAdapterIdentifier(AdapterIdentifier& identifier) override;
+    Result GetVideoMemory(std::vector<VideoMemory>& memory) override;
     Result CheckDeviceType(Format displayFormat, Format backBufferFormat, bool windowed) override;
     Result CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format format) override;
     Result CreateDevice(uint32_t behaviourFlags, const PresentParameters& parameters,

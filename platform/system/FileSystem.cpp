@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace platform
@@ -204,6 +205,27 @@ bool FlushToDisk(std::FILE* file)
         return false;
     bool ok = std::fflush(file) == 0;
     return fsync(fileno(file)) == 0 && ok;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
+{
+    const std::string target = ResolvePath(path);
+    std::string temporary;
+    std::FILE* file = nullptr;
+    // "x" fails when the name exists, so a leftover of another writer is never reused.
+    for (int attempt = 0; attempt < 100 && !file; ++attempt)
+    {
+        temporary = target + ".tmp" + std::to_string(attempt);
+        file = std::fopen(temporary.c_str(), "wbx");
+    }
+    if (!file)
+        return false;
+    bool ok = (size == 0 || std::fwrite(data, 1, size, file) == size) && FlushToDisk(file);
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // mapped to '/', and a path whose exact spelling does not exist is matched
 // case-insensitively, one component at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -51,5 +52,9 @@ std::vector<std::string> ListFolder(const std::string& path);
 // Writes what the runtime still buffers for `file` and waits until the
 // system has it on disk; false when either fails.
 bool FlushToDisk(std::FILE* file);
+// Writes `size` bytes to `path` through a temporary file beside it, renamed
+// over the path only once the bytes are on disk: a failure keeps the old file
+// whole and leaves no temporary behind.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
 
 } // namespace platform

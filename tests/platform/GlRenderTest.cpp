@@ -1116,3 +1116,112 @@ TEST(GlPresent, FitsTheImageIntoTheWindow)
         EXPECT_EQ(c.height, r.height) << what;
     }
 }
+
+// The adapter as the context names it: renderer, vendor, and the driver's release.
+TEST_F(GlRender, AdapterIdentifierIsTheContexts)
+{
+    AdapterIdentifier fromDriver, fromDevice;
+    ASSERT_EQ(Result::Ok, driver->GetAdapterIdentifier(fromDriver));
+    ASSERT_EQ(Result::Ok, device->GetAdapterIdentifier(fromDevice));
+    EXPECT_FALSE(fromDevice.description.empty());
+    EXPECT_FALSE(fromDevice.driver.empty());
+    EXPECT_EQ(fromDriver.description, fromDevice.description);
+    EXPECT_EQ(fromDriver.driver, fromDevice.driver);
+    EXPECT_EQ(fromDriver.driverVersionHigh, fromDevice.driverVersionHigh);
+    EXPECT_EQ(fromDriver.driverVersionLow, fromDevice.driverVersionLow);
+    // Mesa's software renderer is "llvmpipe (...)" of the vendor "Mesa" (or "Mesa/X.org"), whose
+    // release follows the GL version ("... Mesa 22.3.6").
+    if ((fromDevice.description + fromDevice.driver).find("llvmpipe") != std::string::npos)
+    {
+        EXPECT_EQ(fromDevice.description.rfind("llvmpipe", 0), 0u) << fromDevice.description;
+        EXPECT_EQ(fromDevice.driver.rfind("Mesa", 0), 0u) << fromDevice.driver;
+        EXPECT_GE(fromDevice.driverVersionHigh, 7u);
+    }
+}
+
+// A driver asked before any device exists makes a context of its own for the question.
+TEST(GlAdapter, AskedWithoutADeviceAnswersAsTheDevice)
+{
+    AdapterIdentifier before, after;
+    Caps capsBefore, capsAfter;
+    {
+        GlDriver alone(true);
+        if (!alone.IsAvailable() || Failed(alone.GetAdapterIdentifier(before)))
+            KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
+        ASSERT_EQ(Result::Ok, alone.GetDeviceCaps(capsBefore));
+    }
+    GlDriver driver(true);
+    PresentParameters p;
+    p.backBufferWidth = 16;
+    p.backBufferHeight = 16;
+    std::unique_ptr<Device> device;
+    ASSERT_EQ(Result::Ok, driver.CreateDevice(CreateFlag::SoftwareVertexProcessing, p, device));
+    auto* gl = static_cast<GlDevice*>(device.get());
+    ASSERT_EQ(Result::Ok, gl->GetAdapterIdentifier(after));
+    ASSERT_EQ(Result::Ok, gl->GetDeviceCaps(capsAfter));
+    EXPECT_FALSE(before.description.empty());
+    EXPECT_EQ(before.description, after.description);
+    EXPECT_EQ(before.driver, after.driver);
+    EXPECT_EQ(capsBefore.maxTextureWidth, capsAfter.maxTextureWidth);
+    EXPECT_EQ(capsBefore.maxPointSize, capsAfter.maxPointSize);
+}
+
+// Limits read from the context; those GL does not tell stay 0.
+TEST_F(GlRender, CapsComeFromTheContext)
+{
+    Caps c, fromDriver;
+    ASSERT_EQ(Result::Ok, device->GetDeviceCaps(c));
+    ASSERT_EQ(Result::Ok, driver->GetDeviceCaps(fromDriver));
+    EXPECT_EQ(c.maxTextureWidth, fromDriver.maxTextureWidth);
+    EXPECT_EQ(c.maxPointSize, fromDriver.maxPointSize);
+    // OpenGL 3.3 guarantees 1024 texels a side and 16 texture units; the device goes no further
+    // than its own largest side.
+    EXPECT_GE(c.maxTextureWidth, 1024u);
+    EXPECT_LE(c.maxTextureWidth, MaxSurfaceSide);
+    EXPECT_EQ(c.maxTextureHeight, c.maxTextureWidth);
+    EXPECT_EQ(c.maxSimultaneousTextures, MaxSampledStages);
+    EXPECT_EQ(c.maxTextureBlendStages, MaxTextureStages);
+    EXPECT_EQ(c.maxActiveLights, MaxLights);
+    EXPECT_GE(c.maxPointSize, 1.0f);
+    EXPECT_EQ(c.devCaps & DevCap::HwTransformAndLight, DevCap::HwTransformAndLight);
+    for (float unknown : {c.guardBandLeft, c.guardBandTop, c.guardBandRight, c.guardBandBottom, c.maxVertexW})
+        EXPECT_EQ(unknown, 0.0f);
+    for (uint32_t unknown : {c.maxTextureRepeat, c.maxPrimitiveCount, c.maxVertexIndex, c.maxVolumeExtent})
+        EXPECT_EQ(unknown, 0u);
+    // The largest side is the one the device takes.
+    std::shared_ptr<Texture> t;
+    EXPECT_EQ(Result::Ok,
+              device->CreateTexture(c.maxTextureWidth, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t));
+    t.reset();
+    EXPECT_NE(Result::Ok,
+              device->CreateTexture(c.maxTextureWidth + 1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t));
+}
+
+TEST(GlDriverVersion, TheVendorsReleaseAfterTheGlVersion)
+{
+    const struct
+    {
+        const char* text;
+        uint32_t major, minor;
+    } cases[] = {
+        {"4.5 (Core Profile) Mesa 22.3.6", 22, 3},
+        {"3.3 (Core Profile) Mesa 23.2.1-1ubuntu3.1~22.04.2", 23, 2},
+        {"4.6.0 NVIDIA 535.154.05", 535, 154},
+        {"4.6.14761 Compatibility Profile Context 21.30.25", 21, 30},
+        // No release of the vendor's own: the GL version stands for it.
+        {"3.3", 3, 3},
+        {"4.1 Metal - 83.1", 83, 1},
+        {"4.6 Build", 4, 6},
+        {"Mesa 9 .5", 0, 0},
+        {"", 0, 0},
+        {nullptr, 0, 0},
+        {"9999999999999.1 x", 2147483647, 1},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t major = 77, minor = 77;
+        ParseDriverVersion(c.text, major, minor);
+        EXPECT_EQ(major, c.major) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(minor, c.minor) << (c.text ? c.text : "(null)");
+    }
+}
