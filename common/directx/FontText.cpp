@@ -296,6 +296,58 @@ void FontText::AddGlyphTriangles(int first)
     triangles.AddTriangle(first + 2, first + 1, first + 3);
 }
 
+template <class LineStart, class Emit>
+void FontText::LayGlyphs(const Lines& lines, float scale, float wrapWidth, float lineTop, float down,
+                         const LineStart& lineStart, const Emit& emit)
+{
+    const int length = text.GetLength();
+    int line = 0;
+    float pen = lineStart(0);
+    float lineWidth = 0.0f;
+    for (int i = 0; i <= length; ++i)
+    {
+        int at = i;
+        if (IsLineBreak(*font, text, flags, wrapWidth, lineWidth, at))
+        {
+            if (++line >= kMaxBuiltLines)
+                break;
+            lineTop += down * scale * lines.lineHeight;
+            pen = lineStart(line);
+            lineWidth = 0.0f;
+            i = at;
+            if (i >= length || BreakConsumes(text, i))
+                continue;
+        }
+        const char16_t c = text.GetAt(i);
+        const FontGlyph* glyph = font->FindGlyph(c);
+        if (glyph == nullptr)
+        {
+            if (c == u' ')
+            {
+                pen += scale * float(font->spaceCharWidth);
+                lineWidth += scale * float(font->spaceCharWidth);
+            }
+            continue;
+        }
+        const float xs[2] = {pen + scale * glyph->left, pen + scale * glyph->right};
+        const float ys[2] = {lineTop + down * scale * glyph->top, lineTop + down * scale * glyph->bottom};
+        const float us[2] = {glyph->uLeft, glyph->uRight};
+        const float vs[2] = {glyph->vTop, glyph->vBottom};
+        int first = 0;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const int column = corner & 1, row = corner >> 1;
+            const int index = emit(xs[column], ys[row], us[column], vs[row]);
+            if (corner == 0)
+                first = index;
+        }
+        AddGlyphTriangles(first);
+        const float step = scale * glyph->advance + scale * KerningAt(*glyph, text, i);
+        pen += step;
+        lineWidth += step;
+    }
+}
+
 void FontText::BuildScreenGlyphs(const Lines& lines, float scale)
 {
     const Camera& camera = engine->GetCamera();
@@ -321,58 +373,16 @@ void FontText::BuildScreenGlyphs(const Lines& lines, float scale)
             x = rect.left + width / 2 - scale * lines.widths[line] / 2;
         return SnapUnlessNotAligned(x, flags) - 0.5f;
     };
-
-    const int length = text.GetLength();
-    int line = 0;
-    float pen = lineStart(0);
-    float lineWidth = 0.0f;
-    for (int i = 0; i <= length; ++i)
+    auto emit = [&](float x, float y, float u, float v)
     {
-        int at = i;
-        if (IsLineBreak(*font, text, flags, width, lineWidth, at))
-        {
-            if (++line >= kMaxBuiltLines)
-                break;
-            top += scale * lines.lineHeight;
-            pen = lineStart(line);
-            lineWidth = 0.0f;
-            i = at;
-            if (i >= length || BreakConsumes(text, i))
-                continue;
-        }
-        const char16_t c = text.GetAt(i);
-        const FontGlyph* glyph = font->FindGlyph(c);
-        if (glyph == nullptr)
-        {
-            if (c == u' ')
-            {
-                pen += scale * float(font->spaceCharWidth);
-                lineWidth += scale * float(font->spaceCharWidth);
-            }
-            continue;
-        }
-        const float xs[2] = {pen + scale * glyph->left, pen + scale * glyph->right};
-        const float ys[2] = {top + scale * glyph->top, top + scale * glyph->bottom};
-        const float us[2] = {glyph->uLeft, glyph->uRight};
-        const float vs[2] = {glyph->vTop, glyph->vBottom};
-        int first = 0;
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            const int column = corner & 1, row = corner >> 1;
-            Vec2 position(xs[column], ys[row]);
-            engine->ZoomVertex(position);
-            const ScreenVertex vertex{position.x, position.y, z,  rhw, colour.argb, kSpecularBlack,
-                                      us[column], vs[row]};
-            int index = 0;
-            std::memcpy(vertices.AddVertex(index), &vertex, sizeof vertex);
-            if (corner == 0)
-                first = index;
-        }
-        AddGlyphTriangles(first);
-        const float step = scale * glyph->advance + scale * KerningAt(*glyph, text, i);
-        pen += step;
-        lineWidth += step;
-    }
+        Vec2 position(x, y);
+        engine->ZoomVertex(position);
+        const ScreenVertex vertex{position.x, position.y, z, rhw, colour.argb, kSpecularBlack, u, v};
+        int index = 0;
+        std::memcpy(vertices.AddVertex(index), &vertex, sizeof vertex);
+        return index;
+    };
+    LayGlyphs(lines, scale, width, top, 1.0f, lineStart, emit);
 }
 
 void FontText::BuildWorldGlyphs(const Lines& lines, float scale)
@@ -392,46 +402,13 @@ void FontText::BuildWorldGlyphs(const Lines& lines, float scale)
             return -scale * lines.widths[line] / 2;
         return 0.0f;
     };
-
-    const int length = text.GetLength();
-    int line = 0;
-    float pen = lineStart(0);
-    for (int i = 0; i <= length; ++i)
+    auto emit = [&](float x, float vertexY, float u, float v)
     {
-        int at = i;
-        if (IsLineBreak(*font, text, flags, 0.0f, 0.0f, at))
-        {
-            if (++line >= kMaxBuiltLines)
-                break;
-            y -= scale * lines.lineHeight;
-            pen = lineStart(line);
-            i = at;
-            if (i >= length || BreakConsumes(text, i))
-                continue;
-        }
-        const char16_t c = text.GetAt(i);
-        const FontGlyph* glyph = font->FindGlyph(c);
-        if (glyph == nullptr)
-        {
-            if (c == u' ')
-                pen += scale * float(font->spaceCharWidth);
-            continue;
-        }
-        const float xs[2] = {pen + scale * glyph->left, pen + scale * glyph->right};
-        const float ys[2] = {y - scale * glyph->top, y - scale * glyph->bottom};
-        const float us[2] = {glyph->uLeft, glyph->uRight};
-        const float vs[2] = {glyph->vTop, glyph->vBottom};
-        int first = 0;
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            const int column = corner & 1, row = corner >> 1;
-            const WorldVertex vertex{xs[column], ys[row], 0.0f, colour.argb, us[column], vs[row]};
-            int index = 0;
-            std::memcpy(vertices.AddVertex(index), &vertex, sizeof vertex);
-            if (corner == 0)
-                first = index;
-        }
-        AddGlyphTriangles(first);
-        pen += scale * glyph->advance + scale * KerningAt(*glyph, text, i);
-    }
+        const WorldVertex vertex{x, vertexY, 0.0f, colour.argb, u, v};
+        int index = 0;
+        std::memcpy(vertices.AddVertex(index), &vertex, sizeof vertex);
+        return index;
+    };
+    // No wrap: only forced breaks; y grows upwards.
+    LayGlyphs(lines, scale, 0.0f, y, -1.0f, lineStart, emit);
 }

@@ -84,6 +84,12 @@ class FontText
     // The character at the break found at index is consumed (not drawn).
     static bool BreakConsumes(const WString& text, int index);
     void BuildScreenGlyphs(const Lines& lines, float scale);
+    // Walks the characters line by line: lineStart(line) gives a line's first
+    // pen, emit(x, y, u, v) stages one glyph corner and returns its index;
+    // down is the way a new line moves (1 on screen, -1 in the world).
+    template <class LineStart, class Emit>
+    void LayGlyphs(const Lines& lines, float scale, float wrapWidth, float lineTop, float down,
+                   const LineStart& lineStart, const Emit& emit);
     void BuildWorldGlyphs(const Lines& lines, float scale);
     void AddGlyphTriangles(int first);
 

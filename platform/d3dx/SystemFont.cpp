@@ -786,15 +786,20 @@ FontCache::FontCache(d3d::Device& targetDevice)
 {
 }
 
-FontCache::~FontCache()
+template <class Visit> void FontCache::ForEachFont(const Visit& visit) const
 {
-    for (auto& [key, font] : fonts)
-        font->Orphan();
+    for (const auto& [key, font] : fonts)
+        visit(*font);
     for (const std::weak_ptr<Font>& weak : loose)
     {
         if (std::shared_ptr<Font> font = weak.lock())
-            font->Orphan();
+            visit(*font);
     }
+}
+
+FontCache::~FontCache()
+{
+    ForEachFont([](Font& font) { font.Orphan(); });
 }
 
 Result FontCache::Open(const FontDesc& desc, const FontFileMatch& match, std::shared_ptr<Font>& out)
@@ -861,13 +866,7 @@ Result FontCache::CreateFontFromFile(const FontDesc& desc, const std::string& pa
 uint64_t FontCache::GetRasterisedGlyphCount() const
 {
     uint64_t n = 0;
-    for (const auto& [key, font] : fonts)
-        n += font->GetRasterisedGlyphCount();
-    for (const std::weak_ptr<Font>& weak : loose)
-    {
-        if (std::shared_ptr<Font> font = weak.lock())
-            n += font->GetRasterisedGlyphCount();
-    }
+    ForEachFont([&n](const Font& font) { n += font.GetRasterisedGlyphCount(); });
     return n;
 }
 

@@ -127,6 +127,8 @@ class FontCache
 
   private:
     d3d::Result Open(const FontDesc& desc, const FontFileMatch& match, std::shared_ptr<Font>& out);
+    // Every font still held, shared or not.
+    template <class Visit> void ForEachFont(const Visit& visit) const;
 
     d3d::Device& device;
     std::shared_ptr<FontLibrary> library;

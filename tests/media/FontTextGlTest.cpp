@@ -95,6 +95,28 @@ class FontTextGlTest : public ::testing::Test
         back->UnlockRect();
         return out;
     }
+    // One frame on black: record() fills list 5, beforeReplay() looks at the
+    // back buffer once recording has stopped, then the list replays.
+    template <class Record, class BeforeReplay> void Frame(const Record& record, const BeforeReplay& beforeReplay)
+    {
+        G().SetViewport(ViewportDesc{0, 0, 256, 256, 0.0f, 1.0f});
+        G().Clear(Color(0xFF000000u));
+        G().BeginScene();
+        Overlay();
+        G().BeginDrawLists(6);
+        record();
+        G().StopRecording();
+        beforeReplay();
+        G().DrawList(5);
+        G().BeginDrawLists(0);
+        G().EndScene();
+    }
+    template <class Draw> void Item(const Draw& draw)
+    {
+        G().AddDrawItem(5, 0.0f);
+        draw();
+        G().EndDrawItem();
+    }
     void Overlay()
     {
         G().SetLighting(false);
@@ -125,18 +147,7 @@ TEST_F(FontTextGlTest, BitmapLineLandsTexelForPixel)
     const WString line(u"AVW.Tao");
     FontText text(*engine, &font, line, RectF(20, 230, 30, 60), 1.0f, Color(255, 255, 255), 0);
 
-    G().SetViewport(ViewportDesc{0, 0, 256, 256, 0.0f, 1.0f});
-    G().Clear(Color(0xFF000000u));
-    G().BeginScene();
-    Overlay();
-    G().BeginDrawLists(6);
-    G().AddDrawItem(5, 0.0f);
-    text.Render();
-    G().EndDrawItem();
-    G().StopRecording();
-    G().DrawList(5);
-    G().BeginDrawLists(0);
-    G().EndScene();
+    Frame([&] { Item([&] { text.Render(); }); }, [] {});
     const std::vector<uint32_t> pixels = BackBuffer();
 
     // The page's alpha, texel by texel.
@@ -220,24 +231,18 @@ TEST_F(FontTextGlTest, SystemTextShowsAfterReplayUnderWhatIsDrawnAfterIt)
 
     for (int frame = 0; frame < 2; ++frame)
     {
-        G().SetViewport(ViewportDesc{0, 0, 256, 256, 0.0f, 1.0f});
-        G().Clear(Color(0xFF000000u));
-        G().BeginScene();
-        Overlay();
-        G().BeginDrawLists(6);
-        G().AddDrawItem(5, 0.0f);
-        text.Render();
-        G().EndDrawItem();
-        G().AddDrawItem(5, 0.0f);
-        G().SetTexture(0, nullptr);
-        cover.Draw();
-        G().EndDrawItem();
-        G().StopRecording();
-        // Recording draws nothing.
-        EXPECT_EQ(count(BackBuffer(), 0, 256, red), 0) << frame;
-        G().DrawList(5);
-        G().BeginDrawLists(0);
-        G().EndScene();
+        Frame(
+            [&]
+            {
+                Item([&] { text.Render(); });
+                Item(
+                    [&]
+                    {
+                        G().SetTexture(0, nullptr);
+                        cover.Draw();
+                    });
+            },
+            [&] { EXPECT_EQ(count(BackBuffer(), 0, 256, red), 0) << frame; }); // recording draws nothing
         const std::vector<uint32_t> pixels = BackBuffer();
         EXPECT_GT(count(pixels, 100, 256, red), 200) << frame; // the text, where nothing covers it
         EXPECT_EQ(count(pixels, 0, 100, red), 0) << frame;     // the quad drawn after it covers it

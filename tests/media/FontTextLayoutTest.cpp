@@ -128,6 +128,18 @@ class FontTextLayoutTest : public def_test::ContentFixture
         return s;
     }
 
+    static void ExpectPlaced(const std::vector<Placed>& placed, const std::vector<Placed>& expected,
+                             const char* name)
+    {
+        ASSERT_EQ(placed.size(), expected.size()) << name << ": " << Describe(placed);
+        for (size_t i = 0; i < placed.size(); ++i)
+        {
+            EXPECT_EQ(placed[i].c, expected[i].c) << name << " #" << i;
+            EXPECT_FLOAT_EQ(placed[i].pen, expected[i].pen) << name << " #" << i << ": " << Describe(placed);
+            EXPECT_FLOAT_EQ(placed[i].lineTop, expected[i].lineTop) << name << " #" << i << ": " << Describe(placed);
+        }
+    }
+
     static std::string ErrorLog()
     {
         std::ifstream file(GetErrorLogPath().c_str(), std::ios::binary);
@@ -214,15 +226,7 @@ TEST_F(FontTextLayoutTest, ScreenLayoutCases)
     for (const LayoutCase& c : cases)
     {
         FontText text(*engine, &font, WString(c.text), c.rect, 1.0f, Color(255, 255, 255), c.flags);
-        const std::vector<Placed> placed = Draw(text);
-        ASSERT_EQ(placed.size(), c.expected.size()) << c.name << ": " << Describe(placed);
-        for (size_t i = 0; i < placed.size(); ++i)
-        {
-            EXPECT_EQ(placed[i].c, c.expected[i].c) << c.name << " #" << i;
-            EXPECT_FLOAT_EQ(placed[i].pen, c.expected[i].pen) << c.name << " #" << i << ": " << Describe(placed);
-            EXPECT_FLOAT_EQ(placed[i].lineTop, c.expected[i].lineTop)
-                << c.name << " #" << i << ": " << Describe(placed);
-        }
+        ExpectPlaced(Draw(text), c.expected, c.name);
     }
     EXPECT_EQ(ErrorLog(), "");
 }
@@ -287,15 +291,7 @@ TEST_F(FontTextLayoutTest, HandMadeFontCases)
     {
         FontText text(*engine, c.font, WString(c.text), RectF(0, c.right, 0, 100), 1.0f, Color(255, 255, 255),
                       c.flags);
-        const std::vector<Placed> placed = Draw(text);
-        ASSERT_EQ(placed.size(), c.expected.size()) << c.name << ": " << Describe(placed);
-        for (size_t i = 0; i < placed.size(); ++i)
-        {
-            EXPECT_EQ(placed[i].c, c.expected[i].c) << c.name << " #" << i;
-            EXPECT_FLOAT_EQ(placed[i].pen, c.expected[i].pen) << c.name << " #" << i << ": " << Describe(placed);
-            EXPECT_FLOAT_EQ(placed[i].lineTop, c.expected[i].lineTop)
-                << c.name << " #" << i << ": " << Describe(placed);
-        }
+        ExpectPlaced(Draw(text), c.expected, c.name);
     }
 }
 
