@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -69,7 +70,14 @@ std::string FallbackFile(int weight, bool italic)
 
 bool FontconfigReady()
 {
-    static const bool ready = FcInit() == FcTrue;
+    static const bool ready = []
+    {
+        if (FcInit() != FcTrue)
+            return false;
+        // The configuration and its caches go with the process.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
     return ready;
 }
 

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class FontTextGlTest : public ::testing::Test
+class GlFontTextTest : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -136,7 +136,7 @@ class FontTextGlTest : public ::testing::Test
 
 } // namespace
 
-TEST_F(FontTextGlTest, BitmapLineLandsTexelForPixel)
+TEST_F(GlFontTextTest, BitmapLineLandsTexelForPixel)
 {
     if (!created)
         KORVANTA_SKIP_OR_FAIL("no OpenGL context");
@@ -201,7 +201,7 @@ TEST_F(FontTextGlTest, BitmapLineLandsTexelForPixel)
     EXPECT_GT(inked, 100);
 }
 
-TEST_F(FontTextGlTest, SystemTextShowsAfterReplayUnderWhatIsDrawnAfterIt)
+TEST_F(GlFontTextTest, SystemTextShowsAfterReplayUnderWhatIsDrawnAfterIt)
 {
     if (!created)
         KORVANTA_SKIP_OR_FAIL("no OpenGL context");
