@@ -1,6 +1,7 @@
 #include "common/directx/DrawList.h"
 
 #include "common/directx/Graphics.h"
+#include "platform/d3dx/SystemFont.h"
 
 namespace
 {
@@ -28,6 +29,11 @@ void DrawItem::Reset()
     instance = nullptr;
     substitutions = nullptr;
     mesh = nullptr;
+    textFont.reset();
+    text.Clear();
+    textRect = platform::d3d::Rect{0, 0, 0, 0};
+    textColour = Color(0u);
+    textFlags = 0;
 }
 
 void Graphics::SetMeshDrawFunctions(const MeshDrawFunctions& functions)
@@ -159,6 +165,9 @@ void Graphics::DrawList(int list)
                                 item.substitutions);
             }
         }
+        if (item.textFont)
+            item.textFont->DrawText(item.text.c_str(), item.text.GetLength(), item.textRect, item.textFlags,
+                                    item.textColour.argb);
     }
 }
 
@@ -266,4 +275,24 @@ void Graphics::DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour
     }
     if (g_meshDraw.drawNode && mesh != nullptr)
         g_meshDraw.drawNode(mesh, node, colour, instance, substitutions);
+}
+
+void Graphics::DrawSystemText(const std::shared_ptr<platform::d3dx::Font>& font, const WString& text,
+                              const platform::d3d::Rect& rect, Color colour, uint32_t flags)
+{
+    if (!font)
+        return;
+    if (recording)
+    {
+        if (currentItem != nullptr)
+        {
+            currentItem->textFont = font;
+            currentItem->text = text;
+            currentItem->textRect = rect;
+            currentItem->textColour = colour;
+            currentItem->textFlags = flags;
+        }
+        return;
+    }
+    font->DrawText(text.c_str(), text.GetLength(), rect, flags, colour.argb);
 }

@@ -6,10 +6,12 @@
 
 #include "common/Array.h"
 #include "common/HashMap.h"
+#include "common/String.h"
 #include "common/ValueTypes.h"
 #include "common/directx/RenderBuffers.h"
 
 #include <cstdint>
+#include <memory>
 
 class Texture;
 class MeshFile;
@@ -17,6 +19,11 @@ class MeshInstance;
 class MeshNode;
 // Texture name to the texture shown in its place (a HashMap<Texture*> converts to it).
 using TextureSubstitutionMap = HashMap<String, Texture*>;
+
+namespace platform::d3dx
+{
+class Font;
+}
 
 struct DrawItem
 {
@@ -42,6 +49,12 @@ struct DrawItem
     MeshInstance* instance = nullptr;
     TextureSubstitutionMap* substitutions = nullptr;
     MeshFile* mesh = nullptr;
+    // A text in a system font (no font: none), drawn after the buffer and mesh draws.
+    std::shared_ptr<platform::d3dx::Font> textFont;
+    WString text;
+    platform::d3d::Rect textRect{0, 0, 0, 0};
+    Color textColour{0};
+    uint32_t textFlags = 0;
 
     // Back to a fresh item; the buffer references go back to their pools.
     void Reset();

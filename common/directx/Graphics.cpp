@@ -4,6 +4,7 @@
 #include "common/directx/Camera.h"
 #include "common/directx/Texture.h"
 #include "platform/d3d/DefaultDriver.h"
+#include "platform/d3dx/SystemFont.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 
@@ -298,6 +299,7 @@ bool Graphics::CreateOrReset(const DisplaySettings& settings, bool create, bool 
 
     if (create)
     {
+        fontCache.reset();
         Result r = Result::NotAvailable;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -383,6 +385,7 @@ void Graphics::Release()
     }
     drawLists.Clear(true);
     DeletePools();
+    fontCache.reset();
     device.reset();
     ++epoch->deviceGeneration;
     capsRead = false;
@@ -681,6 +684,17 @@ void Graphics::SetDefaultStates()
     SetTextureFilter(1, TextureFilter::Linear);
     SetTextureAddress(0, TextureAddress::Clamp);
     SetTextureAddress(1, TextureAddress::Clamp);
+}
+
+// ---- system fonts
+
+platform::d3dx::FontCache* Graphics::GetFontCache()
+{
+    if (!device)
+        return nullptr;
+    if (!fontCache)
+        fontCache = std::make_unique<platform::d3dx::FontCache>(*device);
+    return fontCache.get();
 }
 
 // ---- buffers

@@ -20,6 +20,13 @@
 class Camera;
 class Texture;
 class GraphicsSystem;
+class WString;
+
+namespace platform::d3dx
+{
+class Font;
+class FontCache;
+} // namespace platform::d3dx
 
 using ViewportDesc = platform::d3d::Viewport;
 
@@ -157,6 +164,13 @@ class Graphics
     void DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour,
                       TextureSubstitutionMap* substitutions, MeshFile* mesh);
     static void SetMeshDrawFunctions(const MeshDrawFunctions& functions);
+    // Text in a system font, clipped to the rectangle.
+    void DrawSystemText(const std::shared_ptr<platform::d3dx::Font>& font, const WString& text,
+                        const platform::d3d::Rect& rect, Color colour, uint32_t flags);
+
+    // ---- system fonts
+    // The fonts of the current device, made on first use; null without a device.
+    platform::d3dx::FontCache* GetFontCache();
 
     // ---- buffers
     VertexBufferPool* GetVertexPool(int mode, const VertexFormat& format, int count, bool writeOnly,
@@ -192,6 +206,8 @@ class Graphics
     bool capsRead = false;
     platform::d3d::DisplayMode desktopMode;
     std::unique_ptr<platform::d3d::Device> device;
+    // Declared after the device: it goes first.
+    std::unique_ptr<platform::d3dx::FontCache> fontCache;
     bool stencilClear = false;
     HashMap<IndexPoolKey, IndexBufferPool*> indexPools{17};
     HashMap<VertexPoolKey, VertexBufferPool*> vertexPools{17};

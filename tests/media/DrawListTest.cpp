@@ -1,8 +1,11 @@
 #include "MediaTestUtil.h"
 #include "common/directx/TexturedQuad.h"
+#include "platform/d3dx/SystemFont.h"
+#include "tests/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -276,4 +279,37 @@ TEST_F(DrawListTest, StaleItemsDrawNothingAfterAReset)
     MakeQuad(quad, 2);
     quad.Draw();
     EXPECT_EQ(null.Device().Draws().size(), 1u);
+}
+
+TEST_F(DrawListTest, ATextDrawReplaysAfterTheItemsBufferDraw)
+{
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        KORVANTA_SKIP_OR_FAIL("fonts-dejavu-core not installed");
+    platform::d3dx::FontDesc desc;
+    desc.height = -13;
+    desc.faceName = "DejaVu Sans";
+    std::shared_ptr<platform::d3dx::Font> font;
+    ASSERT_EQ(null.G().GetFontCache()->CreateFontIndirect(desc, font), d3d::Result::Ok);
+    TexturedQuad quad;
+    MakeQuad(quad, 7);
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    g.DrawSystemText(font, WString(u"ab"), d3d::Rect{0, 0, 100, 20}, Color(1, 2, 3), 0);
+    quad.Draw();
+    g.DrawSystemText(nullptr, WString(u"gone"), d3d::Rect{0, 0, 100, 20}, Color(1, 2, 3), 0); // nothing
+    g.EndDrawItem();
+    const DrawItem& item = g.GetDrawListAt(0).items[0];
+    EXPECT_EQ(item.textFont, font);
+    EXPECT_EQ(item.text, WString(u"ab"));
+    EXPECT_EQ(item.textColour, Color(1, 2, 3));
+    g.StopRecording();
+    null.Device().Log().Clear();
+    g.DrawList(0);
+    const auto& draws = null.Device().Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].Position(0).x, 7.0f); // the quad
+    EXPECT_EQ(draws[1].name, "DrawPrimitiveUP");
+    EXPECT_EQ(draws[1].ElementCount(), 12u);
+    EXPECT_EQ(draws[1].Diffuse(0), Color(1, 2, 3).argb);
 }
