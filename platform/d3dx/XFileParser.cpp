@@ -495,6 +495,8 @@ bool XFileParser::ParseObject(int depth, XFileData*& made)
             pending.push_back({&object, object.children.size()});
             object.children.push_back(reference);
         }
+        else if (token.kind == XTokenKind::End)
+            return Fail("file ends inside " + type->name);
         else
             return Fail("unexpected data after the members of " + type->name);
     }
