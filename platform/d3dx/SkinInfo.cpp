@@ -54,16 +54,23 @@ std::vector<std::vector<SkinMesh::Influence>> SkinMesh::VertexInfluences() const
             if (p >= positionCount || !(w > 0.0f))
                 continue;
             for (uint32_t i = first[p]; i < first[p + 1]; ++i)
-            {
-                std::vector<Influence>& influences = result[list[i]];
-                auto same = std::find_if(influences.begin(), influences.end(),
-                                         [b](const Influence& x) { return x.bone == b; });
-                if (same != influences.end())
-                    same->weight += w;
-                else
-                    influences.push_back({b, w});
-            }
+                result[list[i]].push_back({b, w});
         }
+    }
+    // A bone named twice for one position weighs the sum of both.
+    for (std::vector<Influence>& influences : result)
+    {
+        std::sort(influences.begin(), influences.end(),
+                  [](const Influence& x, const Influence& y) { return x.bone < y.bone; });
+        size_t kept = 0;
+        for (size_t i = 0; i < influences.size(); ++i)
+        {
+            if (kept > 0 && influences[kept - 1].bone == influences[i].bone)
+                influences[kept - 1].weight += influences[i].weight;
+            else
+                influences[kept++] = influences[i];
+        }
+        influences.resize(kept);
     }
     for (std::vector<Influence>& influences : result)
         SortHeaviestFirst(influences);

@@ -60,6 +60,10 @@ void XBinaryLexer::Fail(XToken& token, const char* what)
 
 void XBinaryLexer::Next(XToken& token)
 {
+    // Empty lists hold no value: the loop goes on with the next token.
+    while (listLeft == 0 && Take(6) && (ReadLittle16(cur) == kIntegerList || ReadLittle16(cur) == kFloatList) &&
+           ReadLittle32(cur + 2) == 0)
+        cur += 6;
     if (listLeft > 0)
     {
         --listLeft;
@@ -155,8 +159,7 @@ void XBinaryLexer::Next(XToken& token)
             return Fail(token, "list longer than the file");
         listLeft = count;
         listFloats = code == kFloatList;
-        // An empty list holds no value: go on with the next token.
-        return Next(token);
+        return Next(token); // count > 0: empty lists were passed over above
     }
     case kOpenBrace:
         token.kind = XTokenKind::OpenBrace;

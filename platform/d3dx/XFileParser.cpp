@@ -4,7 +4,9 @@
 
 #include "platform/d3dx/XFileParser.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 
 namespace platform::d3dx
 {
@@ -88,6 +90,16 @@ bool FitInteger(XPrimitive p, int64_t& v)
     default:
         return false;
     }
+}
+
+std::array<uint8_t, 16> GuidKey(const XGuid& guid)
+{
+    std::array<uint8_t, 16> key;
+    std::memcpy(key.data(), &guid.data1, 4);
+    std::memcpy(key.data() + 4, &guid.data2, 2);
+    std::memcpy(key.data() + 6, &guid.data3, 2);
+    std::memcpy(key.data() + 8, guid.data4, 8);
+    return key;
 }
 
 } // namespace
@@ -179,6 +191,15 @@ bool XFileParser::Run(std::string& error)
     if (ok)
     {
         // References may name objects that come later in the file.
+        std::map<std::array<uint8_t, 16>, const XFileData*> byGuid;
+        for (const PendingReference& p : pending)
+            if (p.owner->children[p.child].referenceName.empty())
+            {
+                for (const XFileData& object : file.objects)
+                    if (!object.guid.IsNull())
+                        byGuid.emplace(GuidKey(object.guid), &object);
+                break;
+            }
         for (const PendingReference& p : pending)
         {
             XFileChild& child = p.owner->children[p.child];
@@ -190,12 +211,9 @@ bool XFileParser::Run(std::string& error)
             }
             else
             {
-                for (const XFileData& object : file.objects)
-                    if (object.guid == child.referenceGuid)
-                    {
-                        child.data = &object;
-                        break;
-                    }
+                auto found = byGuid.find(GuidKey(child.referenceGuid));
+                if (found != byGuid.end())
+                    child.data = found->second;
             }
         }
     }
