@@ -280,19 +280,19 @@ bool IntersectMesh(const Mesh& mesh, const Vector3& origin, const Vector3& direc
         const Vector3 e2 = Vector3Subtract(mesh.GetPosition(mesh.GetIndex(f, 2)), p0);
         const Vector3 pv = Vector3Cross(direction, e2);
         const float det = Vector3Dot(e1, pv);
-        if (std::fabs(det) < 1e-12f)
-            continue; // parallel to the plane, or a degenerate face
+        if (!(std::fabs(det) >= 1e-12f))
+            continue; // parallel to the plane, a degenerate face, or not a number
         const float inv = 1.0f / det;
         const Vector3 tv = Vector3Subtract(origin, p0);
         const float u = Vector3Dot(tv, pv) * inv;
-        if (u < 0.0f || u > 1.0f)
+        if (!(u >= 0.0f && u <= 1.0f))
             continue;
         const Vector3 qv = Vector3Cross(tv, e1);
         const float v = Vector3Dot(direction, qv) * inv;
-        if (v < 0.0f || u + v > 1.0f)
+        if (!(v >= 0.0f && u + v <= 1.0f))
             continue;
         const float t = Vector3Dot(e2, qv) * inv;
-        if (t < 0.0f || (found && t >= hit.distance))
+        if (!(t >= 0.0f) || (found && t >= hit.distance))
             continue;
         found = true;
         hit.face = f;

@@ -17,14 +17,15 @@ namespace platform::d3dx
 
 using d3d::Result;
 
-namespace MeshOption
+// Option bits of a mesh.
+struct MeshOption
 {
-constexpr uint32_t Use32BitIndices = 0x001;
-constexpr uint32_t SystemMemory = 0x010;
-constexpr uint32_t Managed = 0x020;
-constexpr uint32_t WriteOnly = 0x040;
-constexpr uint32_t Dynamic = 0x080;
-} // namespace MeshOption
+    static constexpr uint32_t Use32BitIndices = 0x001;
+    static constexpr uint32_t SystemMemory = 0x010;
+    static constexpr uint32_t Managed = 0x020;
+    static constexpr uint32_t WriteOnly = 0x040;
+    static constexpr uint32_t Dynamic = 0x080;
+};
 
 // The faces [faceStart, faceStart + faceCount) share attribId and use only
 // the vertices [vertexStart, vertexStart + vertexCount).

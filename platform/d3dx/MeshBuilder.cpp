@@ -37,7 +37,7 @@ struct MeshData
 class Builder
 {
   public:
-    explicit Builder(std::string* error) : error(error) {}
+    explicit Builder(std::string* message) : error(message) {}
 
     bool Fail(const char* what)
     {

@@ -112,8 +112,8 @@ int XFileTemplate::FindMember(std::string_view memberName) const
     return -1;
 }
 
-XValueReader::XValueReader(const XFile* file, const XValue* begin, const XValue* end)
-    : file(file), cur(begin), end(end)
+XValueReader::XValueReader(const XFile* owner, const XValue* begin, const XValue* last)
+    : file(owner), cur(begin), end(last)
 {
 }
 

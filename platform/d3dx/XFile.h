@@ -113,7 +113,7 @@ class XValueReader
 {
   public:
     XValueReader() = default;
-    XValueReader(const XFile* file, const XValue* begin, const XValue* end);
+    XValueReader(const XFile* owner, const XValue* begin, const XValue* last);
 
     size_t GetRemaining() const { return size_t(end - cur); }
     bool AtEnd() const { return cur == end; }

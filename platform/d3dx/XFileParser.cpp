@@ -130,8 +130,8 @@ bool ParseGuidText(std::string_view text, XGuid& guid)
     return true;
 }
 
-XFileParser::XFileParser(XFile& file, XLexer& lexer, size_t inputSize)
-    : file(file), lexer(lexer), inputSize(inputSize), budget(uint64_t(inputSize) * 16 + 4096)
+XFileParser::XFileParser(XFile& target, XLexer& source, size_t size)
+    : file(target), lexer(source), inputSize(size), budget(uint64_t(size) * 16 + 4096)
 {
 }
 

@@ -62,7 +62,7 @@ class XLexer
 class XTextLexer final : public XLexer
 {
   public:
-    XTextLexer(const char* begin, const char* end) : cur(begin), end(end) {}
+    XTextLexer(const char* begin, const char* limit) : cur(begin), end(limit) {}
     void Next(XToken& token) override;
 
   private:
@@ -75,8 +75,8 @@ class XTextLexer final : public XLexer
 class XBinaryLexer final : public XLexer
 {
   public:
-    XBinaryLexer(const uint8_t* begin, const uint8_t* end, bool doubles)
-        : start(begin), cur(begin), end(end), doubles(doubles)
+    XBinaryLexer(const uint8_t* begin, const uint8_t* limit, bool wideFloats)
+        : start(begin), cur(begin), end(limit), doubles(wideFloats)
     {
     }
     void Next(XToken& token) override;
@@ -99,7 +99,7 @@ bool ParseGuidText(std::string_view text, XGuid& guid);
 class XFileParser
 {
   public:
-    XFileParser(XFile& file, XLexer& lexer, size_t inputSize);
+    XFileParser(XFile& target, XLexer& source, size_t size);
     bool Run(std::string& error);
 
   private:

@@ -12,13 +12,13 @@
 namespace platform::d3dx
 {
 
-namespace AnimationKeyType
+struct AnimationKeyType
 {
-constexpr uint32_t Rotation = 0; // quaternion w, x, y, z
-constexpr uint32_t Scale = 1;    // x, y, z
-constexpr uint32_t Position = 2; // x, y, z
-constexpr uint32_t Matrix = 4;   // 16 floats, row-major
-} // namespace AnimationKeyType
+    static constexpr uint32_t Rotation = 0; // quaternion w, x, y, z
+    static constexpr uint32_t Scale = 1;    // x, y, z
+    static constexpr uint32_t Position = 2; // x, y, z
+    static constexpr uint32_t Matrix = 4;   // 16 floats, row-major
+};
 
 // A "FrameTransformMatrix": 16 floats, row-major, translation in 12 to 14.
 bool ReadFrameTransform(const XFileData& data, Matrix& matrix);

@@ -282,6 +282,29 @@ TEST(MeshTest, RayPickingFindsTheNearestTriangle)
     }
 }
 
+TEST(MeshTest, RayPickingPassesOverFacesThatAreNotNumbers)
+{
+    // Face 0 lies at z = 3, face 1 before it has a corner that is not a number.
+    std::unique_ptr<Mesh> mesh;
+    ASSERT_EQ(Mesh::Create(2, 6, 0, d3d::Fvf::Xyz, nullptr, mesh), Result::Ok);
+    const float nan = std::nanf("");
+    const Vector3 positions[6] = {{-1, -1, 3}, {-1, 5, 3}, {5, -1, 3}, {-1, -1, 1}, {-1, 5, 1}, {nan, -1, 1}};
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(0, &vertices), Result::Ok);
+    std::memcpy(vertices, positions, sizeof positions);
+    mesh->UnlockVertexBuffer();
+    ASSERT_EQ(mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&indices)), Result::Ok);
+    for (uint16_t i = 0; i < 6; ++i)
+        indices[i] = i;
+    mesh->UnlockIndexBuffer();
+    IntersectInfo hit;
+    ASSERT_TRUE(IntersectMesh(*mesh, {0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.face, 0u);
+    EXPECT_FLOAT_EQ(hit.distance, 3.0f);
+    EXPECT_FALSE(IntersectMesh(*mesh, {4, 4, 0}, {0, 0, 1}, hit)); // beside face 0
+}
+
 TEST(MeshTest, BoxCloneAndDraw)
 {
     Loaded loaded;

@@ -25,7 +25,7 @@ namespace
 class BinaryWriter
 {
   public:
-    explicit BinaryWriter(bool doubles = false) : doubles(doubles)
+    explicit BinaryWriter(bool wideFloats = false) : doubles(wideFloats)
     {
         out = doubles ? "xof 0303bin 0064" : "xof 0303bin 0032";
     }
