@@ -49,59 +49,60 @@ Result Mesh::Create(uint32_t faceCount, uint32_t vertexCount, uint32_t options, 
     return Result::Ok;
 }
 
-Result Mesh::LockVertexBuffer(uint32_t flags, void** data)
+namespace
+{
+
+Result LockBuffer(int& locks, void* buffer, void** data)
 {
     if (!data)
         return Result::InvalidCall;
-    *data = vertices.data();
-    ++vertexLocks;
+    *data = buffer;
+    ++locks;
+    return Result::Ok;
+}
+
+Result UnlockBuffer(int& locks)
+{
+    if (locks == 0)
+        return Result::InvalidCall;
+    --locks;
+    return Result::Ok;
+}
+
+} // namespace
+
+Result Mesh::LockVertexBuffer(uint32_t flags, void** data)
+{
     if ((flags & d3d::LockFlag::ReadOnly) == 0)
         deviceStale = true;
-    return Result::Ok;
+    return LockBuffer(vertexLocks, vertices.data(), data);
 }
 
 Result Mesh::UnlockVertexBuffer()
 {
-    if (vertexLocks == 0)
-        return Result::InvalidCall;
-    --vertexLocks;
-    return Result::Ok;
+    return UnlockBuffer(vertexLocks);
 }
 
 Result Mesh::LockIndexBuffer(uint32_t flags, void** data)
 {
-    if (!data)
-        return Result::InvalidCall;
-    *data = indices.data();
-    ++indexLocks;
     if ((flags & d3d::LockFlag::ReadOnly) == 0)
         deviceStale = true;
-    return Result::Ok;
+    return LockBuffer(indexLocks, indices.data(), data);
 }
 
 Result Mesh::UnlockIndexBuffer()
 {
-    if (indexLocks == 0)
-        return Result::InvalidCall;
-    --indexLocks;
-    return Result::Ok;
+    return UnlockBuffer(indexLocks);
 }
 
 Result Mesh::LockAttributeBuffer(uint32_t, uint32_t** data)
 {
-    if (!data)
-        return Result::InvalidCall;
-    *data = attributes.data();
-    ++attributeLocks;
-    return Result::Ok;
+    return LockBuffer(attributeLocks, attributes.data(), reinterpret_cast<void**>(data));
 }
 
 Result Mesh::UnlockAttributeBuffer()
 {
-    if (attributeLocks == 0)
-        return Result::InvalidCall;
-    --attributeLocks;
-    return Result::Ok;
+    return UnlockBuffer(attributeLocks);
 }
 
 Vector3 Mesh::GetPosition(uint32_t vertex) const

@@ -248,8 +248,9 @@ Result SkinMesh::ConvertToBlendedMesh(uint32_t options, d3d::Device* device, std
         for (uint32_t f = 0; f < combination.faceCount; ++f)
             attributes[faceStart + f] = c;
         faceStart += combination.faceCount;
-        table.push_back({c, combination.faceStart, combination.faceCount, combination.vertexStart,
-                         combination.vertexCount});
+        AttributeRange subset = combination;
+        subset.attribId = c;
+        table.push_back(subset);
         combinations.push_back(combination);
     }
     out->UnlockAttributeBuffer();

@@ -36,13 +36,8 @@ struct Bone
 // material attribId, drawn with the world matrices of boneId[0..] (kNoBone
 // for a slot left unused); their vertices are [vertexStart, + vertexCount).
 // Subset i of the blended mesh is combination i.
-struct BoneCombination
+struct BoneCombination : AttributeRange
 {
-    uint32_t attribId = 0;
-    uint32_t faceStart = 0;
-    uint32_t faceCount = 0;
-    uint32_t vertexStart = 0;
-    uint32_t vertexCount = 0;
     uint32_t boneId[kMaxBlendBones] = {kNoBone, kNoBone, kNoBone, kNoBone};
 };
 

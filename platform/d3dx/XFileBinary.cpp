@@ -100,6 +100,26 @@ void XBinaryLexer::Next(XToken& token)
         return Fail(token, "truncated token");
     const uint16_t code = ReadLittle16(cur);
     cur += 2;
+    // Tokens without data.
+    static const struct
+    {
+        uint16_t code;
+        XTokenKind kind;
+    } kPlain[] = {
+        {kOpenBrace, XTokenKind::OpenBrace},     {kCloseBrace, XTokenKind::CloseBrace},
+        {kOpenParen, XTokenKind::OpenParen},     {kCloseParen, XTokenKind::CloseParen},
+        {kOpenBracket, XTokenKind::OpenBracket}, {kCloseBracket, XTokenKind::CloseBracket},
+        {kOpenAngle, XTokenKind::OpenAngle},     {kCloseAngle, XTokenKind::CloseAngle},
+        {kDot, XTokenKind::Dot},                 {kComma, XTokenKind::Comma},
+        {kSemicolon, XTokenKind::Semicolon},     {kTemplate, XTokenKind::Template},
+        {kArray, XTokenKind::Array},
+    };
+    for (const auto& plain : kPlain)
+        if (plain.code == code)
+        {
+            token.kind = plain.kind;
+            return;
+        }
     switch (code)
     {
     case kName:
@@ -161,45 +181,6 @@ void XBinaryLexer::Next(XToken& token)
         listFloats = code == kFloatList;
         return Next(token); // count > 0: empty lists were passed over above
     }
-    case kOpenBrace:
-        token.kind = XTokenKind::OpenBrace;
-        return;
-    case kCloseBrace:
-        token.kind = XTokenKind::CloseBrace;
-        return;
-    case kOpenParen:
-        token.kind = XTokenKind::OpenParen;
-        return;
-    case kCloseParen:
-        token.kind = XTokenKind::CloseParen;
-        return;
-    case kOpenBracket:
-        token.kind = XTokenKind::OpenBracket;
-        return;
-    case kCloseBracket:
-        token.kind = XTokenKind::CloseBracket;
-        return;
-    case kOpenAngle:
-        token.kind = XTokenKind::OpenAngle;
-        return;
-    case kCloseAngle:
-        token.kind = XTokenKind::CloseAngle;
-        return;
-    case kDot:
-        token.kind = XTokenKind::Dot;
-        return;
-    case kComma:
-        token.kind = XTokenKind::Comma;
-        return;
-    case kSemicolon:
-        token.kind = XTokenKind::Semicolon;
-        return;
-    case kTemplate:
-        token.kind = XTokenKind::Template;
-        return;
-    case kArray:
-        token.kind = XTokenKind::Array;
-        return;
     case kWord:
     case kDword:
     case kFloat:

@@ -60,40 +60,44 @@ void XTextLexer::Next(XToken& token)
         return;
     }
     const char c = *cur;
+    XTokenKind single = XTokenKind::Error;
     switch (c)
     {
     case '{':
-        token.kind = XTokenKind::OpenBrace;
-        ++cur;
-        return;
+        single = XTokenKind::OpenBrace;
+        break;
     case '}':
-        token.kind = XTokenKind::CloseBrace;
-        ++cur;
-        return;
+        single = XTokenKind::CloseBrace;
+        break;
     case '[':
-        token.kind = XTokenKind::OpenBracket;
-        ++cur;
-        return;
+        single = XTokenKind::OpenBracket;
+        break;
     case ']':
-        token.kind = XTokenKind::CloseBracket;
-        ++cur;
-        return;
+        single = XTokenKind::CloseBracket;
+        break;
     case '(':
-        token.kind = XTokenKind::OpenParen;
-        ++cur;
-        return;
+        single = XTokenKind::OpenParen;
+        break;
     case ')':
-        token.kind = XTokenKind::CloseParen;
-        ++cur;
-        return;
+        single = XTokenKind::CloseParen;
+        break;
     case ',':
-        token.kind = XTokenKind::Comma;
-        ++cur;
-        return;
+        single = XTokenKind::Comma;
+        break;
     case ';':
-        token.kind = XTokenKind::Semicolon;
+        single = XTokenKind::Semicolon;
+        break;
+    default:
+        break;
+    }
+    if (single != XTokenKind::Error)
+    {
+        token.kind = single;
         ++cur;
         return;
+    }
+    switch (c)
+    {
     case '"':
     {
         const char* start = ++cur;
