@@ -5,10 +5,10 @@
 // mesh. What comes out must hold together: indices in range, subsets and
 // combinations covering the faces, at most four bones per combination.
 
+#include "platform/d3dx/XFile.h"
 #include "platform/d3dx/Mesh.h"
 #include "platform/d3dx/MeshBuilder.h"
 #include "platform/d3dx/SkinInfo.h"
-#include "platform/d3dx/XFile.h"
 #include "platform/d3dx/XFileRecords.h"
 
 #include <cstdint>

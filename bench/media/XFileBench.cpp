@@ -24,8 +24,9 @@ std::string MakeText(size_t targetBytes)
     while (text.size() < targetBytes)
     {
         const int n = 200;
-        std::snprintf(line, sizeof line, "Frame F%d {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %d,0,0,1;; }\n",
-                      frame, frame);
+        std::snprintf(line, sizeof line,
+                      "Frame F%d {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %d,0,0,1;; }\n", frame,
+                      frame);
         text += line;
         text += " Mesh {\n  " + std::to_string(n) + ";\n";
         for (int i = 0; i < n; ++i)

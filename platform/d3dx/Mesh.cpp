@@ -218,12 +218,12 @@ Result Mesh::Upload()
 {
     Result r = Result::Ok;
     if (!deviceVertices)
-        r = device->CreateVertexBuffer(uint32_t(vertices.size()), d3d::Usage::WriteOnly, fvf, d3d::Pool::Managed,
-                                       deviceVertices);
+        r = device->CreateVertexBuffer(uint32_t(vertices.size()), d3d::Usage::WriteOnly, fvf,
+                                       d3d::Pool::Managed, deviceVertices);
     if (r == Result::Ok && !deviceIndices)
         r = device->CreateIndexBuffer(uint32_t(indices.size()), d3d::Usage::WriteOnly,
-                                      wideIndices ? d3d::Format::Index32 : d3d::Format::Index16, d3d::Pool::Managed,
-                                      deviceIndices);
+                                      wideIndices ? d3d::Format::Index32 : d3d::Format::Index16,
+                                      d3d::Pool::Managed, deviceIndices);
     void* p = nullptr;
     if (r == Result::Ok && (r = deviceVertices->Lock(0, 0, &p, 0)) == Result::Ok)
     {
@@ -261,14 +261,15 @@ Result Mesh::DrawSubset(uint32_t attribId)
     if (r == Result::Ok)
         r = device->SetIndices(deviceIndices, 0);
     if (r == Result::Ok)
-        r = device->DrawIndexedPrimitive(d3d::PrimitiveType::TriangleList, range->vertexStart, range->vertexCount,
-                                         range->faceStart * 3, range->faceCount);
+        r = device->DrawIndexedPrimitive(d3d::PrimitiveType::TriangleList, range->vertexStart,
+                                         range->vertexCount, range->faceStart * 3, range->faceCount);
     return r;
 }
 
 bool ComputeMeshBoundingBox(const Mesh& mesh, Vector3& min, Vector3& max)
 {
-    return ComputeBoundingBox(mesh.GetVertexData(), mesh.GetNumVertices(), mesh.GetNumBytesPerVertex(), &min, &max);
+    return ComputeBoundingBox(mesh.GetVertexData(), mesh.GetNumVertices(), mesh.GetNumBytesPerVertex(), &min,
+                              &max);
 }
 
 bool IntersectMesh(const Mesh& mesh, const Vector3& origin, const Vector3& direction, IntersectInfo& hit)

@@ -106,7 +106,8 @@ class Builder
     {
         XValueReader values = data.GetValues();
         uint32_t count = 0;
-        if (!values.ReadUInt32(count) || count < mesh.positions.size() || uint64_t(count) * 2 > values.GetRemaining())
+        if (!values.ReadUInt32(count) || count < mesh.positions.size() ||
+            uint64_t(count) * 2 > values.GetRemaining())
             return Fail("texture coordinates do not match the vertices");
         mesh.texCoords.resize(size_t(count) * 2);
         if (!values.ReadFloats(mesh.texCoords.data(), mesh.texCoords.size()))
@@ -181,7 +182,8 @@ class Builder
         Bone bone;
         std::string_view name;
         uint32_t count = 0;
-        if (!values.ReadString(name) || !values.ReadUInt32(count) || uint64_t(count) * 2 > values.GetRemaining())
+        if (!values.ReadString(name) || !values.ReadUInt32(count) ||
+            uint64_t(count) * 2 > values.GetRemaining())
             return Fail("malformed skin weights");
         bone.name = std::string(name);
         bone.positions.resize(count);
@@ -314,7 +316,8 @@ Result LoadSkinMeshFromXof(const XFileData& meshData, uint32_t options, d3d::Dev
     const uint32_t fvf = d3d::Fvf::Xyz | (hasNormals ? d3d::Fvf::Normal : 0) | (hasTex ? d3d::Fvf::Tex1 : 0);
     const uint32_t wide = vertexPositions.size() > 0x10000 ? MeshOption::Use32BitIndices : 0;
     std::unique_ptr<Mesh> mesh;
-    Result r = Mesh::Create(uint32_t(triangles), uint32_t(vertexPositions.size()), options | wide, fvf, device, mesh);
+    Result r = Mesh::Create(uint32_t(triangles), uint32_t(vertexPositions.size()), options | wide, fvf,
+                            device, mesh);
     if (r != Result::Ok)
     {
         builder.Fail("mesh cannot be made");

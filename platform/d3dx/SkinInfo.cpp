@@ -14,11 +14,11 @@ namespace
 {
 
 // Heaviest first; equal weights in bone order, so the result never depends on the sort.
-template <class T>
-void SortHeaviestFirst(std::vector<T>& list)
+template <class T> void SortHeaviestFirst(std::vector<T>& list)
 {
     std::sort(list.begin(), list.end(),
-              [](const T& a, const T& b) { return a.weight != b.weight ? a.weight > b.weight : a.bone < b.bone; });
+              [](const T& a, const T& b)
+              { return a.weight != b.weight ? a.weight > b.weight : a.bone < b.bone; });
 }
 
 } // namespace
@@ -99,7 +99,8 @@ Result SkinMesh::ConvertToBlendedMesh(uint32_t options, d3d::Device* device, std
     std::vector<uint32_t> order(faceCount);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(),
-                     [this](uint32_t a, uint32_t b) { return mesh->GetAttribute(a) < mesh->GetAttribute(b); });
+                     [this](uint32_t a, uint32_t b)
+                     { return mesh->GetAttribute(a) < mesh->GetAttribute(b); });
 
     // Faces into combinations, in material order, a combination growing
     // while its bones fit the slots.
@@ -140,7 +141,8 @@ Result SkinMesh::ConvertToBlendedMesh(uint32_t options, d3d::Device* device, std
         {
             size_t added = 0;
             for (const Weighted& w : faceBones)
-                if (std::find(made.back().bones.begin(), made.back().bones.end(), w.bone) == made.back().bones.end())
+                if (std::find(made.back().bones.begin(), made.back().bones.end(), w.bone) ==
+                    made.back().bones.end())
                     ++added;
             fits = made.back().bones.size() + added <= kMaxBlendBones;
         }

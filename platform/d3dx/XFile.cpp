@@ -119,7 +119,8 @@ XValueReader::XValueReader(const XFile* owner, const XValue* begin, const XValue
 
 bool XValueReader::ReadUInt32(uint32_t& value)
 {
-    if (cur == end || cur->kind != XValueKind::Integer || cur->integer < 0 || cur->integer > int64_t(UINT32_MAX))
+    if (cur == end || cur->kind != XValueKind::Integer || cur->integer < 0 ||
+        cur->integer > int64_t(UINT32_MAX))
         return false;
     value = uint32_t(cur->integer);
     ++cur;
@@ -128,7 +129,8 @@ bool XValueReader::ReadUInt32(uint32_t& value)
 
 bool XValueReader::ReadInt32(int32_t& value)
 {
-    if (cur == end || cur->kind != XValueKind::Integer || cur->integer < INT32_MIN || cur->integer > INT32_MAX)
+    if (cur == end || cur->kind != XValueKind::Integer || cur->integer < INT32_MIN ||
+        cur->integer > INT32_MAX)
         return false;
     value = int32_t(cur->integer);
     ++cur;
@@ -290,7 +292,8 @@ bool XFile::Load(const void* data, size_t size, std::string* error)
             const bool binary = bytes[8] == 'b';
             format = binary ? XFileFormat::CompressedBinary : XFileFormat::CompressedText;
             std::vector<uint8_t> unpacked;
-            ok = Inflate(body, bodySize, unpacked, message) && Parse(unpacked.data(), unpacked.size(), binary, message);
+            ok = Inflate(body, bodySize, unpacked, message) &&
+                 Parse(unpacked.data(), unpacked.size(), binary, message);
         }
         else
             message = "unknown X file format";

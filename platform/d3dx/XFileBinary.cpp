@@ -61,7 +61,8 @@ void XBinaryLexer::Fail(XToken& token, const char* what)
 void XBinaryLexer::Next(XToken& token)
 {
     // Empty lists hold no value: the loop goes on with the next token.
-    while (listLeft == 0 && Take(6) && (ReadLittle16(cur) == kIntegerList || ReadLittle16(cur) == kFloatList) &&
+    while (listLeft == 0 && Take(6) &&
+           (ReadLittle16(cur) == kIntegerList || ReadLittle16(cur) == kFloatList) &&
            ReadLittle32(cur + 2) == 0)
         cur += 6;
     if (listLeft > 0)
@@ -106,12 +107,18 @@ void XBinaryLexer::Next(XToken& token)
         uint16_t code;
         XTokenKind kind;
     } kPlain[] = {
-        {kOpenBrace, XTokenKind::OpenBrace},     {kCloseBrace, XTokenKind::CloseBrace},
-        {kOpenParen, XTokenKind::OpenParen},     {kCloseParen, XTokenKind::CloseParen},
-        {kOpenBracket, XTokenKind::OpenBracket}, {kCloseBracket, XTokenKind::CloseBracket},
-        {kOpenAngle, XTokenKind::OpenAngle},     {kCloseAngle, XTokenKind::CloseAngle},
-        {kDot, XTokenKind::Dot},                 {kComma, XTokenKind::Comma},
-        {kSemicolon, XTokenKind::Semicolon},     {kTemplate, XTokenKind::Template},
+        {kOpenBrace, XTokenKind::OpenBrace},
+        {kCloseBrace, XTokenKind::CloseBrace},
+        {kOpenParen, XTokenKind::OpenParen},
+        {kCloseParen, XTokenKind::CloseParen},
+        {kOpenBracket, XTokenKind::OpenBracket},
+        {kCloseBracket, XTokenKind::CloseBracket},
+        {kOpenAngle, XTokenKind::OpenAngle},
+        {kCloseAngle, XTokenKind::CloseAngle},
+        {kDot, XTokenKind::Dot},
+        {kComma, XTokenKind::Comma},
+        {kSemicolon, XTokenKind::Semicolon},
+        {kTemplate, XTokenKind::Template},
         {kArray, XTokenKind::Array},
     };
     for (const auto& plain : kPlain)
@@ -194,9 +201,9 @@ void XBinaryLexer::Next(XToken& token)
     case kCstring:
     {
         static const XPrimitive kTypes[] = {
-            XPrimitive::Word,   XPrimitive::Dword, XPrimitive::Float,  XPrimitive::Double,
-            XPrimitive::Char,   XPrimitive::Uchar, XPrimitive::Sword,  XPrimitive::Sdword,
-            XPrimitive::None,   XPrimitive::String, XPrimitive::String, XPrimitive::String,
+            XPrimitive::Word, XPrimitive::Dword,  XPrimitive::Float,  XPrimitive::Double,
+            XPrimitive::Char, XPrimitive::Uchar,  XPrimitive::Sword,  XPrimitive::Sdword,
+            XPrimitive::None, XPrimitive::String, XPrimitive::String, XPrimitive::String,
         };
         token.kind = XTokenKind::Primitive;
         token.primitive = kTypes[code - kWord];

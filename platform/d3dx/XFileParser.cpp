@@ -21,10 +21,10 @@ struct PrimitiveName
 };
 
 const PrimitiveName kPrimitiveNames[] = {
-    {"WORD", XPrimitive::Word},     {"DWORD", XPrimitive::Dword},     {"FLOAT", XPrimitive::Float},
-    {"DOUBLE", XPrimitive::Double}, {"CHAR", XPrimitive::Char},       {"UCHAR", XPrimitive::Uchar},
-    {"BYTE", XPrimitive::Uchar},    {"SWORD", XPrimitive::Sword},     {"SDWORD", XPrimitive::Sdword},
-    {"STRING", XPrimitive::String}, {"LPSTR", XPrimitive::String},    {"CSTRING", XPrimitive::String},
+    {"WORD", XPrimitive::Word},      {"DWORD", XPrimitive::Dword},  {"FLOAT", XPrimitive::Float},
+    {"DOUBLE", XPrimitive::Double},  {"CHAR", XPrimitive::Char},    {"UCHAR", XPrimitive::Uchar},
+    {"BYTE", XPrimitive::Uchar},     {"SWORD", XPrimitive::Sword},  {"SDWORD", XPrimitive::Sdword},
+    {"STRING", XPrimitive::String},  {"LPSTR", XPrimitive::String}, {"CSTRING", XPrimitive::String},
     {"UNICODE", XPrimitive::String},
 };
 
@@ -38,8 +38,8 @@ XPrimitive PrimitiveFromName(std::string_view name)
 
 bool IsIntegerPrimitive(XPrimitive p)
 {
-    return p == XPrimitive::Word || p == XPrimitive::Dword || p == XPrimitive::Char || p == XPrimitive::Uchar ||
-           p == XPrimitive::Sword || p == XPrimitive::Sdword;
+    return p == XPrimitive::Word || p == XPrimitive::Dword || p == XPrimitive::Char ||
+           p == XPrimitive::Uchar || p == XPrimitive::Sword || p == XPrimitive::Sdword;
 }
 
 int HexDigit(char c)
@@ -429,7 +429,8 @@ bool XFileParser::ReadMembers(const XFileTemplate& type, int depth, bool top)
         {
             if (budget-- == 0)
                 return Fail("data larger than the file");
-            bool ok = member.type ? ReadMembers(*member.type, depth + 1, false) : ReadPrimitive(member.primitive);
+            bool ok =
+                member.type ? ReadMembers(*member.type, depth + 1, false) : ReadPrimitive(member.primitive);
             if (!ok)
                 return false;
         }

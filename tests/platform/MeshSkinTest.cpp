@@ -57,7 +57,8 @@ std::string Fixture(const char* name)
 // What the device does for vertex i of the blended mesh drawn as subset c:
 // blendCount - 1 weights from the vertex, the last 1 - their sum, each slot
 // with offset x world of its bone.
-Vector3 DeviceBlend(const Skinned& s, uint32_t vertex, const BoneCombination& c, const std::vector<Matrix>& world)
+Vector3 DeviceBlend(const Skinned& s, uint32_t vertex, const BoneCombination& c,
+                    const std::vector<Matrix>& world)
 {
     const d3d::FvfLayout layout = d3d::DecodeFvf(s.blended->GetFvf());
     const uint32_t blendCount = layout.blendWeights + 1;
@@ -171,7 +172,8 @@ TEST(MeshSkinTest, BlendedPositionsMatchTheFilesWeights)
     // put it.
     std::vector<Matrix> bent;
     for (int k = 0; k < 6; ++k)
-        bent.push_back(MatrixMultiply(MatrixRotationZ(0.3f * float(k)), MatrixTranslation(float(k), 0.5f, float(k))));
+        bent.push_back(
+            MatrixMultiply(MatrixRotationZ(0.3f * float(k)), MatrixTranslation(float(k), 0.5f, float(k))));
     const std::vector<uint32_t>& positionOf = s.skin->GetVertexPositions();
     const Mesh& original = *s.skin->GetOriginalMesh();
     // The original vertex of each blended one, found by its position.
@@ -190,9 +192,10 @@ TEST(MeshSkinTest, BlendedPositionsMatchTheFilesWeights)
                 const Bone& bone = s.skin->GetBone(b);
                 for (size_t k = 0; k < bone.positions.size(); ++k)
                     if (bone.positions[k] == source)
-                        expected = Vector3Add(expected, Vector3Scale(Vector3TransformCoord(
-                                                                         p, MatrixMultiply(bone.offset, bent[b])),
-                                                                     bone.weights[k]));
+                        expected = Vector3Add(
+                            expected,
+                            Vector3Scale(Vector3TransformCoord(p, MatrixMultiply(bone.offset, bent[b])),
+                                         bone.weights[k]));
             }
             EXPECT_TRUE(Near(DeviceBlend(s, v, c, bent), expected)) << v;
         }

@@ -2,10 +2,10 @@
 // polygon fans, materials and subsets, malformed meshes; the mesh object's
 // clone, box, drawing and ray picking; whole files merged into one mesh.
 
+#include "platform/d3dx/Mesh.h"
 #include "platform/d3d/Formats.h"
 #include "platform/d3d/NullDevice.h"
 #include "platform/d3dx/Math.h"
-#include "platform/d3dx/Mesh.h"
 #include "platform/d3dx/MeshBuilder.h"
 #include "platform/d3dx/XFile.h"
 
@@ -122,7 +122,8 @@ TEST(MeshTest, PositionsWithSeveralNormalsSplitAndKeepTheirTextureCoordinates)
 TEST(MeshTest, PolygonsBecomeFans)
 {
     Loaded loaded;
-    LoadText("xof 0303txt 0032\nMesh { 5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;; 1; 5; 0,1,2,3,4;; }", loaded);
+    LoadText("xof 0303txt 0032\nMesh { 5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;; 1; 5; 0,1,2,3,4;; }",
+             loaded);
     ASSERT_EQ(loaded.result, Result::Ok) << loaded.error;
     const Mesh& mesh = *loaded.Get();
     EXPECT_EQ(mesh.GetFvf(), d3d::Fvf::Xyz);
@@ -212,12 +213,16 @@ TEST(MeshTest, MalformedMeshesAreErrors)
         {"face of two corners", quad + "1; 2; 0,1;; "},
         {"no faces", quad + "0;; "},
         {"no vertices", "0;; 1; 3; 0,1,2;; "},
-        {"normal faces fewer than faces", quad + "2; 3;0,1,2;, 3;0,2,3;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } "},
+        {"normal faces fewer than faces",
+         quad + "2; 3;0,1,2;, 3;0,2,3;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } "},
         {"normal face of other corners", quad + "1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 4;0,0,0,0;; } "},
         {"normal index out of range", quad + "1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,1,0;; } "},
-        {"texture coordinates fewer than vertices", quad + "1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } "},
-        {"material index out of range", quad + "1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; " + material + "} "},
-        {"fewer materials than counted", quad + "1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; " + material + "} "},
+        {"texture coordinates fewer than vertices",
+         quad + "1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } "},
+        {"material index out of range",
+         quad + "1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; " + material + "} "},
+        {"fewer materials than counted",
+         quad + "1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; " + material + "} "},
         {"skin weight vertex out of range",
          quad + "1; 3;0,1,2;; SkinWeights { \"B\"; 1; 9; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } "},
     };
@@ -230,7 +235,9 @@ TEST(MeshTest, MalformedMeshesAreErrors)
     }
     // The same shapes read when well formed.
     Loaded good;
-    LoadText("xof 0303txt 0032\nMesh {" + quad + "1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; " + material + "} }", good);
+    LoadText("xof 0303txt 0032\nMesh {" + quad + "1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; " + material +
+                 "} }",
+             good);
     EXPECT_EQ(good.result, Result::Ok) << good.error;
 }
 

@@ -344,9 +344,9 @@ Frame Other { { Knee } }
         const XFileData* target;
     };
     const Case cases[] = {
-        {0, "Hip", hip},     // forward, by name
+        {0, "Hip", hip}, // forward, by name
         {1, "Missing", nullptr},
-        {2, "", hip},        // by GUID
+        {2, "", hip}, // by GUID
     };
     for (const Case& c : cases)
     {
@@ -368,7 +368,8 @@ TEST(XFileTest, ObjectsKeepTheirAddressesInLargeFiles)
     std::string text = "xof 0303txt 0032\nFrame Root {\n";
     const int count = 3000;
     for (int i = 0; i < count; ++i)
-        text += "Frame F" + std::to_string(i) + " { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n";
+        text += "Frame F" + std::to_string(i) +
+                " { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n";
     text += "}\nAnimationSet S {\n";
     for (int i = 0; i < count; i += 7)
         text += "Animation { { F" + std::to_string(i) + "} }\n";
@@ -510,7 +511,9 @@ TEST(XFileTest, MalformedFilesAreErrors)
         {"array without a size", Text("template T { array DWORD a; }")},
         {"unterminated template", Text("template T { DWORD a;")},
         {"binary truncated token", Binary(BinaryWriter()) + "\x01"},
-        {"binary name longer than the file", Binary(BinaryWriter()) + std::string("\x01\x00\xFF\x00\x00\x00ab", 8)},
+        {"binary name longer than the file", Binary(BinaryWriter()) + std::string("\x01\x00\xFF\x00\x00\x00"
+                                                                                  "ab",
+                                                                                  8)},
         {"binary list longer than the file",
          Binary(BinaryWriter().Name("Vector").Open()) + std::string("\x07\x00\x10\x00\x00\x00", 6)},
         {"binary unknown token", Binary(BinaryWriter().Name("Frame").Open().Token(99))},
