@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/String.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/Ini.h"
 
 #include <cstring>
@@ -50,17 +51,6 @@ inline void Decipher(uint32_t& v0, uint32_t& v1, const uint32_t* k)
         sum -= kDelta;
         v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + k[sum & 3]);
     }
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The setting's text, or empty when absent. A longer buffer than the 32 digits
@@ -188,7 +178,7 @@ bool ParseStreamKey(const char* text, XteaKey& key)
     uint8_t bytes[16];
     for (int i = 0; i < 16; ++i)
     {
-        int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
+        int hi = platform::HexDigit(text[2 * i]), lo = platform::HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = uint8_t(hi << 4 | lo);

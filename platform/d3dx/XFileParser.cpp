@@ -3,6 +3,7 @@
 // references, which are resolved once the whole file is read.
 
 #include "platform/d3dx/XFileParser.h"
+#include "platform/system/Ascii.h"
 
 #include <array>
 #include <cstring>
@@ -40,17 +41,6 @@ bool IsIntegerPrimitive(XPrimitive p)
 {
     return p == XPrimitive::Word || p == XPrimitive::Dword || p == XPrimitive::Char ||
            p == XPrimitive::Uchar || p == XPrimitive::Sword || p == XPrimitive::Sdword;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Integers out of a member's range are refused. The binary form stores
@@ -115,7 +105,7 @@ bool ParseGuidText(std::string_view text, XGuid& guid)
     {
         if (text[i] == '-')
             continue;
-        int hi = HexDigit(text[i]), lo = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        int hi = platform::HexDigit(text[i]), lo = i + 1 < text.size() ? platform::HexDigit(text[i + 1]) : -1;
         if (hi < 0 || lo < 0)
             return false;
         bytes[n++] = uint8_t(hi << 4 | lo);

@@ -1,6 +1,6 @@
 #pragma once
-// ASCII case folding for names, keys and paths: the same result in every
-// locale, bytes above 127 unchanged.
+// ASCII helpers for names, keys and paths (case folding, hex digits): the
+// same result in every locale, bytes above 127 unchanged.
 
 #include <cstddef>
 #include <type_traits>
@@ -21,6 +21,18 @@ constexpr char AsciiLower(char c)
 constexpr unsigned AsciiUpper(unsigned c)
 {
     return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
+// The value of a hexadecimal digit, or -1.
+constexpr int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // Equal texts of `length` units, ignoring ASCII case.

@@ -12,6 +12,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/system/Dialogs.h"
 #include "tests/SkipOrFail.h"
+#include "tests/media/GlGraphicsTest.h"
 #include "tests/world/DefTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -27,36 +28,12 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class GlFontTextTest : public ::testing::Test
+class GlFontTextTest : public GlGraphicsTest
 {
   protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
-                                                     { return platform::MessageBoxResult::Ok; });
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<d3d::Driver>();
-                return std::unique_ptr<d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 256;
-        settings.height = 256;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
+        GlGraphicsTest::SetUp();
         if (!created)
             return;
         resources = std::make_unique<ResourceSystem>(String("ENU"), false,
@@ -71,10 +48,8 @@ class GlFontTextTest : public ::testing::Test
         engine.reset();
         manager.reset();
         resources.reset();
-        system.reset();
-        platform::SetMessageBoxHandler(previousBox);
+        GlGraphicsTest::TearDown();
     }
-    Graphics& G() { return system->GetGraphics(); }
 
     // 0x00RRGGBB of every back-buffer pixel, rows top first.
     std::vector<uint32_t> BackBuffer()
@@ -117,21 +92,11 @@ class GlFontTextTest : public ::testing::Test
         draw();
         G().EndDrawItem();
     }
-    void Overlay()
-    {
-        G().SetLighting(false);
-        G().SetZEnable(false);
-        G().SetAlphaBlend(true);
-        G().SetTextureStageOps(0, TextureOp::Modulate, TextureOp::Modulate);
-    }
 
-    platform::MessageBoxHandler previousBox;
-    std::unique_ptr<GraphicsSystem> system;
     std::unique_ptr<ResourceSystem> resources;
     std::unique_ptr<TextureManager> manager;
     def_test::FakeWorld world;
     std::unique_ptr<TestTextEngine> engine;
-    bool created = false;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/system/Dialogs.h"
 #include "tests/SkipOrFail.h"
+#include "tests/media/GlGraphicsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,12 @@ namespace d3d = platform::d3d;
 
 namespace
 {
-class GlRenderTest : public ::testing::Test
+class GlRenderTest : public GlGraphicsTest
 {
   protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
-                                                     { return platform::MessageBoxResult::Ok; });
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<d3d::Driver>();
-                return std::unique_ptr<d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 256;
-        settings.height = 256;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
+        GlGraphicsTest::SetUp();
         if (!created)
             return;
         resources =
@@ -58,10 +35,8 @@ class GlRenderTest : public ::testing::Test
     {
         manager.reset();
         resources.reset();
-        system.reset();
-        platform::SetMessageBoxHandler(previousBox);
+        GlGraphicsTest::TearDown();
     }
-    Graphics& G() { return system->GetGraphics(); }
 
     // 0xAARRGGBB of a pixel of a surface.
     static uint32_t Pixel(d3d::Surface& surface, int x, int y)
@@ -91,19 +66,9 @@ class GlRenderTest : public ::testing::Test
         quad.SetUVs(24, Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f));
         quad.Unlock();
     }
-    void Overlay()
-    {
-        G().SetLighting(false);
-        G().SetZEnable(false);
-        G().SetAlphaBlend(true);
-        G().SetTextureStageOps(0, TextureOp::Modulate, TextureOp::Modulate);
-    }
 
-    platform::MessageBoxHandler previousBox;
-    std::unique_ptr<GraphicsSystem> system;
     std::unique_ptr<ResourceSystem> resources;
     std::unique_ptr<TextureManager> manager;
-    bool created = false;
 };
 } // namespace
 

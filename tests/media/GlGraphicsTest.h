@@ -1,0 +1,68 @@
+#pragma once
+// A 256 by 256 graphics system on the OpenGL device without a display (SDL's
+// offscreen driver), for media tests that read pixels back. `created` says
+// whether a context could be had; tests that need one fail under ./test.sh.
+
+#include "common/Errors.h"
+#include "common/directx/Graphics.h"
+#include "platform/d3d/GlDevice.h"
+#include "platform/system/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+class GlGraphicsTest : public ::testing::Test
+{
+  protected:
+    static constexpr int kSide = 256;
+
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
+                                                     { return platform::MessageBoxResult::Ok; });
+        system = std::make_unique<GraphicsSystem>(
+            []
+            {
+                auto driver = std::make_unique<platform::d3d::GlDriver>(true);
+                if (!driver->IsAvailable())
+                    return std::unique_ptr<platform::d3d::Driver>();
+                return std::unique_ptr<platform::d3d::Driver>(std::move(driver));
+            });
+        system->GetGraphics().SetSleepFunction([](uint32_t) {});
+        DisplaySettings settings;
+        settings.softwareVertexProcessing = true;
+        settings.vsync = false;
+        settings.width = kSide;
+        settings.height = kSide;
+        try
+        {
+            created = system->Create(nullptr, settings);
+        }
+        catch (const RaisedError&)
+        {
+            created = false;
+        }
+    }
+    void TearDown() override
+    {
+        system.reset();
+        platform::SetMessageBoxHandler(previousBox);
+    }
+    Graphics& G() { return system->GetGraphics(); }
+
+    // Unlit, untested depth, alpha-blended drawing of screen quads and text.
+    void Overlay()
+    {
+        G().SetLighting(false);
+        G().SetZEnable(false);
+        G().SetAlphaBlend(true);
+        G().SetTextureStageOps(0, TextureOp::Modulate, TextureOp::Modulate);
+    }
+
+    platform::MessageBoxHandler previousBox;
+    std::unique_ptr<GraphicsSystem> system;
+    bool created = false;
+};
