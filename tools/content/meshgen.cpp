@@ -173,7 +173,7 @@ struct Body
             for (int s = 0; s <= segments; ++s)
             {
                 const float angle = 2 * kPi * float(s) / float(segments);
-                const V3 radial = side * std::cos(angle) + up * (std::sin(angle) * flatten);
+                const V3 radial = side * (std::cos(angle) * flatten) + up * std::sin(angle);
                 Vertex v;
                 v.p = a + (b - a) * t + radial * radius;
                 v.n = Normalize(radial * length + axis * (ra - rb));
@@ -207,7 +207,7 @@ struct Body
             for (int s = 0; s < segments; ++s)
             {
                 const float angle = 2 * kPi * float(s) / float(segments);
-                const V3 radial = side * std::cos(angle) + up * (std::sin(angle) * flatten);
+                const V3 radial = side * (std::cos(angle) * flatten) + up * std::sin(angle);
                 Vertex v;
                 v.p = c.p + radial * radius;
                 v.n = normal;
@@ -615,10 +615,10 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
     const float h = b.height;
     const auto rest = [](Pose& pose)
     {
-        pose["LeftArm"].angles.z = 0.12f;
-        pose["RightArm"].angles.z = -0.12f;
-        pose["LeftForeArm"].angles.x = -0.2f;
-        pose["RightForeArm"].angles.x = -0.35f;
+        pose["LeftArm"].angles.z = -0.12f;
+        pose["RightArm"].angles.z = 0.12f;
+        pose["LeftForeArm"].angles.x = 0.2f;
+        pose["RightForeArm"].angles.x = 0.35f;
     };
     figure.animations.push_back({"Stand", 2.4f, true, [=](float t, Pose& pose)
                                  {
@@ -627,8 +627,8 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      pose["Spine"].scale = {1 + 0.015f * breath, 1 + 0.03f * breath, 1 + 0.02f * breath};
                                      pose["Spine"].angles.x = -0.03f * breath;
                                      pose["Head"].angles.x = 0.04f * breath;
-                                     pose["LeftArm"].angles.z += 0.04f * breath;
-                                     pose["RightArm"].angles.z -= 0.04f * breath;
+                                     pose["LeftArm"].angles.z -= 0.04f * breath;
+                                     pose["RightArm"].angles.z += 0.04f * breath;
                                      pose["Hips"].offset.y = -0.006f * h * breath;
                                  }});
     figure.animations.push_back({"Run", 0.6f, true, [=](float t, Pose& pose)
@@ -637,16 +637,16 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      const float p = 2 * kPi * t / 0.6f;
                                      const float swing = std::sin(p);
                                      pose["Hips"].offset.y = h * (0.035f * std::fabs(std::cos(p)) - 0.02f);
-                                     pose["Spine"].angles.x = 0.18f;
-                                     pose["Head"].angles.x = -0.12f;
+                                     pose["Spine"].angles.x = -0.18f;
+                                     pose["Head"].angles.x = 0.12f;
                                      pose["LeftLeg"].angles.x = 0.7f * swing;
                                      pose["RightLeg"].angles.x = -0.7f * swing;
                                      pose["LeftShin"].angles.x = -0.9f * std::max(0.0f, -std::sin(p + 0.6f));
                                      pose["RightShin"].angles.x = -0.9f * std::max(0.0f, std::sin(p + 0.6f));
                                      pose["LeftArm"].angles.x = -0.6f * swing;
                                      pose["RightArm"].angles.x = 0.6f * swing;
-                                     pose["LeftForeArm"].angles.x = -0.9f;
-                                     pose["RightForeArm"].angles.x = -0.9f;
+                                     pose["LeftForeArm"].angles.x = 0.9f;
+                                     pose["RightForeArm"].angles.x = 0.9f;
                                      pose["Hips"].angles.y = 0.12f * swing;
                                  }});
     figure.animations.push_back(
@@ -661,14 +661,14 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
              const float back = windUp * (1 - strike);
              const float forward = (strike * 0.6f + follow * 0.4f) * (1 - recover);
              pose["RightArm"].angles.x = -2.2f * back * weaponSwing + 1.1f * forward * weaponSwing;
-             pose["RightForeArm"].angles.x += -0.6f * back + 0.3f * forward;
+             pose["RightForeArm"].angles.x += 0.6f * back - 0.3f * forward;
              pose["Spine"].angles.y = 0.45f * back - 0.35f * forward;
-             pose["Spine"].angles.x = -0.12f * back + 0.3f * forward;
+             pose["Spine"].angles.x = 0.12f * back - 0.3f * forward;
              pose["Hips"].offset.y = -h * (0.04f * back + 0.03f * forward);
              pose["Hips"].offset.z = -h * 0.12f * forward;
-             pose["LeftLeg"].angles.x = -0.35f * forward;
-             pose["RightLeg"].angles.x = 0.25f * forward;
-             pose["LeftShin"].angles.x = 0.4f * forward;
+             pose["LeftLeg"].angles.x = 0.35f * forward;
+             pose["RightLeg"].angles.x = -0.25f * forward;
+             pose["LeftShin"].angles.x = -0.4f * forward;
              pose["LeftArm"].angles.x = 0.5f * back - 0.4f * forward;
          }});
     figure.animations.push_back({"Hit", 0.7f, false, [=](float t, Pose& pose)
@@ -677,13 +677,13 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      const float snap = EaseOut(Phase(t, 0.0f, 0.12f));
                                      const float settle = EaseInOut(Phase(t, 0.15f, 0.7f));
                                      const float k = snap * (1 - settle);
-                                     pose["Spine"].angles.x = -0.45f * k;
-                                     pose["Head"].angles.x = -0.5f * k;
+                                     pose["Spine"].angles.x = 0.45f * k;
+                                     pose["Head"].angles.x = 0.5f * k;
                                      pose["Hips"].offset.z = h * 0.08f * k;
-                                     pose["LeftArm"].angles.z += 0.6f * k;
-                                     pose["RightArm"].angles.z -= 0.6f * k;
-                                     pose["LeftShin"].angles.x = 0.25f * k;
-                                     pose["RightShin"].angles.x = 0.25f * k;
+                                     pose["LeftArm"].angles.z -= 0.6f * k;
+                                     pose["RightArm"].angles.z += 0.6f * k;
+                                     pose["LeftShin"].angles.x = -0.25f * k;
+                                     pose["RightShin"].angles.x = -0.25f * k;
                                  }});
     figure.animations.push_back({"Die", 1.5f, false, [=](float t, Pose& pose)
                                  {
@@ -691,16 +691,16 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      const float buckle = EaseInOut(Phase(t, 0.0f, 0.45f));
                                      const float fall = EaseIn(Phase(t, 0.3f, 1.0f));
                                      const float bounce = std::sin(kPi * Phase(t, 1.0f, 1.3f)) * 0.15f;
-                                     pose["LeftLeg"].angles.x = -0.6f * buckle;
-                                     pose["RightLeg"].angles.x = -0.6f * buckle;
-                                     pose["LeftShin"].angles.x = 1.1f * buckle * (1 - fall);
-                                     pose["RightShin"].angles.x = 1.1f * buckle * (1 - fall);
-                                     pose["Hips"].angles.x = -1.45f * fall + bounce * 0.3f;
-                                     pose["Hips"].offset.y = -h * (0.12f * buckle + 0.32f * fall) + h * bounce * 0.1f;
+                                     pose["LeftLeg"].angles.x = 0.6f * buckle * (1 - fall);
+                                     pose["RightLeg"].angles.x = 0.6f * buckle * (1 - fall) - 0.15f * fall;
+                                     pose["LeftShin"].angles.x = -1.1f * buckle * (1 - fall);
+                                     pose["RightShin"].angles.x = -1.1f * buckle * (1 - fall);
+                                     pose["Hips"].angles.x = 1.45f * fall - bounce * 0.3f;
+                                     pose["Hips"].offset.y = -h * (0.12f * buckle + 0.25f * fall) + h * bounce * 0.1f;
                                      pose["Hips"].offset.z = h * 0.3f * fall;
-                                     pose["Head"].angles.x = -0.4f * fall;
-                                     pose["LeftArm"].angles.z += 1.2f * fall;
-                                     pose["RightArm"].angles.z -= 1.2f * fall;
+                                     pose["Head"].angles.x = 0.4f * fall;
+                                     pose["LeftArm"].angles.z -= 1.2f * fall;
+                                     pose["RightArm"].angles.z += 1.2f * fall;
                                  }});
 }
 
@@ -718,10 +718,10 @@ Figure MakeHero()
     body.Tube(p(b.spine), V3{0, h * 0.82f, 0}, 0.16f, 0.24f, 10, 3, b.spine, {2}, b.hips, 0.7f);
     body.Tube(p(b.hips) + V3{0, h * 0.01f, 0}, p(b.hips) + V3{0, h * 0.05f, 0}, 0.18f, 0.18f, 10, 1, b.hips, {3});
     body.Tube(V3{0, h * 0.8f, 0}, p(b.head), 0.05f, 0.05f, 6, 1, b.head, {0}, b.spine);
-    body.Sphere(p(b.head) + V3{0, h * 0.07f, 0}, V3{0.11f, 0.13f, 0.12f}, 10, 7, b.head, {1});
-    body.Sphere(p(b.head) + V3{0, h * 0.095f, h * 0.01f}, V3{0.12f, 0.11f, 0.125f}, 10, 4, b.head, {8});
-    AddBipedLimbs(body, b, 0.048f, 8);
-    // The sword in the right hand, pointing forward and up.
+    body.Sphere(p(b.head) + V3{0, h * 0.075f, 0}, V3{0.13f, 0.15f, 0.14f}, 10, 7, b.head, {1});
+    body.Sphere(p(b.head) + V3{0, h * 0.1f, h * 0.01f}, V3{0.14f, 0.13f, 0.145f}, 10, 4, b.head, {8});
+    AddBipedLimbs(body, b, 0.06f, 8);
+    // The sword in the right hand, pointing forward.
     const V3 hand = p(b.rightHand) + V3{0, -0.05f, 0};
     body.Tube(hand + V3{0, 0, 0.06f}, hand + V3{0, 0, -0.06f}, 0.02f, 0.02f, 6, 1, b.rightHand, {9});
     body.Box(hand + V3{0, 0, -0.075f}, V3{0.09f, 0.02f, 0.015f}, b.rightHand, {10});
@@ -749,11 +749,11 @@ Figure MakeGoblin()
     body.Tube(head + V3{0, -0.01f, -0.13f}, head + V3{0, -0.04f, -0.25f}, 0.035f, 0.005f, 6, 1, b.head, {0});
     for (float side : {-1.0f, 1.0f})
     {
-        body.Tube(head + V3{side * 0.13f, 0.03f, 0}, head + V3{side * 0.42f, 0.13f, 0.05f}, 0.07f, 0.005f, 6, 2,
+        body.Tube(head + V3{side * 0.13f, 0.03f, 0}, head + V3{side * 0.42f, 0.13f, 0.05f}, 0.09f, 0.005f, 6, 2,
                   b.head, {11}, -1, 0.35f);
         body.Sphere(head + V3{side * 0.06f, 0.03f, -0.13f}, V3{0.025f, 0.03f, 0.02f}, 6, 4, b.head, {15});
     }
-    AddBipedLimbs(body, b, 0.04f, 6);
+    AddBipedLimbs(body, b, 0.05f, 6);
     // A knotted club held upright in the right hand.
     const V3 hand = p(b.rightHand) + V3{0, -0.04f, 0};
     body.Tube(hand + V3{0, -0.06f, 0.0f}, hand + V3{0, 0.2f, -0.12f}, 0.025f, 0.04f, 6, 2, b.rightHand, {9});
@@ -795,8 +795,8 @@ Figure MakeWolf()
         const int upper = body.AddBone(leg.upper, leg.parent, {leg.x, hy - 0.04f, leg.z});
         const int lower = body.AddBone(leg.lower, upper, {leg.x, 0.3f, leg.z + (leg.z > 0 ? 0.05f : 0.0f)});
         const V3 top = body.bones[size_t(upper)].position, knee = body.bones[size_t(lower)].position;
-        body.Tube(top + V3{0, 0.06f, 0}, knee, 0.07f, 0.045f, 6, 2, upper, {12}, leg.parent);
-        body.Tube(knee, V3{knee.x, 0.04f, knee.z - 0.02f}, 0.045f, 0.035f, 6, 2, lower, {12}, upper);
+        body.Tube(top + V3{0, 0.06f, 0}, knee, 0.085f, 0.055f, 6, 2, upper, {12}, leg.parent);
+        body.Tube(knee, V3{knee.x, 0.04f, knee.z - 0.02f}, 0.055f, 0.04f, 6, 2, lower, {12}, upper);
         body.Box(V3{knee.x, 0.025f, knee.z - 0.05f}, V3{0.045f, 0.025f, 0.065f}, lower, {7});
     }
     const auto& p = [&](int bone) { return body.bones[size_t(bone)].position; };
@@ -853,7 +853,7 @@ Figure MakeWolf()
                                 pose["Hips"].offset = {0, -0.08f * back, 0.1f * back - 0.3f * forward};
                                 pose["Neck"].angles.x = -0.3f * back + 0.35f * forward;
                                 pose["Head"].angles.x = -0.2f * back - 0.2f * forward;
-                                pose["RightHand"].angles.x = 0.5f * forward * (1 - follow * 0.6f);
+                                pose["RightHand"].angles.x = -0.5f * crouch * (1 - follow) * (1 - recover);
                                 pose["LeftBackLeg"].angles.x = 0.3f * back - 0.5f * forward;
                                 pose["RightBackLeg"].angles.x = 0.3f * back - 0.5f * forward;
                                 pose["LeftFrontLeg"].angles.x = -0.2f * back + 0.6f * forward;
@@ -866,7 +866,7 @@ Figure MakeWolf()
                                 const float settle = EaseInOut(Phase(t, 0.15f, 0.7f));
                                 const float k = snap * (1 - settle);
                                 pose["Hips"].offset = {0, -0.03f * k, 0.12f * k};
-                                pose["Neck"].angles.x = -0.45f * k;
+                                pose["Neck"].angles.x = 0.45f * k;
                                 pose["Spine"].angles.z = 0.15f * k;
                                 pose["Tail"].angles.x = 0.5f * k;
                             }});
