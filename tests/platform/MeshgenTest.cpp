@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -49,14 +50,17 @@ const char* const kAnimationSets[] = {"Stand", "Run", "Attack", "Hit", "Die"};
 fs::path TempFolder(const std::string& tag)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path path = fs::temp_directory_path() / ("korvanta_meshgen_" + tag + "_" + info->name() + "_" +
-                                                       std::to_string(getpid()));
+    const fs::path path = fs::temp_directory_path() /
+                          ("korvanta_meshgen_" + tag + "_" + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
 }
 
-fs::path Tool() { return fs::path(KORVANTA_TOOLS_DIR) / "meshgen"; }
+fs::path Tool()
+{
+    return fs::path(KORVANTA_TOOLS_DIR) / "meshgen";
+}
 
 // Runs the tool; false (after reporting) when it fails.
 bool Generate(const char* mode, const fs::path& folder)
@@ -103,6 +107,35 @@ struct Loaded
     }
 };
 
+// The tool's output per mode, generated on first use; null when it fails.
+struct Outputs
+{
+    std::map<std::string, fs::path> folders;
+
+    const fs::path* For(const char* mode)
+    {
+        if (!folders.count(mode))
+        {
+            const fs::path folder = TempFolder(mode);
+            if (!Generate(mode, folder))
+                return nullptr;
+            folders[mode] = folder;
+        }
+        return &folders[mode];
+    }
+
+    // The figure's file read back; false (after reporting) when it fails.
+    bool Load(const FigureCase& figure, Loaded& loaded)
+    {
+        const fs::path* folder = For(figure.mode);
+        if (!folder)
+            return false;
+        const bool ok = loaded.Load(*folder / "Objects" / (std::string(figure.name) + ".x"));
+        EXPECT_TRUE(ok) << loaded.error;
+        return ok;
+    }
+};
+
 const XFileData* FindFrame(const XFile& file, std::string_view name)
 {
     const XFileData* data = file.FindObject(name);
@@ -138,6 +171,20 @@ void CollectWorlds(const XFileData& frame, const Matrix& parent, std::map<std::s
     }
 }
 
+// Runs `check` on every figure of the table, read back from a fresh run.
+void ForEachFigure(const std::function<void(const FigureCase&, Loaded&)>& check)
+{
+    Outputs outputs;
+    for (const FigureCase& figure : kFigures)
+    {
+        SCOPED_TRACE(figure.name);
+        Loaded loaded;
+        if (!outputs.Load(figure, loaded))
+            return;
+        check(figure, loaded);
+    }
+}
+
 } // namespace
 
 // Each figure parses into a skinned mesh within its budget, textured, whose
@@ -147,56 +194,48 @@ TEST(MeshgenTool, FiguresReadBackAsSkinnedMeshesWithinBudget)
 {
     if (!fs::exists(Tool()))
         KORVANTA_SKIP_OR_FAIL("meshgen not built");
-    std::map<std::string, fs::path> folders;
-    for (const FigureCase& figure : kFigures)
-    {
-        SCOPED_TRACE(figure.name);
-        if (!folders.count(figure.mode))
+    ForEachFigure(
+        [](const FigureCase& figure, Loaded& loaded)
         {
-            folders[figure.mode] = TempFolder(figure.mode);
-            if (!Generate(figure.mode, folders[figure.mode]))
-                return;
-        }
-        Loaded loaded;
-        ASSERT_TRUE(loaded.Load(folders[figure.mode] / "Objects" / (std::string(figure.name) + ".x"))) << loaded.error;
-        const Mesh* mesh = loaded.skin->GetOriginalMesh();
-        EXPECT_GE(mesh->GetNumFaces(), figure.minTriangles);
-        EXPECT_LE(mesh->GetNumFaces(), figure.maxTriangles);
-        ASSERT_EQ(loaded.materials.size(), 1u);
-        EXPECT_FALSE(loaded.materials[0].textureFilename.empty());
+            const Mesh* mesh = loaded.skin->GetOriginalMesh();
+            EXPECT_GE(mesh->GetNumFaces(), figure.minTriangles);
+            EXPECT_LE(mesh->GetNumFaces(), figure.maxTriangles);
+            ASSERT_EQ(loaded.materials.size(), 1u);
+            EXPECT_FALSE(loaded.materials[0].textureFilename.empty());
 
-        const uint32_t positions = *std::max_element(loaded.skin->GetVertexPositions().begin(),
-                                                     loaded.skin->GetVertexPositions().end()) + 1;
-        std::vector<float> sums(positions, 0.0f);
-        std::vector<int> counts(positions, 0);
-        ASSERT_GT(loaded.skin->GetNumBones(), 0u);
-        for (uint32_t b = 0; b < loaded.skin->GetNumBones(); ++b)
-        {
-            const Bone& bone = loaded.skin->GetBone(b);
-            EXPECT_NE(FindFrame(loaded.file, bone.name), nullptr) << bone.name;
-            for (size_t i = 0; i < bone.positions.size(); ++i)
+            const uint32_t positions = *std::max_element(loaded.skin->GetVertexPositions().begin(),
+                                                         loaded.skin->GetVertexPositions().end()) +
+                                       1;
+            std::vector<float> sums(positions, 0.0f);
+            std::vector<int> counts(positions, 0);
+            ASSERT_GT(loaded.skin->GetNumBones(), 0u);
+            for (uint32_t b = 0; b < loaded.skin->GetNumBones(); ++b)
             {
-                ASSERT_LT(bone.positions[i], positions);
-                EXPECT_GT(bone.weights[i], 0.0f) << bone.name;
-                sums[bone.positions[i]] += bone.weights[i];
-                ++counts[bone.positions[i]];
+                const Bone& bone = loaded.skin->GetBone(b);
+                EXPECT_NE(FindFrame(loaded.file, bone.name), nullptr) << bone.name;
+                for (size_t i = 0; i < bone.positions.size(); ++i)
+                {
+                    ASSERT_LT(bone.positions[i], positions);
+                    EXPECT_GT(bone.weights[i], 0.0f) << bone.name;
+                    sums[bone.positions[i]] += bone.weights[i];
+                    ++counts[bone.positions[i]];
+                }
             }
-        }
-        for (uint32_t p = 0; p < positions; ++p)
-        {
-            EXPECT_NEAR(sums[p], 1.0f, 1e-4f) << "position " << p;
-            EXPECT_GE(counts[p], 1) << "position " << p;
-            EXPECT_LE(counts[p], int(kMaxBlendBones)) << "position " << p;
-        }
-        EXPECT_LE(loaded.skin->GetMaxVertexInfluences(), kMaxBlendBones);
+            for (uint32_t p = 0; p < positions; ++p)
+            {
+                EXPECT_NEAR(sums[p], 1.0f, 1e-4f) << "position " << p;
+                EXPECT_GE(counts[p], 1) << "position " << p;
+                EXPECT_LE(counts[p], int(kMaxBlendBones)) << "position " << p;
+            }
+            EXPECT_LE(loaded.skin->GetMaxVertexInfluences(), kMaxBlendBones);
 
-        std::unique_ptr<Mesh> blended;
-        std::vector<BoneCombination> combinations;
-        EXPECT_EQ(loaded.skin->ConvertToBlendedMesh(MeshOption::Managed | MeshOption::WriteOnly, nullptr, blended,
-                                                    combinations),
-                  Result::Ok);
-        EXPECT_FALSE(combinations.empty());
-    }
+            std::unique_ptr<Mesh> blended;
+            std::vector<BoneCombination> combinations;
+            EXPECT_EQ(loaded.skin->ConvertToBlendedMesh(MeshOption::Managed | MeshOption::WriteOnly, nullptr,
+                                                        blended, combinations),
+                      Result::Ok);
+            EXPECT_FALSE(combinations.empty());
+        });
 }
 
 // In the bind pose every bone's offset undoes its frame's model-space
@@ -207,55 +246,49 @@ TEST(MeshgenTool, OffsetsMatchTheFramesAndFacesWindOutwards)
 {
     if (!fs::exists(Tool()))
         KORVANTA_SKIP_OR_FAIL("meshgen not built");
-    std::map<std::string, fs::path> folders;
-    for (const FigureCase& figure : kFigures)
-    {
-        SCOPED_TRACE(figure.name);
-        if (!folders.count(figure.mode))
+    ForEachFigure(
+        [](const FigureCase& figure, Loaded& loaded)
         {
-            folders[figure.mode] = TempFolder(figure.mode);
-            if (!Generate(figure.mode, folders[figure.mode]))
-                return;
-        }
-        Loaded loaded;
-        ASSERT_TRUE(loaded.Load(folders[figure.mode] / "Objects" / (std::string(figure.name) + ".x"))) << loaded.error;
-        const XFileData* root = FindFrame(loaded.file, figure.name);
-        ASSERT_NE(root, nullptr);
-        std::map<std::string, Matrix> worlds;
-        CollectWorlds(*root, MatrixIdentity(), worlds);
-        for (uint32_t b = 0; b < loaded.skin->GetNumBones(); ++b)
-        {
-            const Bone& bone = loaded.skin->GetBone(b);
-            ASSERT_TRUE(worlds.count(bone.name)) << bone.name;
-            const Matrix product = MatrixMultiply(bone.offset, worlds[bone.name]);
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-4f) << bone.name << " " << r << c;
-        }
-
-        const Mesh* mesh = loaded.skin->GetOriginalMesh();
-        const d3d::FvfLayout layout = d3d::DecodeFvf(mesh->GetFvf());
-        ASSERT_GE(layout.normal, 0);
-        int inward = 0;
-        for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f)
-        {
-            Vector3 p[3], normal{0, 0, 0};
-            for (uint32_t c = 0; c < 3; ++c)
+            const XFileData* root = FindFrame(loaded.file, figure.name);
+            ASSERT_NE(root, nullptr);
+            std::map<std::string, Matrix> worlds;
+            CollectWorlds(*root, MatrixIdentity(), worlds);
+            for (uint32_t b = 0; b < loaded.skin->GetNumBones(); ++b)
             {
-                const uint32_t v = mesh->GetIndex(f, c);
-                p[c] = mesh->GetPosition(v);
-                Vector3 n;
-                std::memcpy(&n, mesh->GetVertexData() + size_t(v) * layout.stride + layout.normal, sizeof n);
-                normal = Vector3{normal.x + n.x, normal.y + n.y, normal.z + n.z};
+                const Bone& bone = loaded.skin->GetBone(b);
+                ASSERT_TRUE(worlds.count(bone.name)) << bone.name;
+                const Matrix product = MatrixMultiply(bone.offset, worlds[bone.name]);
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-4f)
+                            << bone.name << " " << r << c;
             }
-            const Vector3 e1{p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
-            const Vector3 e2{p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
-            const Vector3 cross{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-            if (cross.x * normal.x + cross.y * normal.y + cross.z * normal.z < 0)
-                ++inward;
-        }
-        EXPECT_EQ(inward, 0);
-    }
+
+            const Mesh* mesh = loaded.skin->GetOriginalMesh();
+            const d3d::FvfLayout layout = d3d::DecodeFvf(mesh->GetFvf());
+            ASSERT_GE(layout.normal, 0);
+            int inward = 0;
+            for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f)
+            {
+                Vector3 p[3], normal{0, 0, 0};
+                for (uint32_t c = 0; c < 3; ++c)
+                {
+                    const uint32_t v = mesh->GetIndex(f, c);
+                    p[c] = mesh->GetPosition(v);
+                    Vector3 n;
+                    std::memcpy(&n, mesh->GetVertexData() + size_t(v) * layout.stride + layout.normal,
+                                sizeof n);
+                    normal = Vector3{normal.x + n.x, normal.y + n.y, normal.z + n.z};
+                }
+                const Vector3 e1{p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+                const Vector3 e2{p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+                const Vector3 cross{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                                    e1.x * e2.y - e1.y * e2.x};
+                if (cross.x * normal.x + cross.y * normal.y + cross.z * normal.z < 0)
+                    ++inward;
+            }
+            EXPECT_EQ(inward, 0);
+        });
 }
 
 // The frames the game looks up, and every named animation set keying every
@@ -302,7 +335,8 @@ TEST(MeshgenTool, FramesAndAnimationSetsTheGameLooksUp)
                     const XFileChild& child = animation->GetChild(j);
                     if (child.isReference)
                     {
-                        EXPECT_NE(FindFrame(loaded.file, child.referenceName), nullptr) << child.referenceName;
+                        EXPECT_NE(FindFrame(loaded.file, child.referenceName), nullptr)
+                            << child.referenceName;
                         target = std::string(child.referenceName);
                         continue;
                     }
@@ -356,7 +390,8 @@ TEST(MeshgenTool, WritesTheSameBytesOnEveryRun)
     for (const char* mode : {"figures", "fixtures"})
     {
         SCOPED_TRACE(mode);
-        const fs::path first = TempFolder(std::string(mode) + "1"), second = TempFolder(std::string(mode) + "2");
+        const fs::path first = TempFolder(std::string(mode) + "1"),
+                       second = TempFolder(std::string(mode) + "2");
         if (!Generate(mode, first) || !Generate(mode, second))
             return;
         int files = 0;

@@ -46,11 +46,26 @@ struct V3
     float x = 0, y = 0, z = 0;
 };
 
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 Normalize(V3 a)
 {
     const float len = std::sqrt(Dot(a, a));
@@ -58,7 +73,10 @@ V3 Normalize(V3 a)
 }
 
 // Easing of a phase 0..1.
-float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+float Clamp01(float t)
+{
+    return std::clamp(t, 0.0f, 1.0f);
+}
 float EaseInOut(float t)
 {
     t = Clamp01(t);
@@ -82,7 +100,29 @@ float EaseOutBack(float t)
     return 1 + t * t * ((s + 1) * t + s);
 }
 // 0 before `from`, 1 after `to`, shaped between.
-float Phase(float t, float from, float to) { return Clamp01((t - from) / (to - from)); }
+float Phase(float t, float from, float to)
+{
+    return Clamp01((t - from) / (to - from));
+}
+
+// An attack's envelope: wind up until 0.4 s, strike until 0.55 s, overshoot
+// until `followEnd`, settle back until `length`.
+struct Swing
+{
+    float windUp, follow, back, forward;
+};
+
+Swing AttackSwing(float t, float followEnd, float length)
+{
+    Swing s;
+    s.windUp = EaseInOut(Phase(t, 0.0f, 0.4f));
+    const float strike = EaseIn(Phase(t, 0.4f, 0.55f));
+    s.follow = EaseOutBack(Phase(t, 0.55f, followEnd));
+    const float recover = EaseInOut(Phase(t, followEnd, length));
+    s.back = s.windUp * (1 - strike);
+    s.forward = (strike * 0.55f + s.follow * 0.45f) * (1 - recover);
+    return s;
+}
 
 struct Bone
 {
@@ -115,13 +155,7 @@ struct Body
         bones.push_back({name, parent, position});
         return int(bones.size()) - 1;
     }
-    int Find(const std::string& name) const
-    {
-        for (size_t i = 0; i < bones.size(); ++i)
-            if (bones[i].name == name)
-                return int(i);
-        return -1;
-    }
+    V3 At(int bone) const { return bones[size_t(bone)].position; }
 
     // Texture coordinate inside an atlas cell, s and t in 0..1.
     static void CellUv(Cell cell, float s, float t, Vertex& v)
@@ -146,8 +180,8 @@ struct Body
     // A tapered tube from a (radius ra) to b (radius rb), closed at both
     // ends. With a blend bone, the first third of the tube bends softly
     // with it.
-    void Tube(V3 a, V3 b, float ra, float rb, int segments, int rings, int bone, Cell cell, int blendBone = -1,
-              float flatten = 1.0f)
+    void Tube(V3 a, V3 b, float ra, float rb, int segments, int rings, int bone, Cell cell,
+              int blendBone = -1, float flatten = 1.0f)
     {
         const V3 axis = Normalize(b - a);
         const V3 helper = std::fabs(axis.y) > 0.9f ? V3{1, 0, 0} : V3{0, 1, 0};
@@ -230,7 +264,8 @@ struct Body
             for (int s = 0; s <= segments; ++s)
             {
                 const float angle = 2 * kPi * float(s) / float(segments);
-                const V3 unit{std::sin(polar) * std::cos(angle), std::cos(polar), std::sin(polar) * std::sin(angle)};
+                const V3 unit{std::sin(polar) * std::cos(angle), std::cos(polar),
+                              std::sin(polar) * std::sin(angle)};
                 Vertex v;
                 v.p = centre + V3{unit.x * radii.x, unit.y * radii.y, unit.z * radii.z};
                 v.n = Normalize(V3{unit.x / radii.x, unit.y / radii.y, unit.z / radii.z});
@@ -307,6 +342,15 @@ struct Figure
     std::vector<AnimationSpec> animations;
 };
 
+Figure NewFigure(const char* name, const char* texture, float shadowRadius)
+{
+    Figure f;
+    f.name = name;
+    f.texture = texture;
+    f.shadowRadius = shadowRadius;
+    return f;
+}
+
 // Numbers with at most six decimals and no trailing zeros, never "-0".
 std::string Num(float value)
 {
@@ -347,8 +391,8 @@ Quaternion FileRotation(V3 angles)
 void WriteMatrix(std::string& out, const V3& translation, const char* indent)
 {
     out += indent;
-    out += "1,0,0,0,0,1,0,0,0,0,1,0," + Num(translation.x) + "," + Num(translation.y) + "," + Num(translation.z) +
-           ",1;;\n";
+    out += "1,0,0,0,0,1,0,0,0,0,1,0," + Num(translation.x) + "," + Num(translation.y) + "," +
+           Num(translation.z) + ",1;;\n";
 }
 
 void WriteMaterial(std::string& out, const char* colour, const std::string& texture)
@@ -370,22 +414,31 @@ void WriteBodyMesh(std::string& out, const Figure& figure)
             out += "  " + item(i) + (i + 1 < count ? ",\n" : ";\n");
     };
     out += " Mesh Body {\n  " + std::to_string(vertexCount) + ";\n";
-    list(vertexCount, [&](size_t i)
-         { const V3& p = body.vertices[i].p; return Num(p.x) + ";" + Num(p.y) + ";" + Num(p.z) + ";"; });
+    list(vertexCount,
+         [&](size_t i)
+         {
+             const V3& p = body.vertices[i].p;
+             return Num(p.x) + ";" + Num(p.y) + ";" + Num(p.z) + ";";
+         });
     const auto faces = [&](size_t i)
     {
-        return "3;" + std::to_string(body.indices[3 * i]) + "," + std::to_string(body.indices[3 * i + 1]) + "," +
-               std::to_string(body.indices[3 * i + 2]) + ";";
+        return "3;" + std::to_string(body.indices[3 * i]) + "," + std::to_string(body.indices[3 * i + 1]) +
+               "," + std::to_string(body.indices[3 * i + 2]) + ";";
     };
     out += "  " + std::to_string(faceCount) + ";\n";
     list(faceCount, faces);
     out += "  MeshNormals {\n  " + std::to_string(vertexCount) + ";\n";
-    list(vertexCount, [&](size_t i)
-         { const V3& n = body.vertices[i].n; return Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + ";"; });
+    list(vertexCount,
+         [&](size_t i)
+         {
+             const V3& n = body.vertices[i].n;
+             return Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + ";";
+         });
     out += "  " + std::to_string(faceCount) + ";\n";
     list(faceCount, faces);
     out += "  }\n  MeshTextureCoords {\n  " + std::to_string(vertexCount) + ";\n";
-    list(vertexCount, [&](size_t i) { return Num(body.vertices[i].u) + ";" + Num(body.vertices[i].v) + ";"; });
+    list(vertexCount,
+         [&](size_t i) { return Num(body.vertices[i].u) + ";" + Num(body.vertices[i].v) + ";"; });
     out += "  }\n  MeshMaterialList {\n  1;\n  " + std::to_string(faceCount) + ";\n";
     list(faceCount, [](size_t) { return std::string("0"); });
     out.insert(out.size() - 1, ";");
@@ -412,23 +465,25 @@ void WriteBodyMesh(std::string& out, const Figure& figure)
             for (int k = 0; k < 2; ++k)
             {
                 const Vertex& v = body.vertices[body.indices[3 * f + size_t(c)]];
-                if (v.bone[k] >= 0 && v.weight[k] > 0 && std::find(bones.begin(), bones.end(), v.bone[k]) == bones.end())
+                if (v.bone[k] >= 0 && v.weight[k] > 0 &&
+                    std::find(bones.begin(), bones.end(), v.bone[k]) == bones.end())
                     bones.push_back(v.bone[k]);
             }
         maxPerFace = std::max<uint32_t>(maxPerFace, uint32_t(bones.size()));
     }
     // Bones that move no vertex get no SkinWeights: their frames still move
     // their children.
-    const size_t skinBones = size_t(
-        std::count_if(influences.begin(), influences.end(), [](const auto& list2) { return !list2.empty(); }));
-    out += "  XSkinMeshHeader {\n   " + std::to_string(maxPerVertex) + ";\n   " + std::to_string(maxPerFace) + ";\n   " +
-           std::to_string(skinBones) + ";\n  }\n";
+    const size_t skinBones = size_t(std::count_if(influences.begin(), influences.end(),
+                                                  [](const auto& list2) { return !list2.empty(); }));
+    out += "  XSkinMeshHeader {\n   " + std::to_string(maxPerVertex) + ";\n   " + std::to_string(maxPerFace) +
+           ";\n   " + std::to_string(skinBones) + ";\n  }\n";
     for (size_t b = 0; b < body.bones.size(); ++b)
     {
         const auto& list2 = influences[b];
         if (list2.empty())
             continue;
-        out += "  SkinWeights {\n   \"" + body.bones[b].name + "\";\n   " + std::to_string(list2.size()) + ";\n";
+        out +=
+            "  SkinWeights {\n   \"" + body.bones[b].name + "\";\n   " + std::to_string(list2.size()) + ";\n";
         for (size_t i = 0; i < list2.size(); ++i)
             out += "   " + std::to_string(list2[i].first) + (i + 1 < list2.size() ? ",\n" : ";\n");
         for (size_t i = 0; i < list2.size(); ++i)
@@ -489,7 +544,8 @@ void WriteAnimations(std::string& out, const Figure& figure)
     const Body& body = figure.body;
     for (const AnimationSpec& spec : figure.animations)
     {
-        const uint32_t keyCount = std::max<uint32_t>(2, uint32_t(std::lround(spec.seconds * kKeysPerSecond)) + 1);
+        const uint32_t keyCount =
+            std::max<uint32_t>(2, uint32_t(std::lround(spec.seconds * kKeysPerSecond)) + 1);
         const uint32_t lastTick = uint32_t(std::lround(spec.seconds * kTicksPerSecond));
         std::vector<uint32_t> ticks(keyCount);
         std::vector<Pose> poses(keyCount);
@@ -503,12 +559,14 @@ void WriteAnimations(std::string& out, const Figure& figure)
         out += "AnimationSet " + spec.name + " {\n";
         for (const Bone& bone : body.bones)
         {
-            const V3 bind = bone.parent < 0 ? bone.position : bone.position - body.bones[size_t(bone.parent)].position;
+            const V3 bind =
+                bone.parent < 0 ? bone.position : bone.position - body.bones[size_t(bone.parent)].position;
             out += " Animation {\n  {" + bone.name + "}\n  AnimationOptions { " + (spec.loops ? "1" : "0") +
                    "; 1; }\n";
             for (int type = 0; type < 3; ++type)
             {
-                out += "  AnimationKey {\n   " + std::to_string(type) + ";\n   " + std::to_string(keyCount) + ";\n";
+                out += "  AnimationKey {\n   " + std::to_string(type) + ";\n   " + std::to_string(keyCount) +
+                       ";\n";
                 for (uint32_t k = 0; k < keyCount; ++k)
                 {
                     const auto found = poses[k].find(bone.name);
@@ -524,7 +582,8 @@ void WriteAnimations(std::string& out, const Figure& figure)
                         const V3 v = type == 1 ? pose.scale : bind + pose.offset;
                         values = "3;" + Num(v.x) + "," + Num(v.y) + "," + Num(v.z);
                     }
-                    out += "   " + std::to_string(ticks[k]) + ";" + values + ";;" + (k + 1 < keyCount ? ",\n" : ";\n");
+                    out += "   " + std::to_string(ticks[k]) + ";" + values + ";;" +
+                           (k + 1 < keyCount ? ",\n" : ";\n");
                 }
                 out += "  }\n";
             }
@@ -561,8 +620,8 @@ struct Biped
 {
     float height;
     float width; // shoulder half-width
-    int hips, spine, head, leftArm, leftForeArm, rightArm, rightForeArm, rightHand, leftLeg, leftShin, rightLeg,
-        rightShin;
+    int hips, spine, head, leftArm, leftForeArm, rightArm, rightForeArm, rightHand, leftLeg, leftShin,
+        rightLeg, rightShin;
 };
 
 Biped MakeBipedSkeleton(Body& body, float height, float width)
@@ -589,23 +648,27 @@ Biped MakeBipedSkeleton(Body& body, float height, float width)
 // Limbs and trunk shared by the two-legged figures.
 void AddBipedLimbs(Body& body, const Biped& b, float limb, int segments)
 {
-    const auto& p = [&](int bone) { return body.bones[size_t(bone)].position; };
+    const auto p = [&](int bone) { return body.At(bone); };
     const float h = b.height;
     body.Tube(p(b.leftArm), p(b.leftForeArm), limb * 1.1f, limb * 0.9f, segments, 2, b.leftArm, {4}, b.spine);
-    body.Tube(p(b.leftForeArm), p(b.leftForeArm) + V3{-b.width * 0.05f, -h * 0.15f, 0}, limb * 0.9f, limb * 0.75f,
-              segments, 2, b.leftForeArm, {4}, b.leftArm);
+    body.Tube(p(b.leftForeArm), p(b.leftForeArm) + V3{-b.width * 0.05f, -h * 0.15f, 0}, limb * 0.9f,
+              limb * 0.75f, segments, 2, b.leftForeArm, {4}, b.leftArm);
     body.Sphere(p(b.leftForeArm) + V3{-b.width * 0.05f, -h * 0.18f, 0}, V3{1, 1.1f, 1} * (limb * 1.1f), 6, 4,
                 b.leftForeArm, {5});
-    body.Tube(p(b.rightArm), p(b.rightForeArm), limb * 1.1f, limb * 0.9f, segments, 2, b.rightArm, {4}, b.spine);
+    body.Tube(p(b.rightArm), p(b.rightForeArm), limb * 1.1f, limb * 0.9f, segments, 2, b.rightArm, {4},
+              b.spine);
     body.Tube(p(b.rightForeArm), p(b.rightHand), limb * 0.9f, limb * 0.75f, segments, 2, b.rightForeArm, {4},
               b.rightArm);
-    body.Sphere(p(b.rightHand) + V3{0, -limb * 0.3f, 0}, V3{1, 1.1f, 1} * (limb * 1.1f), 6, 4, b.rightHand, {5});
+    body.Sphere(p(b.rightHand) + V3{0, -limb * 0.3f, 0}, V3{1, 1.1f, 1} * (limb * 1.1f), 6, 4, b.rightHand,
+                {5});
     for (int side = 0; side < 2; ++side)
     {
         const int leg = side ? b.rightLeg : b.leftLeg;
         const int shin = side ? b.rightShin : b.leftShin;
-        body.Tube(p(leg) + V3{0, -h * 0.02f, 0}, p(shin), limb * 1.45f, limb * 1.1f, segments, 2, leg, {6}, b.hips);
-        body.Tube(p(shin), V3{p(shin).x, h * 0.05f, 0}, limb * 1.1f, limb * 0.85f, segments, 2, shin, {6}, leg);
+        body.Tube(p(leg) + V3{0, -h * 0.02f, 0}, p(shin), limb * 1.45f, limb * 1.1f, segments, 2, leg, {6},
+                  b.hips);
+        body.Tube(p(shin), V3{p(shin).x, h * 0.05f, 0}, limb * 1.1f, limb * 0.85f, segments, 2, shin, {6},
+                  leg);
         body.Box(V3{p(shin).x, h * 0.03f, -h * 0.04f}, V3{limb * 1.05f, h * 0.03f, h * 0.08f}, shin, {7});
     }
 }
@@ -620,18 +683,21 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
         pose["LeftForeArm"].angles.x = 0.2f;
         pose["RightForeArm"].angles.x = 0.35f;
     };
-    figure.animations.push_back({"Stand", 2.4f, true, [=](float t, Pose& pose)
-                                 {
-                                     rest(pose);
-                                     const float breath = 0.5f - 0.5f * std::cos(2 * kPi * t / 2.4f);
-                                     pose["Spine"].scale = {1 + 0.015f * breath, 1 + 0.03f * breath, 1 + 0.02f * breath};
-                                     pose["Spine"].angles.x = -0.03f * breath;
-                                     pose["Head"].angles.x = 0.04f * breath;
-                                     pose["LeftArm"].angles.z -= 0.04f * breath;
-                                     pose["RightArm"].angles.z += 0.04f * breath;
-                                     pose["Hips"].offset.y = -0.006f * h * breath;
-                                 }});
-    figure.animations.push_back({"Run", 0.6f, true, [=](float t, Pose& pose)
+    figure.animations.push_back(
+        {"Stand", 2.4f, true,
+         [=](float t, Pose& pose)
+         {
+             rest(pose);
+             const float breath = 0.5f - 0.5f * std::cos(2 * kPi * t / 2.4f);
+             pose["Spine"].scale = {1 + 0.015f * breath, 1 + 0.03f * breath, 1 + 0.02f * breath};
+             pose["Spine"].angles.x = -0.03f * breath;
+             pose["Head"].angles.x = 0.04f * breath;
+             pose["LeftArm"].angles.z -= 0.04f * breath;
+             pose["RightArm"].angles.z += 0.04f * breath;
+             pose["Hips"].offset.y = -0.006f * h * breath;
+         }});
+    figure.animations.push_back({"Run", 0.6f, true,
+                                 [=](float t, Pose& pose)
                                  {
                                      rest(pose);
                                      const float p = 2 * kPi * t / 0.6f;
@@ -649,29 +715,26 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      pose["RightForeArm"].angles.x = 0.9f;
                                      pose["Hips"].angles.y = 0.12f * swing;
                                  }});
-    figure.animations.push_back(
-        {"Attack", 1.2f, false, [=](float t, Pose& pose)
-         {
-             rest(pose);
-             // Wind up, strike, overshoot, settle back.
-             const float windUp = EaseInOut(Phase(t, 0.0f, 0.4f));
-             const float strike = EaseIn(Phase(t, 0.4f, 0.55f));
-             const float follow = EaseOutBack(Phase(t, 0.55f, 0.8f));
-             const float recover = EaseInOut(Phase(t, 0.8f, 1.2f));
-             const float back = windUp * (1 - strike);
-             const float forward = (strike * 0.6f + follow * 0.4f) * (1 - recover);
-             pose["RightArm"].angles.x = -2.2f * back * weaponSwing + 1.1f * forward * weaponSwing;
-             pose["RightForeArm"].angles.x += 0.6f * back - 0.3f * forward;
-             pose["Spine"].angles.y = 0.45f * back - 0.35f * forward;
-             pose["Spine"].angles.x = 0.12f * back - 0.3f * forward;
-             pose["Hips"].offset.y = -h * (0.04f * back + 0.03f * forward);
-             pose["Hips"].offset.z = -h * 0.12f * forward;
-             pose["LeftLeg"].angles.x = 0.35f * forward;
-             pose["RightLeg"].angles.x = -0.25f * forward;
-             pose["LeftShin"].angles.x = -0.4f * forward;
-             pose["LeftArm"].angles.x = 0.5f * back - 0.4f * forward;
-         }});
-    figure.animations.push_back({"Hit", 0.7f, false, [=](float t, Pose& pose)
+    figure.animations.push_back({"Attack", 1.2f, false,
+                                 [=](float t, Pose& pose)
+                                 {
+                                     rest(pose);
+                                     const Swing swing = AttackSwing(t, 0.8f, 1.2f);
+                                     const float back = swing.back, forward = swing.forward;
+                                     pose["RightArm"].angles.x =
+                                         -2.2f * back * weaponSwing + 1.1f * forward * weaponSwing;
+                                     pose["RightForeArm"].angles.x += 0.6f * back - 0.3f * forward;
+                                     pose["Spine"].angles.y = 0.45f * back - 0.35f * forward;
+                                     pose["Spine"].angles.x = 0.12f * back - 0.3f * forward;
+                                     pose["Hips"].offset.y = -h * (0.04f * back + 0.03f * forward);
+                                     pose["Hips"].offset.z = -h * 0.12f * forward;
+                                     pose["LeftLeg"].angles.x = 0.35f * forward;
+                                     pose["RightLeg"].angles.x = -0.25f * forward;
+                                     pose["LeftShin"].angles.x = -0.4f * forward;
+                                     pose["LeftArm"].angles.x = 0.5f * back - 0.4f * forward;
+                                 }});
+    figure.animations.push_back({"Hit", 0.7f, false,
+                                 [=](float t, Pose& pose)
                                  {
                                      rest(pose);
                                      const float snap = EaseOut(Phase(t, 0.0f, 0.12f));
@@ -685,7 +748,8 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      pose["LeftShin"].angles.x = -0.25f * k;
                                      pose["RightShin"].angles.x = -0.25f * k;
                                  }});
-    figure.animations.push_back({"Die", 1.5f, false, [=](float t, Pose& pose)
+    figure.animations.push_back({"Die", 1.5f, false,
+                                 [=](float t, Pose& pose)
                                  {
                                      rest(pose);
                                      const float buckle = EaseInOut(Phase(t, 0.0f, 0.45f));
@@ -696,7 +760,8 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                      pose["LeftShin"].angles.x = -1.1f * buckle * (1 - fall);
                                      pose["RightShin"].angles.x = -1.1f * buckle * (1 - fall);
                                      pose["Hips"].angles.x = 1.45f * fall - bounce * 0.3f;
-                                     pose["Hips"].offset.y = -h * (0.12f * buckle + 0.25f * fall) + h * bounce * 0.1f;
+                                     pose["Hips"].offset.y =
+                                         -h * (0.12f * buckle + 0.25f * fall) + h * bounce * 0.1f;
                                      pose["Hips"].offset.z = h * 0.3f * fall;
                                      pose["Head"].angles.x = 0.4f * fall;
                                      pose["LeftArm"].angles.z -= 1.2f * fall;
@@ -706,23 +771,20 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
 
 Figure MakeHero()
 {
-    Figure f;
-    f.name = "Hero";
-    f.texture = "Hero.dds";
-    f.shadowRadius = 0.45f;
+    Figure f = NewFigure("Hero", "Hero.dds", 0.45f);
     Body& body = f.body;
     const Biped b = MakeBipedSkeleton(body, 1.8f, 0.26f);
-    const auto& p = [&](int bone) { return body.bones[size_t(bone)].position; };
     const float h = b.height;
-    body.Tube(p(b.hips) + V3{0, -h * 0.04f, 0}, p(b.spine), 0.17f, 0.16f, 10, 2, b.hips, {3});
-    body.Tube(p(b.spine), V3{0, h * 0.82f, 0}, 0.16f, 0.24f, 10, 3, b.spine, {2}, b.hips, 0.7f);
-    body.Tube(p(b.hips) + V3{0, h * 0.01f, 0}, p(b.hips) + V3{0, h * 0.05f, 0}, 0.18f, 0.18f, 10, 1, b.hips, {3});
-    body.Tube(V3{0, h * 0.8f, 0}, p(b.head), 0.05f, 0.05f, 6, 1, b.head, {0}, b.spine);
-    body.Sphere(p(b.head) + V3{0, h * 0.075f, 0}, V3{0.13f, 0.15f, 0.14f}, 10, 7, b.head, {1});
-    body.Sphere(p(b.head) + V3{0, h * 0.1f, h * 0.01f}, V3{0.14f, 0.13f, 0.145f}, 10, 4, b.head, {8});
+    body.Tube(body.At(b.hips) + V3{0, -h * 0.04f, 0}, body.At(b.spine), 0.17f, 0.16f, 10, 2, b.hips, {3});
+    body.Tube(body.At(b.spine), V3{0, h * 0.82f, 0}, 0.16f, 0.24f, 10, 3, b.spine, {2}, b.hips, 0.7f);
+    body.Tube(body.At(b.hips) + V3{0, h * 0.01f, 0}, body.At(b.hips) + V3{0, h * 0.05f, 0}, 0.18f, 0.18f, 10,
+              1, b.hips, {3});
+    body.Tube(V3{0, h * 0.8f, 0}, body.At(b.head), 0.05f, 0.05f, 6, 1, b.head, {0}, b.spine);
+    body.Sphere(body.At(b.head) + V3{0, h * 0.075f, 0}, V3{0.13f, 0.15f, 0.14f}, 10, 7, b.head, {1});
+    body.Sphere(body.At(b.head) + V3{0, h * 0.1f, h * 0.01f}, V3{0.14f, 0.13f, 0.145f}, 10, 4, b.head, {8});
     AddBipedLimbs(body, b, 0.06f, 8);
     // The sword in the right hand, pointing forward.
-    const V3 hand = p(b.rightHand) + V3{0, -0.05f, 0};
+    const V3 hand = body.At(b.rightHand) + V3{0, -0.05f, 0};
     body.Tube(hand + V3{0, 0, 0.06f}, hand + V3{0, 0, -0.06f}, 0.02f, 0.02f, 6, 1, b.rightHand, {9});
     body.Box(hand + V3{0, 0, -0.075f}, V3{0.09f, 0.02f, 0.015f}, b.rightHand, {10});
     body.Box(hand + V3{0, 0.0f, -0.43f}, V3{0.035f, 0.008f, 0.34f}, b.rightHand, {10});
@@ -732,32 +794,29 @@ Figure MakeHero()
 
 Figure MakeGoblin()
 {
-    Figure f;
-    f.name = "Goblin";
-    f.texture = "MonsterGoblin.dds";
-    f.shadowRadius = 0.4f;
+    Figure f = NewFigure("Goblin", "MonsterGoblin.dds", 0.4f);
     Body& body = f.body;
     const Biped b = MakeBipedSkeleton(body, 1.2f, 0.2f);
-    const auto& p = [&](int bone) { return body.bones[size_t(bone)].position; };
     const float h = b.height;
     // Pot belly and hunched shoulders.
-    body.Sphere(p(b.hips) + V3{0, h * 0.05f, -0.03f}, V3{0.19f, 0.17f, 0.18f}, 10, 6, b.hips, {3});
-    body.Tube(p(b.spine), V3{0, h * 0.82f, 0.03f}, 0.16f, 0.19f, 8, 2, b.spine, {2}, b.hips, 0.8f);
+    body.Sphere(body.At(b.hips) + V3{0, h * 0.05f, -0.03f}, V3{0.19f, 0.17f, 0.18f}, 10, 6, b.hips, {3});
+    body.Tube(body.At(b.spine), V3{0, h * 0.82f, 0.03f}, 0.16f, 0.19f, 8, 2, b.spine, {2}, b.hips, 0.8f);
     // A big head with a long nose and the big ears.
-    const V3 head = p(b.head) + V3{0, h * 0.1f, -0.03f};
+    const V3 head = body.At(b.head) + V3{0, h * 0.1f, -0.03f};
     body.Sphere(head, V3{0.16f, 0.14f, 0.15f}, 10, 7, b.head, {1});
     body.Tube(head + V3{0, -0.01f, -0.13f}, head + V3{0, -0.04f, -0.25f}, 0.035f, 0.005f, 6, 1, b.head, {0});
     for (float side : {-1.0f, 1.0f})
     {
-        body.Tube(head + V3{side * 0.13f, 0.03f, 0}, head + V3{side * 0.42f, 0.13f, 0.05f}, 0.09f, 0.005f, 6, 2,
-                  b.head, {11}, -1, 0.35f);
+        body.Tube(head + V3{side * 0.13f, 0.03f, 0}, head + V3{side * 0.42f, 0.13f, 0.05f}, 0.09f, 0.005f, 6,
+                  2, b.head, {11}, -1, 0.35f);
         body.Sphere(head + V3{side * 0.06f, 0.03f, -0.13f}, V3{0.025f, 0.03f, 0.02f}, 6, 4, b.head, {15});
     }
     AddBipedLimbs(body, b, 0.05f, 6);
     // A knotted club held upright in the right hand.
-    const V3 hand = p(b.rightHand) + V3{0, -0.04f, 0};
+    const V3 hand = body.At(b.rightHand) + V3{0, -0.04f, 0};
     body.Tube(hand + V3{0, -0.06f, 0.0f}, hand + V3{0, 0.2f, -0.12f}, 0.025f, 0.04f, 6, 2, b.rightHand, {9});
-    body.Tube(hand + V3{0, 0.2f, -0.12f}, hand + V3{0, 0.42f, -0.24f}, 0.04f, 0.075f, 8, 2, b.rightHand, {10});
+    body.Tube(hand + V3{0, 0.2f, -0.12f}, hand + V3{0, 0.42f, -0.24f}, 0.04f, 0.075f, 8, 2, b.rightHand,
+              {10});
     body.Sphere(hand + V3{0, 0.43f, -0.245f}, V3{0.075f, 0.06f, 0.075f}, 8, 4, b.rightHand, {10});
     BipedMotions(f, b, 1.2f);
     return f;
@@ -767,10 +826,7 @@ Figure MakeGoblin()
 // weapon glow would show on a biter.
 Figure MakeWolf()
 {
-    Figure f;
-    f.name = "Wolf";
-    f.texture = "MonsterWolf.dds";
-    f.shadowRadius = 0.6f;
+    Figure f = NewFigure("Wolf", "MonsterWolf.dds", 0.6f);
     Body& body = f.body;
     const float hy = 0.62f; // back height
     const int hips = body.AddBone("Hips", -1, {0, hy, 0.32f});
@@ -799,7 +855,7 @@ Figure MakeWolf()
         body.Tube(knee, V3{knee.x, 0.04f, knee.z - 0.02f}, 0.055f, 0.04f, 6, 2, lower, {12}, upper);
         body.Box(V3{knee.x, 0.025f, knee.z - 0.05f}, V3{0.045f, 0.025f, 0.065f}, lower, {7});
     }
-    const auto& p = [&](int bone) { return body.bones[size_t(bone)].position; };
+    const auto p = [&](int bone) { return body.At(bone); };
     body.Tube(p(hips) + V3{0, 0, 0.22f}, p(spine), 0.17f, 0.2f, 8, 2, hips, {12}, -1, 0.9f);
     body.Tube(p(spine), p(neck), 0.2f, 0.21f, 8, 2, spine, {12}, hips, 0.95f);
     body.Tube(p(neck) + V3{0, -0.02f, 0.04f}, p(head), 0.18f, 0.12f, 8, 2, neck, {12}, spine);
@@ -808,13 +864,14 @@ Figure MakeWolf()
     body.Tube(p(head) + V3{0, -0.07f, -0.1f}, p(jaw) + V3{0, 0, -0.05f}, 0.05f, 0.025f, 6, 1, jaw, {13});
     for (float side : {-1.0f, 1.0f})
     {
-        body.Tube(p(head) + V3{side * 0.07f, 0.08f, 0.02f}, p(head) + V3{side * 0.1f, 0.24f, 0.05f}, 0.05f, 0.005f, 4,
-                  1, head, {11}, -1, 0.5f);
+        body.Tube(p(head) + V3{side * 0.07f, 0.08f, 0.02f}, p(head) + V3{side * 0.1f, 0.24f, 0.05f}, 0.05f,
+                  0.005f, 4, 1, head, {11}, -1, 0.5f);
         body.Sphere(p(head) + V3{side * 0.06f, 0.04f, -0.12f}, V3{0.02f, 0.02f, 0.015f}, 6, 4, head, {15});
     }
     body.Tube(p(tail), p(tail) + V3{0, -0.1f, 0.38f}, 0.06f, 0.02f, 6, 3, tail, {14}, hips);
 
-    f.animations.push_back({"Stand", 2.0f, true, [](float t, Pose& pose)
+    f.animations.push_back({"Stand", 2.0f, true,
+                            [](float t, Pose& pose)
                             {
                                 const float breath = 0.5f - 0.5f * std::cos(2 * kPi * t / 2.0f);
                                 pose["Spine"].scale = {1 + 0.03f * breath, 1 + 0.03f * breath, 1};
@@ -822,7 +879,8 @@ Figure MakeWolf()
                                 pose["Tail"].angles.y = 0.25f * std::sin(2 * kPi * t / 2.0f);
                                 pose["Hips"].offset.y = -0.005f * breath;
                             }});
-    f.animations.push_back({"Run", 0.5f, true, [=](float t, Pose& pose)
+    f.animations.push_back({"Run", 0.5f, true,
+                            [=](float t, Pose& pose)
                             {
                                 const float p2 = 2 * kPi * t / 0.5f;
                                 pose["Hips"].offset.y = 0.04f * std::fabs(std::sin(p2)) - 0.02f;
@@ -841,26 +899,24 @@ Figure MakeWolf()
                                 pose["LeftBackPaw"].angles.x = 0.8f * std::max(0.0f, std::cos(p2 + 2.2f));
                                 pose["RightBackPaw"].angles.x = 0.8f * std::max(0.0f, std::cos(p2 + 2.6f));
                             }});
-    f.animations.push_back({"Attack", 1.1f, false, [](float t, Pose& pose)
+    f.animations.push_back({"Attack", 1.1f, false,
+                            [](float t, Pose& pose)
                             {
                                 // Crouch, lunge and snap, overshoot, settle back.
-                                const float crouch = EaseInOut(Phase(t, 0.0f, 0.4f));
-                                const float lunge = EaseIn(Phase(t, 0.4f, 0.55f));
-                                const float follow = EaseOutBack(Phase(t, 0.55f, 0.75f));
-                                const float recover = EaseInOut(Phase(t, 0.75f, 1.1f));
-                                const float back = crouch * (1 - lunge);
-                                const float forward = (lunge * 0.5f + follow * 0.5f) * (1 - recover);
+                                const Swing swing = AttackSwing(t, 0.75f, 1.1f);
+                                const float back = swing.back, forward = swing.forward;
                                 pose["Hips"].offset = {0, -0.08f * back, 0.1f * back - 0.3f * forward};
                                 pose["Neck"].angles.x = -0.3f * back + 0.35f * forward;
                                 pose["Head"].angles.x = -0.2f * back - 0.2f * forward;
-                                pose["RightHand"].angles.x = -0.5f * crouch * (1 - follow) * (1 - recover);
+                                pose["RightHand"].angles.x = -0.5f * swing.windUp * (1 - swing.follow);
                                 pose["LeftBackLeg"].angles.x = 0.3f * back - 0.5f * forward;
                                 pose["RightBackLeg"].angles.x = 0.3f * back - 0.5f * forward;
                                 pose["LeftFrontLeg"].angles.x = -0.2f * back + 0.6f * forward;
                                 pose["RightFrontLeg"].angles.x = -0.2f * back + 0.6f * forward;
                                 pose["Tail"].angles.x = 0.4f * back - 0.3f * forward;
                             }});
-    f.animations.push_back({"Hit", 0.7f, false, [](float t, Pose& pose)
+    f.animations.push_back({"Hit", 0.7f, false,
+                            [](float t, Pose& pose)
                             {
                                 const float snap = EaseOut(Phase(t, 0.0f, 0.12f));
                                 const float settle = EaseInOut(Phase(t, 0.15f, 0.7f));
@@ -870,34 +926,35 @@ Figure MakeWolf()
                                 pose["Spine"].angles.z = 0.15f * k;
                                 pose["Tail"].angles.x = 0.5f * k;
                             }});
-    f.animations.push_back({"Die", 1.5f, false, [](float t, Pose& pose)
-                            {
-                                const float sag = EaseInOut(Phase(t, 0.0f, 0.4f));
-                                const float fall = EaseIn(Phase(t, 0.3f, 1.0f));
-                                const float bounce = std::sin(kPi * Phase(t, 1.0f, 1.3f)) * 0.1f;
-                                pose["Hips"].angles.z = 1.45f * fall - bounce * 0.3f;
-                                pose["Hips"].offset.y = -0.05f * sag - 0.4f * fall + bounce * 0.05f;
-                                pose["Neck"].angles.x = -0.3f * sag + 0.4f * fall;
-                                for (const char* leg : {"LeftFrontLeg", "RightFrontLeg", "LeftBackLeg", "RightBackLeg"})
-                                    pose[leg].angles.x = 0.3f * sag * (1 - fall) + 0.2f * fall;
-                                pose["Tail"].angles.x = 0.3f * fall;
-                            }});
+    f.animations.push_back(
+        {"Die", 1.5f, false,
+         [](float t, Pose& pose)
+         {
+             const float sag = EaseInOut(Phase(t, 0.0f, 0.4f));
+             const float fall = EaseIn(Phase(t, 0.3f, 1.0f));
+             const float bounce = std::sin(kPi * Phase(t, 1.0f, 1.3f)) * 0.1f;
+             pose["Hips"].angles.z = 1.45f * fall - bounce * 0.3f;
+             pose["Hips"].offset.y = -0.05f * sag - 0.4f * fall + bounce * 0.05f;
+             pose["Neck"].angles.x = -0.3f * sag + 0.4f * fall;
+             for (const char* leg : {"LeftFrontLeg", "RightFrontLeg", "LeftBackLeg", "RightBackLeg"})
+                 pose[leg].angles.x = 0.3f * sag * (1 - fall) + 0.2f * fall;
+             pose["Tail"].angles.x = 0.3f * fall;
+         }});
     return f;
 }
 
 // The smallest skinned figure: two boxes on two bones, one set.
 Figure MakeFixture()
 {
-    Figure f;
-    f.name = "TestRig";
-    f.texture = "TestRig.dds";
+    Figure f = NewFigure("TestRig", "TestRig.dds", 0.3f);
     Body& body = f.body;
     const int hips = body.AddBone("Hips", -1, {0, 0.5f, 0});
     const int hand = body.AddBone("RightHand", hips, {0.3f, 0.8f, 0});
     body.Tube({0, 0.1f, 0}, {0, 0.8f, 0}, 0.1f, 0.1f, 4, 1, hips, {2});
     body.Tube({0.1f, 0.8f, 0}, {0.5f, 0.8f, 0}, 0.05f, 0.04f, 4, 2, hand, {4}, hips);
-    f.animations.push_back({"Stand", 1.0f, true, [](float t, Pose& pose)
-                            { pose["RightHand"].angles.z = 0.3f * std::sin(2 * kPi * t); }});
+    f.animations.push_back({"Stand", 1.0f, true, [](float t, Pose& pose) {
+                                pose["RightHand"].angles.z = 0.3f * std::sin(2 * kPi * t);
+                            }});
     return f;
 }
 
