@@ -38,10 +38,8 @@ struct FigureCase
 };
 
 const FigureCase kFigures[] = {
-    {"figures", "Hero", 600, 1200},
-    {"figures", "Goblin", 400, 1500},
-    {"figures", "Wolf", 400, 1500},
-    {"fixtures", "TestRig", 1, 100},
+    {"figures", "Hero", 600, 1200},  {"figures", "Goblin", 400, 1500}, {"figures", "Wolf", 400, 1500},
+    {"figures", "Golem", 400, 1500}, {"figures", "Imp", 400, 1500},    {"fixtures", "TestRig", 1, 100},
 };
 
 const char* const kAnimationSets[] = {"Stand", "Run", "Attack", "Hit", "Die"};

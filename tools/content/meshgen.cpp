@@ -822,6 +822,79 @@ Figure MakeGoblin()
     return f;
 }
 
+// Blocky stone: a broad chest, a small head sunk between rocky shoulders,
+// thick arms ending in big fists.
+Figure MakeGolem()
+{
+    Figure f = NewFigure("Golem", "MonsterGolem.dds", 0.65f);
+    Body& body = f.body;
+    const Biped b = MakeBipedSkeleton(body, 1.9f, 0.4f);
+    const float h = b.height;
+    body.Box(body.At(b.hips) + V3{0, h * 0.02f, 0}, V3{0.26f, h * 0.07f, 0.18f}, b.hips, {3});
+    body.Box(V3{0, h * 0.7f, 0.02f}, V3{0.36f, h * 0.13f, 0.24f}, b.spine, {2});
+    body.Box(V3{0, h * 0.57f, 0}, V3{0.24f, h * 0.05f, 0.17f}, b.spine, {2});
+    body.Box(body.At(b.head) + V3{0, h * 0.04f, -0.08f}, V3{0.13f, 0.12f, 0.13f}, b.head, {1});
+    for (float side : {-1.0f, 1.0f})
+        body.Sphere(V3{side * 0.4f, h * 0.83f, 0.02f}, V3{0.16f, 0.12f, 0.17f}, 5, 3, b.spine, {8});
+    body.Sphere(V3{0, h * 0.76f, 0.24f}, V3{0.2f, 0.16f, 0.1f}, 5, 3, b.spine, {8});
+    AddBipedLimbs(body, b, 0.1f, 6);
+    for (const int hand : {b.rightHand, b.leftForeArm})
+    {
+        const V3 fist = hand == b.rightHand ? body.At(hand) + V3{0, -0.06f, 0}
+                                            : body.At(hand) + V3{-b.width * 0.05f, -h * 0.18f, 0};
+        body.Box(fist, V3{0.13f, 0.12f, 0.13f}, hand, {5});
+    }
+    BipedMotions(f, b, 0.8f);
+    return f;
+}
+
+// Small and wiry, with horns, a tail and bat wings that beat in every set.
+Figure MakeImp()
+{
+    Figure f = NewFigure("Imp", "MonsterImp.dds", 0.35f);
+    Body& body = f.body;
+    const Biped b = MakeBipedSkeleton(body, 1.0f, 0.15f);
+    const float h = b.height;
+    const int leftWing = body.AddBone("LeftWing", b.spine, {-0.08f, h * 0.76f, 0.08f});
+    const int rightWing = body.AddBone("RightWing", b.spine, {0.08f, h * 0.76f, 0.08f});
+    const int tail = body.AddBone("Tail", b.hips, {0, h * 0.47f, 0.08f});
+    body.Tube(body.At(b.hips) + V3{0, -h * 0.04f, 0}, body.At(b.spine), 0.1f, 0.09f, 8, 1, b.hips, {3});
+    body.Tube(body.At(b.spine), V3{0, h * 0.82f, 0}, 0.09f, 0.13f, 8, 2, b.spine, {2}, b.hips, 0.7f);
+    const V3 head = body.At(b.head) + V3{0, h * 0.09f, -0.02f};
+    body.Sphere(head, V3{0.1f, 0.1f, 0.1f}, 8, 6, b.head, {1});
+    for (float side : {-1.0f, 1.0f})
+    {
+        body.Tube(head + V3{side * 0.05f, 0.07f, 0}, head + V3{side * 0.1f, 0.2f, 0.04f}, 0.03f, 0.003f, 5, 2,
+                  b.head, {11});
+        body.Sphere(head + V3{side * 0.04f, 0.02f, -0.085f}, V3{0.02f, 0.02f, 0.015f}, 6, 4, b.head, {15});
+    }
+    AddBipedLimbs(body, b, 0.03f, 6);
+    // Each wing a thin plate in two spans, the outer one bending with the beat.
+    for (const int wing : {leftWing, rightWing})
+    {
+        const float side = wing == leftWing ? -1.0f : 1.0f;
+        const V3 root = body.At(wing);
+        body.Tube(root, root + V3{side * 0.3f, 0.12f, 0.08f}, 0.05f, 0.16f, 4, 1, wing, {14}, b.spine, 0.12f);
+        body.Tube(root + V3{side * 0.3f, 0.12f, 0.08f}, root + V3{side * 0.55f, 0.02f, 0.1f}, 0.16f, 0.01f, 4,
+                  2, wing, {14}, -1, 0.12f);
+    }
+    body.Tube(body.At(tail), body.At(tail) + V3{0, -0.2f, 0.35f}, 0.025f, 0.008f, 5, 3, tail, {14}, b.hips);
+    body.Tube(body.At(tail) + V3{0, -0.2f, 0.35f}, body.At(tail) + V3{0, -0.14f, 0.43f}, 0.04f, 0.002f, 4, 1,
+              tail, {10});
+    BipedMotions(f, b, 1.0f);
+    // The wings beat at one period that divides every loop, so loops stay seamless.
+    for (AnimationSpec& animation : f.animations)
+        animation.pose = [base = animation.pose](float t, Pose& pose)
+        {
+            base(t, pose);
+            const float beat = std::sin(2 * kPi * t / 0.6f);
+            pose["LeftWing"].angles = {0, -0.35f + 0.15f * beat, -0.5f * beat};
+            pose["RightWing"].angles = {0, 0.35f - 0.15f * beat, 0.5f * beat};
+            pose["Tail"].angles.y = 0.3f * std::sin(2 * kPi * t / 1.2f);
+        };
+    return f;
+}
+
 // Four legs, a long muzzle and a tail; "RightHand" sits at the jaw, where a
 // weapon glow would show on a biter.
 Figure MakeWolf()
@@ -989,6 +1062,8 @@ int main(int argc, char** argv)
         figures.push_back(MakeHero());
         figures.push_back(MakeGoblin());
         figures.push_back(MakeWolf());
+        figures.push_back(MakeGolem());
+        figures.push_back(MakeImp());
     }
     else if (mode == "fixtures")
         figures.push_back(MakeFixture());
