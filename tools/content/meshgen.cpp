@@ -769,12 +769,8 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                  }});
 }
 
-Figure MakeHero()
+void HeroParts(Body& body, const Biped& b, float h)
 {
-    Figure f = NewFigure("Hero", "Hero.dds", 0.45f);
-    Body& body = f.body;
-    const Biped b = MakeBipedSkeleton(body, 1.8f, 0.26f);
-    const float h = b.height;
     body.Tube(body.At(b.hips) + V3{0, -h * 0.04f, 0}, body.At(b.spine), 0.17f, 0.16f, 10, 2, b.hips, {3});
     body.Tube(body.At(b.spine), V3{0, h * 0.82f, 0}, 0.16f, 0.24f, 10, 3, b.spine, {2}, b.hips, 0.7f);
     body.Tube(body.At(b.hips) + V3{0, h * 0.01f, 0}, body.At(b.hips) + V3{0, h * 0.05f, 0}, 0.18f, 0.18f, 10,
@@ -788,16 +784,10 @@ Figure MakeHero()
     body.Tube(hand + V3{0, 0, 0.06f}, hand + V3{0, 0, -0.06f}, 0.02f, 0.02f, 6, 1, b.rightHand, {9});
     body.Box(hand + V3{0, 0, -0.075f}, V3{0.09f, 0.02f, 0.015f}, b.rightHand, {10});
     body.Box(hand + V3{0, 0.0f, -0.43f}, V3{0.035f, 0.008f, 0.34f}, b.rightHand, {10});
-    BipedMotions(f, b, 1.0f);
-    return f;
 }
 
-Figure MakeGoblin()
+void GoblinParts(Body& body, const Biped& b, float h)
 {
-    Figure f = NewFigure("Goblin", "MonsterGoblin.dds", 0.4f);
-    Body& body = f.body;
-    const Biped b = MakeBipedSkeleton(body, 1.2f, 0.2f);
-    const float h = b.height;
     // Pot belly and hunched shoulders.
     body.Sphere(body.At(b.hips) + V3{0, h * 0.05f, -0.03f}, V3{0.19f, 0.17f, 0.18f}, 10, 6, b.hips, {3});
     body.Tube(body.At(b.spine), V3{0, h * 0.82f, 0.03f}, 0.16f, 0.19f, 8, 2, b.spine, {2}, b.hips, 0.8f);
@@ -818,18 +808,12 @@ Figure MakeGoblin()
     body.Tube(hand + V3{0, 0.2f, -0.12f}, hand + V3{0, 0.42f, -0.24f}, 0.04f, 0.075f, 8, 2, b.rightHand,
               {10});
     body.Sphere(hand + V3{0, 0.43f, -0.245f}, V3{0.075f, 0.06f, 0.075f}, 8, 4, b.rightHand, {10});
-    BipedMotions(f, b, 1.2f);
-    return f;
 }
 
 // Blocky stone: a broad chest, a small head sunk between rocky shoulders,
 // thick arms ending in big fists.
-Figure MakeGolem()
+void GolemParts(Body& body, const Biped& b, float h)
 {
-    Figure f = NewFigure("Golem", "MonsterGolem.dds", 0.65f);
-    Body& body = f.body;
-    const Biped b = MakeBipedSkeleton(body, 1.9f, 0.4f);
-    const float h = b.height;
     body.Box(body.At(b.hips) + V3{0, h * 0.02f, 0}, V3{0.26f, h * 0.07f, 0.18f}, b.hips, {3});
     body.Box(V3{0, h * 0.7f, 0.02f}, V3{0.36f, h * 0.13f, 0.24f}, b.spine, {2});
     body.Box(V3{0, h * 0.57f, 0}, V3{0.24f, h * 0.05f, 0.17f}, b.spine, {2});
@@ -844,17 +828,11 @@ Figure MakeGolem()
                                             : body.At(hand) + V3{-b.width * 0.05f, -h * 0.18f, 0};
         body.Box(fist, V3{0.13f, 0.12f, 0.13f}, hand, {5});
     }
-    BipedMotions(f, b, 0.8f);
-    return f;
 }
 
 // Small and wiry, with horns, a tail and bat wings that beat in every set.
-Figure MakeImp()
+void ImpParts(Body& body, const Biped& b, float h)
 {
-    Figure f = NewFigure("Imp", "MonsterImp.dds", 0.35f);
-    Body& body = f.body;
-    const Biped b = MakeBipedSkeleton(body, 1.0f, 0.15f);
-    const float h = b.height;
     const int leftWing = body.AddBone("LeftWing", b.spine, {-0.08f, h * 0.76f, 0.08f});
     const int rightWing = body.AddBone("RightWing", b.spine, {0.08f, h * 0.76f, 0.08f});
     const int tail = body.AddBone("Tail", b.hips, {0, h * 0.47f, 0.08f});
@@ -881,8 +859,11 @@ Figure MakeImp()
     body.Tube(body.At(tail), body.At(tail) + V3{0, -0.2f, 0.35f}, 0.025f, 0.008f, 5, 3, tail, {14}, b.hips);
     body.Tube(body.At(tail) + V3{0, -0.2f, 0.35f}, body.At(tail) + V3{0, -0.14f, 0.43f}, 0.04f, 0.002f, 4, 1,
               tail, {10});
-    BipedMotions(f, b, 1.0f);
-    // The wings beat at one period that divides every loop, so loops stay seamless.
+}
+
+// The wings beat at one period that divides every loop, so loops stay seamless.
+void BeatWings(Figure& f)
+{
     for (AnimationSpec& animation : f.animations)
         animation.pose = [base = animation.pose](float t, Pose& pose)
         {
@@ -892,6 +873,34 @@ Figure MakeImp()
             pose["RightWing"].angles = {0, 0.35f - 0.15f * beat, 0.5f * beat};
             pose["Tail"].angles.y = 0.3f * std::sin(2 * kPi * t / 1.2f);
         };
+}
+
+// The two-legged figures: skeleton proportions, parts, and how far the
+// weapon arm swings.
+struct BipedSpec
+{
+    const char* name;
+    const char* texture;
+    float shadowRadius, height, width, weaponSwing;
+    void (*parts)(Body& body, const Biped& b, float h);
+    void (*finish)(Figure& f);
+};
+
+const BipedSpec kBipeds[] = {
+    {"Hero", "Hero.dds", 0.45f, 1.8f, 0.26f, 1.0f, HeroParts, nullptr},
+    {"Goblin", "MonsterGoblin.dds", 0.4f, 1.2f, 0.2f, 1.2f, GoblinParts, nullptr},
+    {"Golem", "MonsterGolem.dds", 0.65f, 1.9f, 0.4f, 0.8f, GolemParts, nullptr},
+    {"Imp", "MonsterImp.dds", 0.35f, 1.0f, 0.15f, 1.0f, ImpParts, BeatWings},
+};
+
+Figure MakeBiped(const BipedSpec& spec)
+{
+    Figure f = NewFigure(spec.name, spec.texture, spec.shadowRadius);
+    const Biped b = MakeBipedSkeleton(f.body, spec.height, spec.width);
+    spec.parts(f.body, b, b.height);
+    BipedMotions(f, b, spec.weaponSwing);
+    if (spec.finish)
+        spec.finish(f);
     return f;
 }
 
@@ -1059,11 +1068,9 @@ int main(int argc, char** argv)
     std::vector<Figure> figures;
     if (mode == "figures")
     {
-        figures.push_back(MakeHero());
-        figures.push_back(MakeGoblin());
+        for (const BipedSpec& spec : kBipeds)
+            figures.push_back(MakeBiped(spec));
         figures.push_back(MakeWolf());
-        figures.push_back(MakeGolem());
-        figures.push_back(MakeImp());
     }
     else if (mode == "fixtures")
         figures.push_back(MakeFixture());
