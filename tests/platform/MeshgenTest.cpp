@@ -403,3 +403,56 @@ TEST(MeshgenTool, WritesTheSameBytesOnEveryRun)
         EXPECT_GT(files, 0);
     }
 }
+
+// The boss is the goblin half as big again, and its moves scale with it: the
+// hips' keyed positions grow by the same half.
+TEST(MeshgenTool, TheChiefIsTheGoblinHalfAgainAsBig)
+{
+    if (!fs::exists(Tool()))
+        KORVANTA_SKIP_OR_FAIL("meshgen not built");
+    Outputs outputs;
+    Loaded goblin, chief;
+    if (!outputs.Load({"figures", "Goblin", 0, 0}, goblin) ||
+        !outputs.Load({"figures", "GoblinChief", 0, 0}, chief))
+        return;
+    const auto top = [](const Loaded& loaded)
+    {
+        const Mesh* mesh = loaded.skin->GetOriginalMesh();
+        float y = 0;
+        for (uint32_t v = 0; v < mesh->GetNumVertices(); ++v)
+            y = std::max(y, mesh->GetPosition(v).y);
+        return y;
+    };
+    EXPECT_NEAR(top(chief) / top(goblin), 1.5f, 0.1f);
+    // The lowest hips key of the fall, where the moves reach furthest from the bind pose.
+    const auto lowestHips = [](const Loaded& loaded)
+    {
+        const XFileData* die = loaded.file.FindObject("Die");
+        float lowest = 1e9f;
+        for (size_t i = 0; die && i < die->GetChildCount(); ++i)
+        {
+            const XFileData* animation = die->GetChild(i).data;
+            if (!animation->GetChildCount() || animation->GetChild(0).referenceName != "Hips")
+                continue;
+            for (size_t j = 1; j < animation->GetChildCount(); ++j)
+            {
+                const XFileData* key = animation->GetChild(j).data;
+                XValueReader values = key->GetValues();
+                uint32_t type = 0, keys = 0;
+                if (key->GetTemplateName() != "AnimationKey" || !values.ReadUInt32(type) || type != 2 ||
+                    !values.ReadUInt32(keys))
+                    continue;
+                for (uint32_t k = 0; k < keys; ++k)
+                {
+                    uint32_t time = 0, count = 0;
+                    float v[3] = {};
+                    EXPECT_TRUE(values.ReadUInt32(time) && values.ReadUInt32(count) &&
+                                values.ReadFloats(v, 3));
+                    lowest = std::min(lowest, v[1]);
+                }
+            }
+        }
+        return lowest;
+    };
+    EXPECT_NEAR(lowestHips(chief) / lowestHips(goblin), 1.5f, 0.01f);
+}

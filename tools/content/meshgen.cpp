@@ -875,6 +875,31 @@ void BeatWings(Figure& f)
         };
 }
 
+// A bigger (or smaller) figure: geometry, bones, shadow and moves alike.
+void Scale(Figure& f, float scale)
+{
+    for (Vertex& v : f.body.vertices)
+        v.p = v.p * scale;
+    for (Bone& bone : f.body.bones)
+        bone.position = bone.position * scale;
+    f.shadowRadius *= scale;
+    for (AnimationSpec& animation : f.animations)
+        animation.pose = [base = animation.pose, scale](float t, Pose& pose)
+        {
+            base(t, pose);
+            for (auto& entry : pose)
+                entry.second.offset = entry.second.offset * scale;
+        };
+}
+
+// The goblins' chief, half as big again, with a crown.
+void GoblinChiefParts(Body& body, const Biped& b, float h)
+{
+    GoblinParts(body, b, h);
+    const V3 head = body.At(b.head) + V3{0, h * 0.1f, -0.03f};
+    body.Tube(head + V3{0, 0.09f, 0}, head + V3{0, 0.19f, 0}, 0.12f, 0.145f, 8, 1, b.head, {10});
+}
+
 // The two-legged figures: skeleton proportions, parts, and how far the
 // weapon arm swings.
 struct BipedSpec
@@ -884,6 +909,7 @@ struct BipedSpec
     float shadowRadius, height, width, weaponSwing;
     void (*parts)(Body& body, const Biped& b, float h);
     void (*finish)(Figure& f);
+    float scale = 1.0f; // of the whole figure, motion included
 };
 
 const BipedSpec kBipeds[] = {
@@ -891,6 +917,7 @@ const BipedSpec kBipeds[] = {
     {"Goblin", "MonsterGoblin.dds", 0.4f, 1.2f, 0.2f, 1.2f, GoblinParts, nullptr},
     {"Golem", "MonsterGolem.dds", 0.65f, 1.9f, 0.4f, 0.8f, GolemParts, nullptr},
     {"Imp", "MonsterImp.dds", 0.35f, 1.0f, 0.15f, 1.0f, ImpParts, BeatWings},
+    {"GoblinChief", "MonsterGoblinChief.dds", 0.4f, 1.2f, 0.2f, 1.2f, GoblinChiefParts, nullptr, 1.5f},
 };
 
 Figure MakeBiped(const BipedSpec& spec)
@@ -901,6 +928,8 @@ Figure MakeBiped(const BipedSpec& spec)
     BipedMotions(f, b, spec.weaponSwing);
     if (spec.finish)
         spec.finish(f);
+    if (spec.scale != 1.0f)
+        Scale(f, spec.scale);
     return f;
 }
 
