@@ -169,6 +169,35 @@ void CollectWorlds(const XFileData& frame, const Matrix& parent, std::map<std::s
     }
 }
 
+// Faces whose clockwise side (seen from outside, left-handed) disagrees
+// with their vertex normals.
+int InwardFaces(const Mesh& mesh)
+{
+    const d3d::FvfLayout layout = d3d::DecodeFvf(mesh.GetFvf());
+    EXPECT_GE(layout.normal, 0);
+    if (layout.normal < 0)
+        return -1;
+    int inward = 0;
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f)
+    {
+        Vector3 p[3], normal{0, 0, 0};
+        for (uint32_t c = 0; c < 3; ++c)
+        {
+            const uint32_t v = mesh.GetIndex(f, c);
+            p[c] = mesh.GetPosition(v);
+            Vector3 n;
+            std::memcpy(&n, mesh.GetVertexData() + size_t(v) * layout.stride + layout.normal, sizeof n);
+            normal = Vector3{normal.x + n.x, normal.y + n.y, normal.z + n.z};
+        }
+        const Vector3 e1{p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+        const Vector3 e2{p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+        const Vector3 cross{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        if (cross.x * normal.x + cross.y * normal.y + cross.z * normal.z < 0)
+            ++inward;
+    }
+    return inward;
+}
+
 // Runs `check` on every figure of the table, read back from a fresh run.
 void ForEachFigure(const std::function<void(const FigureCase&, Loaded&)>& check)
 {
@@ -263,29 +292,18 @@ TEST(MeshgenTool, OffsetsMatchTheFramesAndFacesWindOutwards)
             }
 
             const Mesh* mesh = loaded.skin->GetOriginalMesh();
-            const d3d::FvfLayout layout = d3d::DecodeFvf(mesh->GetFvf());
-            ASSERT_GE(layout.normal, 0);
-            int inward = 0;
-            for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f)
-            {
-                Vector3 p[3], normal{0, 0, 0};
-                for (uint32_t c = 0; c < 3; ++c)
-                {
-                    const uint32_t v = mesh->GetIndex(f, c);
-                    p[c] = mesh->GetPosition(v);
-                    Vector3 n;
-                    std::memcpy(&n, mesh->GetVertexData() + size_t(v) * layout.stride + layout.normal,
-                                sizeof n);
-                    normal = Vector3{normal.x + n.x, normal.y + n.y, normal.z + n.z};
-                }
-                const Vector3 e1{p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
-                const Vector3 e2{p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
-                const Vector3 cross{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                                    e1.x * e2.y - e1.y * e2.x};
-                if (cross.x * normal.x + cross.y * normal.y + cross.z * normal.z < 0)
-                    ++inward;
-            }
-            EXPECT_EQ(inward, 0);
+            EXPECT_EQ(InwardFaces(*mesh), 0);
+            // The shadow disc lies face up under the figure.
+            const XFileData* disc = loaded.file.FindObject("ShadowDisc");
+            ASSERT_NE(disc, nullptr);
+            std::vector<ExtendedMaterial> discMaterials;
+            std::unique_ptr<SkinMesh> discMesh;
+            std::string error;
+            ASSERT_EQ(LoadSkinMeshFromXof(*disc, 0, nullptr, discMaterials, discMesh, &error), Result::Ok)
+                << error;
+            EXPECT_EQ(InwardFaces(*discMesh->GetOriginalMesh()), 0);
+            ASSERT_EQ(discMaterials.size(), 1u);
+            EXPECT_LT(discMaterials[0].material.diffuse.a, 1.0f);
         });
 }
 
