@@ -18,7 +18,11 @@
 #include <vector>
 
 class Graphics;
+class MeshInstance;
+class MeshNode;
 class ResourceFile;
+struct Color;
+struct Ray;
 class Texture;
 class TextureManager;
 
@@ -128,6 +132,31 @@ class MeshFile
     // releases each such name once from the texture cache.
     void UnloadReplaceableTextures(TextureManager& textures);
 
+    // ---- drawing (at once, on the device) and picking; sources in MeshDraw.cpp
+    // A texture name to the texture shown instead; the empty name stands for
+    // every texture without an entry of its own.
+    using Substitutions = HashMap<Texture*>;
+
+    // With an instance node by node (pass 0 opaque, 1 transparent), else
+    // frame by frame with the one world matrix.
+    void Draw(const platform::Matrix& world, int pass, Color colour, MeshInstance* instance,
+              const Substitutions* substitutions, platform::d3d::Device& device);
+    void DrawFrameTree(const MeshFrame& frame, const platform::Matrix& world, Color colour,
+                       const Substitutions* substitutions, platform::d3d::Device& device);
+    void DrawNodeTree(MeshNode& node, int pass, Color colour, MeshInstance& instance,
+                      const Substitutions* substitutions, platform::d3d::Device& device);
+    void DrawFrame(const MeshFrame& frame, const platform::Matrix& world, Color colour,
+                   const Substitutions* substitutions, platform::d3d::Device& device);
+    void DrawNode(MeshNode& node, Color colour, MeshInstance& instance, const Substitutions* substitutions,
+                  platform::d3d::Device& device);
+    // The device texture for material `i` of the container.
+    static std::shared_ptr<platform::d3d::Texture> ResolveTexture(const MeshContainer& container, size_t i,
+                                                                  const Substitutions* substitutions);
+
+    // The first hit in frame order (parents before children), not the nearest.
+    bool RayPick(const Ray& ray, float& distance) const;
+    bool RayPickAll(const Ray& ray, float& distance, uint32_t& face, float& u, float& v) const;
+
     const String& GetName() const { return name; }
     void SetName(const String& cacheKey) { name = cacheKey; }
     ResourceFile* GetMainFile() const { return mainFile; }
@@ -147,6 +176,8 @@ class MeshFile
     void ComputeBoxes(MeshFrame& frame, const MeshFile& source);
     static void ComputeFrameBox(MeshFrame& frame, const MeshFrame& source);
     void Clear();
+    static bool RayPickFrame(const MeshFrame& frame, const platform::Vector3& origin,
+                             const platform::Vector3& direction, platform::d3dx::IntersectInfo& hit);
 
     ResourceFile* mainFile = nullptr;
     ResourceFile* boundingFile = nullptr;
