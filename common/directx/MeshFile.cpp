@@ -16,17 +16,11 @@ namespace d3dx = platform::d3dx;
 
 namespace
 {
-enum class ReadResult
-{
-    Ok,
-    Unopened, // missing, refused or unreadable
-    Short,    // empty, or fewer bytes than its size
-};
-
-ReadResult ReadWhole(ResourceFile* file, std::vector<uint8_t>& out)
+// False for a file that cannot be opened, is empty or reads short.
+bool ReadWhole(ResourceFile* file, std::vector<uint8_t>& out)
 {
     if (file == nullptr || !file->OpenRead())
-        return ReadResult::Unopened;
+        return false;
     const int size = file->GetSize();
     bool ok = size > 0;
     if (ok)
@@ -35,7 +29,7 @@ ReadResult ReadWhole(ResourceFile* file, std::vector<uint8_t>& out)
         ok = file->ReadBytes(out.data(), size) == size;
     }
     file->Close();
-    return ok ? ReadResult::Ok : ReadResult::Short;
+    return ok;
 }
 
 bool NamedReplaceable(const String& textureName)
@@ -70,7 +64,7 @@ void MeshFile::Load(d3d::Device* device, TextureManager* textures)
         return;
 
     std::vector<uint8_t> bytes;
-    if (ReadWhole(mainFile, bytes) != ReadResult::Ok || !ParseX(bytes.data(), bytes.size(), device, textures))
+    if (!ReadWhole(mainFile, bytes) || !ParseX(bytes.data(), bytes.size(), device, textures))
     {
         Clear();
         RaiseLoadError(String("Mesh"), mainFile->GetPath());
@@ -84,7 +78,7 @@ void MeshFile::Load(d3d::Device* device, TextureManager* textures)
     if (boundingFile != mainFile)
     {
         bytes.clear();
-        if (ReadWhole(boundingFile, bytes) != ReadResult::Ok)
+        if (!ReadWhole(boundingFile, bytes))
             return;
         if (!bounds.ParseX(bytes.data(), bytes.size(), device, nullptr))
             RaiseLoadError(String("MeshBoundingBoxes"), boundingFile->GetPath());

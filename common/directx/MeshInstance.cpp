@@ -11,20 +11,11 @@ using platform::Matrix;
 namespace
 {
 constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 
+// Into [0, 2 pi]; 2 pi itself stays.
 float WrapAngleTo2Pi(float angle)
 {
-    if (angle < 0.0f)
-    {
-        while (angle < 0.0f)
-            angle += kTwoPi;
-    }
-    else
-    {
-        while (angle > kTwoPi)
-            angle -= kTwoPi;
-    }
+    WrapAngle(angle);
     return angle;
 }
 
