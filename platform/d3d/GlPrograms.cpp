@@ -30,6 +30,79 @@ GLuint CompileShader(GLenum type, const std::string& source)
     return s;
 }
 
+// A row vector times the view: with translation for a point, without for a direction.
+void ToView(const Matrix& view, const Vector3& v, bool point, float out[3])
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = v.x * view.m[0][c] + v.y * view.m[1][c] + v.z * view.m[2][c] + (point ? view.m[3][c] : 0.0f);
+}
+
+void Normalise(float v[3])
+{
+    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0)
+        for (int c = 0; c < 3; ++c)
+            v[c] /= len;
+}
+
+// The enabled lights in view space, packed as the shaders number them, and sent only
+// when they differ from what the program holds.
+void UploadLights(GlProgram& p, const StateBlock& s, GlShaderStats& stats)
+{
+    // Unused uniforms have no location: a point light needs no direction, and a
+    // program without lights needs none of them.
+    if (p.lightDiffuse < 0)
+        return;
+    std::array<float, MaxLights * kLightFloats> packed{};
+    float* dir = packed.data();              // 3 a light
+    float* pos = dir + MaxLights * 3;        // 3
+    float* spot = pos + MaxLights * 3;       // 3
+    float* dif = spot + MaxLights * 3;       // 4
+    float* spe = dif + MaxLights * 4;        // 4
+    float* amb = spe + MaxLights * 4;        // 4
+    float* att = amb + MaxLights * 4;        // 4: range, a0, a1, a2
+    int n = 0;
+    for (uint32_t i = 0; i < MaxLights; ++i)
+    {
+        const Light& l = s.lights[i];
+        if (!s.lightEnabled[i] || !IsServedLight(l))
+            continue;
+        if (l.type == LightType::Directional)
+        {
+            // Toward the light.
+            ToView(s.view, Vector3{-l.direction.x, -l.direction.y, -l.direction.z}, false, dir + 3 * n);
+        }
+        else
+        {
+            // The way a spot shines.
+            ToView(s.view, l.direction, false, dir + 3 * n);
+            ToView(s.view, l.position, true, pos + 3 * n);
+        }
+        Normalise(dir + 3 * n);
+        spot[3 * n] = std::cos(l.theta * 0.5f);
+        spot[3 * n + 1] = std::cos(l.phi * 0.5f);
+        spot[3 * n + 2] = l.falloff;
+        std::memcpy(dif + 4 * n, &l.diffuse.r, 16);
+        std::memcpy(spe + 4 * n, &l.specular.r, 16);
+        std::memcpy(amb + 4 * n, &l.ambient.r, 16);
+        const float a[4] = {l.range, l.attenuation0, l.attenuation1, l.attenuation2};
+        std::memcpy(att + 4 * n, a, sizeof a);
+        ++n;
+    }
+    if (p.lightsUploaded && packed == p.lights)
+        return;
+    p.lights = packed;
+    p.lightsUploaded = true;
+    ++stats.lightUploads;
+    glUniform3fv(p.lightDirection, MaxLights, dir);
+    glUniform3fv(p.lightPosition, MaxLights, pos);
+    glUniform3fv(p.lightSpot, MaxLights, spot);
+    glUniform4fv(p.lightDiffuse, MaxLights, dif);
+    glUniform4fv(p.lightSpecular, MaxLights, spe);
+    glUniform4fv(p.lightAmbient, MaxLights, amb);
+    glUniform4fv(p.lightAttenuation, MaxLights, att);
+}
+
 } // namespace
 
 GlProgram BuildProgram(const ShaderKey& key)
@@ -77,6 +150,9 @@ GlProgram BuildProgram(const ShaderKey& key)
     p.lightDiffuse = loc("uLightDiffuse");
     p.lightSpecular = loc("uLightSpecular");
     p.lightAmbient = loc("uLightAmbient");
+    p.lightPosition = loc("uLightPosition");
+    p.lightSpot = loc("uLightSpot");
+    p.lightAttenuation = loc("uLightAttenuation");
     p.fogParams = loc("uFogParams");
     p.pointSize = loc("uPointSize");
     p.textureFactor = loc("uTextureFactor");
@@ -92,7 +168,7 @@ GlProgram BuildProgram(const ShaderKey& key)
     return p;
 }
 
-void UploadUniforms(const GlProgram& p, const StateBlock& s)
+void UploadUniforms(GlProgram& p, const StateBlock& s, GlShaderStats& stats)
 {
     glUniformMatrix4fv(p.world, 4, GL_FALSE, &s.world[0].m[0][0]);
     glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
@@ -106,36 +182,7 @@ void UploadUniforms(const GlProgram& p, const StateBlock& s)
     glUniform1f(p.matPower, s.material.power);
     ColorValue ambient = Unpack(s.Render(RenderState::Ambient));
     glUniform4fv(p.ambient, 1, &ambient.r);
-    if (p.lightDirection >= 0)
-    {
-        float dir[MaxLights * 3] = {}, dif[MaxLights * 4] = {}, spe[MaxLights * 4] = {},
-                              amb[MaxLights * 4] = {};
-        int n = 0;
-        for (uint32_t i = 0; i < MaxLights; ++i)
-        {
-            const Light& l = s.lights[i];
-            if (!s.lightEnabled[i] || l.type != LightType::Directional)
-                continue;
-            // Toward the light, in view space (row vector times the view's 3x3).
-            Vector3 d{-l.direction.x, -l.direction.y, -l.direction.z};
-            float v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = d.x * s.view.m[0][c] + d.y * s.view.m[1][c] + d.z * s.view.m[2][c];
-            float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (len > 0)
-                for (float& c : v)
-                    c /= len;
-            std::memcpy(dir + 3 * n, v, sizeof v);
-            std::memcpy(dif + 4 * n, &l.diffuse.r, 16);
-            std::memcpy(spe + 4 * n, &l.specular.r, 16);
-            std::memcpy(amb + 4 * n, &l.ambient.r, 16);
-            ++n;
-        }
-        glUniform3fv(p.lightDirection, MaxLights, dir);
-        glUniform4fv(p.lightDiffuse, MaxLights, dif);
-        glUniform4fv(p.lightSpecular, MaxLights, spe);
-        glUniform4fv(p.lightAmbient, MaxLights, amb);
-    }
+    UploadLights(p, s, stats);
     glUniform3f(p.fogParams, s.RenderFloat(RenderState::FogStart), s.RenderFloat(RenderState::FogEnd),
                 s.RenderFloat(RenderState::FogDensity));
     glUniform1f(p.pointSize, s.RenderFloat(RenderState::PointSize));
