@@ -19,13 +19,13 @@ Light::Light(const char* lightName, const char* boxName) : name(lightName), boxD
 
 bool Light::Read(Stream& stream)
 {
-    if (!stream.ReadFloat(Key(name, "Pitch").c_str(), pitch) ||
-        !stream.ReadFloat(Key(name, "Orientation").c_str(), orientation) ||
-        !colour.Read(stream, Key(name, "Color").c_str()))
-        return false;
+    const bool read = stream.ReadFloat(Key(name, "Pitch").c_str(), pitch) &&
+                      stream.ReadFloat(Key(name, "Orientation").c_str(), orientation) &&
+                      colour.Read(stream, Key(name, "Color").c_str());
     specularColour = ColorF(0, 0, 0, 1);
-    specularColour.Read(stream, Key(name, "SpecularColor").c_str());
-    return true;
+    if (read)
+        specularColour.Read(stream, Key(name, "SpecularColor").c_str());
+    return read;
 }
 
 bool Light::Write(Stream& stream) const

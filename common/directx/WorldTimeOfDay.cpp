@@ -94,10 +94,10 @@ bool WorldTimeOfDay::Load(const String& timeOfDay, bool collectNames)
     if (ok)
         ok = ReadBlocks(*file, collectNames);
     if (!ok)
-        ReportDefinitionError(String(("Unable to read '" + std::string(name.c_str()) +
-                                      "' World Default Light from ")
-                                         .c_str()),
-                              nullptr, "WorldTimeOfDay.def");
+        // The report puts a space between the message and the file name.
+        ReportDefinitionError(
+            String(("Unable to read '" + std::string(name.c_str()) + "' World Default Light from").c_str()),
+            nullptr, "WorldTimeOfDay.def");
     file->Close();
     if (collectNames)
         return Load(String(name.c_str()), false);

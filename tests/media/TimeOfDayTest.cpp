@@ -391,6 +391,6 @@ TEST_F(TimeOfDayTest, AnIncompleteDefinitionEndsTheProcess)
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_NE(dialogs.boxes[0].text.find("Unable to read 'Night' World Default Light from"), std::string::npos)
             << dialogs.boxes[0].text;
-        EXPECT_NE(dialogs.boxes[0].text.find("WorldTimeOfDay.def"), std::string::npos);
+        EXPECT_NE(dialogs.boxes[0].text.find("Light from WorldTimeOfDay.def - error"), std::string::npos);
     }
 }
