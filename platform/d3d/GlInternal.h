@@ -77,6 +77,9 @@ struct GlProgram
     // The light uniforms last uploaded, so that only a change of the lights sends them again.
     std::array<float, MaxLights * kLightFloats> lights{};
     bool lightsUploaded = false;
+    // The other uniforms as last sent (UploadUniforms lays them out).
+    std::array<float, 134> values{};
+    bool valuesUploaded = false;
     GLint fogParams = -1, pointSize = -1, textureFactor = -1, fogColor = -1, alphaRef = -1;
 };
 

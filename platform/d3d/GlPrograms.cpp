@@ -170,27 +170,59 @@ GlProgram BuildProgram(const ShaderKey& key)
 
 void UploadUniforms(GlProgram& p, const StateBlock& s, GlShaderStats& stats)
 {
-    glUniformMatrix4fv(p.world, 4, GL_FALSE, &s.world[0].m[0][0]);
-    glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
-    glUniform4f(p.viewport, static_cast<float>(s.viewport.x), static_cast<float>(s.viewport.y),
-                static_cast<float>(s.viewport.width), static_cast<float>(s.viewport.height));
-    glUniform4fv(p.matDiffuse, 1, &s.material.diffuse.r);
-    glUniform4fv(p.matAmbient, 1, &s.material.ambient.r);
-    glUniform4fv(p.matSpecular, 1, &s.material.specular.r);
-    glUniform4fv(p.matEmissive, 1, &s.material.emissive.r);
-    glUniform1f(p.matPower, s.material.power);
-    ColorValue ambient = Unpack(s.Render(RenderState::Ambient));
-    glUniform4fv(p.ambient, 1, &ambient.r);
+    // Each value is compared with what the program last got; only changed ones are sent.
+    size_t at = 0;
+    auto changed = [&](const float* values, size_t n)
+    {
+        float* held = p.values.data() + at;
+        at += n;
+        if (p.valuesUploaded && std::memcmp(held, values, n * sizeof(float)) == 0)
+            return false;
+        std::memcpy(held, values, n * sizeof(float));
+        ++stats.uniformUploads;
+        return true;
+    };
+    if (changed(&s.world[0].m[0][0], 64))
+        glUniformMatrix4fv(p.world, 4, GL_FALSE, &s.world[0].m[0][0]);
+    if (changed(&s.view.m[0][0], 16))
+        glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
+    if (changed(&s.projection.m[0][0], 16))
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
+    const float viewport[4] = {static_cast<float>(s.viewport.x), static_cast<float>(s.viewport.y),
+                               static_cast<float>(s.viewport.width), static_cast<float>(s.viewport.height)};
+    if (changed(viewport, 4))
+        glUniform4fv(p.viewport, 1, viewport);
+    if (changed(&s.material.diffuse.r, 4))
+        glUniform4fv(p.matDiffuse, 1, &s.material.diffuse.r);
+    if (changed(&s.material.ambient.r, 4))
+        glUniform4fv(p.matAmbient, 1, &s.material.ambient.r);
+    if (changed(&s.material.specular.r, 4))
+        glUniform4fv(p.matSpecular, 1, &s.material.specular.r);
+    if (changed(&s.material.emissive.r, 4))
+        glUniform4fv(p.matEmissive, 1, &s.material.emissive.r);
+    if (changed(&s.material.power, 1))
+        glUniform1f(p.matPower, s.material.power);
+    const ColorValue ambient = Unpack(s.Render(RenderState::Ambient));
+    if (changed(&ambient.r, 4))
+        glUniform4fv(p.ambient, 1, &ambient.r);
+    const float fogParams[3] = {s.RenderFloat(RenderState::FogStart), s.RenderFloat(RenderState::FogEnd),
+                                s.RenderFloat(RenderState::FogDensity)};
+    if (changed(fogParams, 3))
+        glUniform3fv(p.fogParams, 1, fogParams);
+    const float pointSize = s.RenderFloat(RenderState::PointSize);
+    if (changed(&pointSize, 1))
+        glUniform1f(p.pointSize, pointSize);
+    const ColorValue factor = Unpack(s.Render(RenderState::TextureFactor));
+    if (changed(&factor.r, 4))
+        glUniform4fv(p.textureFactor, 1, &factor.r);
+    const ColorValue fog = Unpack(s.Render(RenderState::FogColor));
+    if (changed(&fog.r, 4))
+        glUniform4fv(p.fogColor, 1, &fog.r);
+    const float alphaRef = static_cast<float>(s.Render(RenderState::AlphaRef) & 0xFF);
+    if (changed(&alphaRef, 1))
+        glUniform1f(p.alphaRef, alphaRef);
+    p.valuesUploaded = true;
     UploadLights(p, s, stats);
-    glUniform3f(p.fogParams, s.RenderFloat(RenderState::FogStart), s.RenderFloat(RenderState::FogEnd),
-                s.RenderFloat(RenderState::FogDensity));
-    glUniform1f(p.pointSize, s.RenderFloat(RenderState::PointSize));
-    ColorValue factor = Unpack(s.Render(RenderState::TextureFactor));
-    glUniform4fv(p.textureFactor, 1, &factor.r);
-    ColorValue fog = Unpack(s.Render(RenderState::FogColor));
-    glUniform4fv(p.fogColor, 1, &fog.r);
-    glUniform1f(p.alphaRef, static_cast<float>(s.Render(RenderState::AlphaRef) & 0xFF));
 }
 
 GlProgram* UseProgram(GlDevice::Impl& impl, const ShaderKey& key)

@@ -272,6 +272,15 @@ TEST_F(GlLighting, LightsAreSentOnlyWhenTheyChange)
         DrawQuad();
     }
     EXPECT_EQ(device->ShaderStats().lightUploads, 1u);
+    // A new material sends only its colours, not the matrices and the rest again.
+    const uint64_t sent = device->ShaderStats().uniformUploads;
+    Material other{};
+    other.diffuse = {0.5f, 1, 1, 1};
+    ASSERT_EQ(Result::Ok, device->SetMaterial(other));
+    DrawQuad();
+    EXPECT_EQ(device->ShaderStats().uniformUploads - sent, 1u);
+    other.diffuse = {1, 1, 0.7f, 1};
+    ASSERT_EQ(Result::Ok, device->SetMaterial(other));
     light.diffuse = {0.5f, 0.5f, 0.5f, 1};
     UseLight(light);
     ClearAll();
