@@ -102,6 +102,17 @@ class GlLighting : public ::testing::Test
         ASSERT_EQ(Result::Ok, device->SetVertexShader(0x12));
         ASSERT_EQ(Result::Ok, device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(LitVertex)));
     }
+    // A cleared target, the scene, and a white light of that type at (-1, 0, 0).
+    Light StartPositionalScene(LightType type)
+    {
+        ClearAll();
+        SetScene();
+        Light light{};
+        light.type = type;
+        light.diffuse = {1, 1, 1, 1};
+        light.position = {-1, 0, 0};
+        return light;
+    }
     void UseLight(const Light& light)
     {
         ASSERT_EQ(Result::Ok, device->SetLight(0, light));
@@ -194,12 +205,7 @@ TEST_F(GlLighting, PointLightRangeAndAttenuation)
     };
     for (const auto& c : cases)
     {
-        ClearAll();
-        SetScene();
-        Light light{};
-        light.type = LightType::Point;
-        light.diffuse = {1, 1, 1, 1};
-        light.position = {-1, 0, 0};
+        Light light = StartPositionalScene(LightType::Point);
         light.range = c.range;
         light.attenuation0 = c.a0;
         light.attenuation1 = c.a1;
@@ -230,12 +236,7 @@ TEST_F(GlLighting, SpotLightConesAndFalloff)
     const float rho = kCornerCosine;
     for (const auto& c : cases)
     {
-        ClearAll();
-        SetScene();
-        Light light{};
-        light.type = LightType::Spot;
-        light.diffuse = {1, 1, 1, 1};
-        light.position = {-1, 0, 0};
+        Light light = StartPositionalScene(LightType::Spot);
         light.direction = {1, 0, 0};
         light.range = 100;
         light.attenuation0 = 1;
