@@ -531,6 +531,29 @@ void Graphics::SetStencilEnable(bool on)
     SetState(RenderState::StencilEnable, on, __LINE__);
 }
 
+void Graphics::SetStencilFunc(uint32_t comparison)
+{
+    SetState(RenderState::StencilFunc, comparison, __LINE__);
+}
+
+void Graphics::SetStencilOps(uint32_t fail, uint32_t depthFail, uint32_t pass)
+{
+    SetState(RenderState::StencilFail, fail, __LINE__);
+    SetState(RenderState::StencilZFail, depthFail, __LINE__);
+    SetState(RenderState::StencilPass, pass, __LINE__);
+}
+
+void Graphics::SetStencilRef(uint32_t ref)
+{
+    SetState(RenderState::StencilRef, ref, __LINE__);
+}
+
+void Graphics::SetStencilMasks(uint32_t readMask, uint32_t writeMask)
+{
+    SetState(RenderState::StencilMask, readMask, __LINE__);
+    SetState(RenderState::StencilWriteMask, writeMask, __LINE__);
+}
+
 void Graphics::SetAlphaBlend(bool on)
 {
     SetState(RenderState::AlphaBlendEnable, on, __LINE__);

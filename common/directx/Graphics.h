@@ -121,6 +121,13 @@ class Graphics
     void SetZEnable(bool on);
     void SetZWriteEnable(bool on);
     void SetStencilEnable(bool on);
+    // Comparison values of platform::d3d::Cmp, operations of platform::d3d::StencilOp.
+    void SetStencilFunc(uint32_t comparison);
+    void SetStencilOps(uint32_t fail, uint32_t depthFail, uint32_t pass);
+    void SetStencilRef(uint32_t ref);
+    void SetStencilMasks(uint32_t readMask, uint32_t writeMask);
+    // Frame clears take the stencil buffer too (off by default).
+    void SetStencilClear(bool on) { stencilClear = on; }
     void SetAlphaBlend(bool on);
     void SetAlphaTest(bool on);
     void SetAlphaTestRef(bool on, int ref);

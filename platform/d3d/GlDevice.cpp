@@ -487,7 +487,7 @@ Result GlDevice::ExecuteDraw(const DrawCall& call)
         return Result::DriverInternalError;
     if (program->uploaded != stateSerial)
     {
-        UploadUniforms(*program, state);
+        UploadUniforms(*program, state, m.stats);
         program->uploaded = stateSerial;
     }
     if (arrayed && m.constantLayers != textures.layers)

@@ -22,6 +22,8 @@ struct GlShaderStats
     uint64_t hits = 0;
     size_t programs = 0;
     uint64_t glDraws = 0; // GL draw calls made (draws merged into one count once)
+    uint64_t lightUploads = 0;   // times a program was sent the lights
+    uint64_t uniformUploads = 0; // other uniform values sent (a matrix, a colour, ...)
 };
 
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest

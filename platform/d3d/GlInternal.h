@@ -62,6 +62,10 @@ struct TexturePage
     std::vector<GlTexture*> layers; // null: free
 };
 
+// Floats of one light's uniforms: direction, position and cone (3 each); diffuse, specular,
+// ambient and attenuation (4 each).
+constexpr size_t kLightFloats = 3 * 3 + 4 * 4;
+
 struct GlProgram
 {
     GLuint id = 0;
@@ -69,6 +73,13 @@ struct GlProgram
     GLint world = -1, view = -1, projection = -1, viewport = -1;
     GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
     GLint lightDirection = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
+    GLint lightPosition = -1, lightSpot = -1, lightAttenuation = -1;
+    // The light uniforms last uploaded, so that only a change of the lights sends them again.
+    std::array<float, MaxLights * kLightFloats> lights{};
+    bool lightsUploaded = false;
+    // The other uniforms as last sent (UploadUniforms lays them out).
+    std::array<float, 134> values{};
+    bool valuesUploaded = false;
     GLint fogParams = -1, pointSize = -1, textureFactor = -1, fogColor = -1, alphaRef = -1;
 };
 
@@ -277,7 +288,7 @@ const GlTexture* TextureOf(const Texture* texture);
 GlProgram BuildProgram(const ShaderKey& key);
 // The program of a key, made on first use and made current.
 GlProgram* UseProgram(GlDevice::Impl& impl, const ShaderKey& key);
-void UploadUniforms(const GlProgram& program, const StateBlock& state);
+void UploadUniforms(GlProgram& program, const StateBlock& state, GlShaderStats& stats);
 
 // ---- fixed state (GlFixedState.cpp) ----
 

@@ -6,6 +6,12 @@
 namespace platform::d3d
 {
 
+bool IsServedLight(const Light& light)
+{
+    return light.type == LightType::Directional || light.type == LightType::Point ||
+           light.type == LightType::Spot;
+}
+
 ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout,
                           const uint8_t textured[MaxSampledStages])
 {
@@ -34,8 +40,8 @@ ShaderKey ShaderKey::Make(const StateBlock& s, const FvfLayout& layout,
         if (k.lighting)
         {
             for (uint32_t i = 0; i < MaxLights; ++i)
-                if (s.lightEnabled[i] && s.lights[i].type == LightType::Directional)
-                    ++k.lightCount;
+                if (s.lightEnabled[i] && IsServedLight(s.lights[i]))
+                    k.lightTypes[k.lightCount++] = static_cast<uint8_t>(s.lights[i].type);
             k.specularEnable = s.Render(RenderState::SpecularEnable) != 0;
             k.localViewer = s.Render(RenderState::LocalViewer) != 0;
             k.normalizeNormals = s.Render(RenderState::NormalizeNormals) != 0;
@@ -160,8 +166,8 @@ std::string VertexShaderSource(const ShaderKey& k)
          "uniform vec4 uMaterialDiffuse, uMaterialAmbient, uMaterialSpecular, uMaterialEmissive;\n"
          "uniform float uMaterialPower;\n"
          "uniform vec4 uAmbient;\n"
-         "uniform vec3 uLightDirection[8];\n"
-         "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];\n"
+         "uniform vec3 uLightDirection[8], uLightPosition[8], uLightSpot[8];\n"
+         "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8], uLightAttenuation[8];\n"
          "uniform vec3 uFogParams;\n"
          "uniform float uPointSize;\n";
     bool arrayed = false;
@@ -231,20 +237,41 @@ std::string VertexShaderSource(const ShaderKey& k)
             if (k.specularEnable)
                 o << "    vec3 toEye = "
                   << (k.localViewer ? "normalize(-viewPosition.xyz)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
-            o << "    for (int i = 0; i < " << int(k.lightCount)
-              << "; ++i)\n"
-                 "    {\n"
-                 "        vec3 l = uLightDirection[i];\n"
-                 "        float nl = max(dot(n, l), 0.0);\n"
-                 "        colour += mAmbient.rgb * uLightAmbient[i].rgb + mDiffuse.rgb * "
-                 "uLightDiffuse[i].rgb * nl;\n";
-            if (k.specularEnable)
-                o << "        if (nl > 0.0 && uMaterialPower > 0.0)\n"
-                     "            highlight += mSpecular.rgb * uLightSpecular[i].rgb *\n"
-                     "                         pow(max(dot(n, normalize(l + toEye)), 0.0), "
-                     "uMaterialPower);\n";
-            o << "    }\n"
-                 "    diffuse = vec4(clamp(colour, 0.0, 1.0), clamp(mDiffuse.a, 0.0, 1.0));\n"
+            for (uint32_t i = 0; i < k.lightCount; ++i)
+            {
+                const std::string n = std::to_string(i);
+                o << "    {\n";
+                if (k.lightTypes[i] == static_cast<uint8_t>(LightType::Directional))
+                    o << "        vec3 l = uLightDirection[" << n << "];\n"
+                      << "        float reach = 1.0;\n";
+                else
+                {
+                    // Range, then 1 / (a0 + a1 d + a2 d^2); a spot also fades between its cones.
+                    o << "        vec3 toLight = uLightPosition[" << n << "] - viewPosition.xyz;\n"
+                      << "        float d = length(toLight);\n"
+                      << "        vec3 l = d > 0.0 ? toLight / d : vec3(0.0);\n"
+                      << "        vec4 att = uLightAttenuation[" << n << "];\n"
+                      << "        float sum = att.y + att.z * d + att.w * d * d;\n"
+                      << "        float reach = d <= att.x && sum > 0.0 ? 1.0 / sum : 0.0;\n";
+                    if (k.lightTypes[i] == static_cast<uint8_t>(LightType::Spot))
+                        o << "        vec3 cone = uLightSpot[" << n << "];\n"
+                          << "        float rho = dot(-l, uLightDirection[" << n << "]);\n"
+                          << "        if (rho <= cone.y)\n"
+                          << "            reach = 0.0;\n"
+                          << "        else if (rho <= cone.x)\n"
+                          << "            reach *= cone.z == 1.0 ? (rho - cone.y) / (cone.x - cone.y)\n"
+                          << "                                   : pow((rho - cone.y) / (cone.x - cone.y), cone.z);\n";
+                }
+                o << "        float nl = max(dot(n, l), 0.0);\n"
+                  << "        colour += reach * (mAmbient.rgb * uLightAmbient[" << n << "].rgb + mDiffuse.rgb * "
+                  << "uLightDiffuse[" << n << "].rgb * nl);\n";
+                if (k.specularEnable)
+                    o << "        if (nl > 0.0 && uMaterialPower > 0.0)\n"
+                         "            highlight += reach * mSpecular.rgb * uLightSpecular[" << n << "].rgb *\n"
+                         "                         pow(max(dot(n, normalize(l + toEye)), 0.0), uMaterialPower);\n";
+                o << "    }\n";
+            }
+            o << "    diffuse = vec4(clamp(colour, 0.0, 1.0), clamp(mDiffuse.a, 0.0, 1.0));\n"
                  "    specular = vec4(clamp(highlight, 0.0, 1.0), specular.a);\n";
         }
     }
@@ -271,7 +298,9 @@ std::string VertexShaderSource(const ShaderKey& k)
     default:
         o << "    float d = " << (k.rangeFog ? "length(viewPosition.xyz)" : "viewPosition.z") << ";\n";
         if (k.fog == Fog::Linear)
-            o << "    vFog = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);\n";
+            // Start equal to end is a wall: clear before it, fog from it on.
+            o << "    float span = uFogParams.y - uFogParams.x;\n"
+                 "    vFog = span != 0.0 ? (uFogParams.y - d) / span : (d < uFogParams.y ? 1.0 : 0.0);\n";
         else if (k.fog == Fog::Exp)
             o << "    vFog = exp(-uFogParams.z * d);\n";
         else

@@ -21,6 +21,7 @@ struct ShaderKey
 {
     uint8_t rhw, blendWeights, hasNormal, hasDiffuse, hasSpecular, hasPointSize, texCount;
     uint8_t lighting, lightCount, specularEnable, localViewer, normalizeNormals;
+    uint8_t lightTypes[MaxLights]; // LightType of each enabled light, in index order
     uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
     uint8_t blendMatrices;             // extra blend matrices (VERTEXBLEND), 0 to 3
     uint8_t fog;                       // 0 off, 1 exp, 2 exp2, 3 linear, 4 from the specular alpha
@@ -37,6 +38,9 @@ struct ShaderKeyHash
 {
     size_t operator()(const ShaderKey& key) const;
 };
+
+// Directional, point and spot lights are lit; a light of any other type is left out.
+bool IsServedLight(const Light& light);
 
 std::string VertexShaderSource(const ShaderKey& key);
 std::string FragmentShaderSource(const ShaderKey& key);

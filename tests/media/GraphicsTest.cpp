@@ -354,6 +354,16 @@ TEST(GraphicsStates, SetterWrites)
         {"z", [&] { g.SetZEnable(false); }, {{RS::ZEnable, 0}}},
         {"z write", [&] { g.SetZWriteEnable(false); }, {{RS::ZWriteEnable, 0}}},
         {"stencil", [&] { g.SetStencilEnable(true); }, {{RS::StencilEnable, 1}}},
+        {"stencil function", [&] { g.SetStencilFunc(d3d::Cmp::LessEqual); }, {{RS::StencilFunc, d3d::Cmp::LessEqual}}},
+        {"stencil operations",
+         [&] { g.SetStencilOps(d3d::StencilOp::Keep, d3d::StencilOp::Zero, d3d::StencilOp::Incr); },
+         {{RS::StencilFail, d3d::StencilOp::Keep},
+          {RS::StencilZFail, d3d::StencilOp::Zero},
+          {RS::StencilPass, d3d::StencilOp::Incr}}},
+        {"stencil reference", [&] { g.SetStencilRef(1); }, {{RS::StencilRef, 1}}},
+        {"stencil masks",
+         [&] { g.SetStencilMasks(0xFFFFFFFFu, 0x0Fu); },
+         {{RS::StencilMask, 0xFFFFFFFFu}, {RS::StencilWriteMask, 0x0Fu}}},
         {"colour mask", [&] { g.SetColorWriteEnable(0); }, {{RS::ColorWriteEnable, 0}}},
         {"ambient", [&] { g.SetAmbient(Color(1, 2, 3)); }, {{RS::Ambient, 0xFF010203u}}},
         {"z bias", [&] { g.SetZBias(3); }, {{RS::ZBias, 3}}},
@@ -466,6 +476,25 @@ TEST(GraphicsFrame, ClearSceneTransformsAndLights)
     // A failing device call is fatal with the error name.
     const std::string text = RaisedText([&] { g.EndScene(); }); // no scene open
     EXPECT_NE(text.find("D3DERR_INVALIDCALL' in source file 'Graphics'"), std::string::npos) << text;
+}
+
+// The frame's clear takes the stencil only when asked, on a device made with a stencil.
+TEST(GraphicsFrame, StencilIsClearedOnlyWhenAsked)
+{
+    NullGraphics n;
+    DisplaySettings settings = NullGraphics::Settings();
+    settings.needStencil = true;
+    ASSERT_TRUE(n.Create(settings));
+    Graphics& g = n.G();
+    const uint64_t plain = d3d::ClearFlag::Target | d3d::ClearFlag::ZBuffer;
+    for (bool asked : {false, true, false})
+    {
+        g.SetStencilClear(asked);
+        g.Clear(Color(0xFF000000u));
+        const d3d::NullCall* clear = n.Log().Last("Clear");
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(clear->args[1], asked ? plain | d3d::ClearFlag::Stencil : plain);
+    }
 }
 
 TEST(RenderGuard, RefusesWhileRunningOrChanging)
