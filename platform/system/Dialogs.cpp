@@ -148,7 +148,10 @@ void ExitProcess(int code)
     }
     if (handler)
         handler(code);
-    std::exit(code);
+    // Ends the process as it stands: static destructors must not run while
+    // other threads (the event wait, the mixer) still use what they destroy.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 ExitHandler SetExitHandler(ExitHandler handler)

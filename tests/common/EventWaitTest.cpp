@@ -1,5 +1,6 @@
 #include "common/Errors.h"
 #include "common/ResourceSystem.h"
+#include "platform/system/Dialogs.h"
 #include "platform/system/Event.h"
 
 #include <gtest/gtest.h>
@@ -384,3 +385,21 @@ TEST(EventWaitTest, StressRegisterSignalUnregisterFromTwoThreads)
 }
 
 } // namespace
+
+// A fatal error ends the process at once, as the system's own exit does, even
+// while the wait thread is waiting on its events (static destructors must not
+// run under a thread that still uses what they destroy).
+TEST(EventWaitDeathTest, AFatalExitEndsTheProcessWhileTheThreadWaits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ResourceSystem system(String("ENU"), false, kRoot);
+            CountingHandler handler;
+            system.RegisterWaitHandler(&handler);
+            handler.GetEvent()->Set();
+            Eventually([&] { return handler.calls == 1; });
+            platform::ExitProcess(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
