@@ -58,7 +58,8 @@ MessageBoxResult ShowMessageBox(const std::string& title, const std::string& tex
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Ends the process with `code` through the current exit handler. A handler may
-// throw to unwind instead (tests); one that returns is followed by std::exit.
+// throw to unwind instead (tests); one that returns is followed by the end of
+// the process as it stands (stdio flushed, no static destructors).
 [[noreturn]] void ExitProcess(int code);
 ExitHandler SetExitHandler(ExitHandler handler);
 
