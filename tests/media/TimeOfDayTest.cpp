@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace d3d = platform::d3d;
 
@@ -81,8 +80,11 @@ class TimeOfDayTest : public ::testing::Test, public TimeOfDayOwner
   protected:
     void SetUp() override
     {
+        // Named after the test, so a death test's child, which runs this set-up
+        // again, uses the folder the parent removes.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::temp_directory_path() /
-               ("korvanta_timeofday_" + std::to_string(std::random_device()()));
+               (std::string("korvanta_timeofday_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::create_directories(root / "Defs");
         std::filesystem::create_directories(root / "Textures");
         const std::vector<uint8_t> sky = imagetest::MakeDds(2, 2, imagetest::kXrgb8, std::vector<uint8_t>(16, 0x40));

@@ -44,12 +44,27 @@ const FigureCase kFigures[] = {
 
 const char* const kAnimationSets[] = {"Stand", "Run", "Attack", "Hit", "Die"};
 
-// A fresh folder per test and process.
+// One folder for the process, removed with everything in it at exit.
+const fs::path& TempRoot()
+{
+    static const struct Root
+    {
+        fs::path path = fs::temp_directory_path() / ("korvanta_meshgen_" + std::to_string(getpid()));
+        Root()
+        {
+            fs::remove_all(path);
+            fs::create_directories(path);
+        }
+        ~Root() { fs::remove_all(path); }
+    } root;
+    return root.path;
+}
+
+// A fresh folder per test and tag.
 fs::path TempFolder(const std::string& tag)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path path = fs::temp_directory_path() /
-                          ("korvanta_meshgen_" + tag + "_" + info->name() + "_" + std::to_string(getpid()));
+    const fs::path path = TempRoot() / (tag + "_" + info->name());
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
