@@ -1,12 +1,36 @@
 #include "common/directx/DrawList.h"
 
 #include "common/directx/Graphics.h"
+#include "common/directx/MeshFile.h"
 #include "platform/d3dx/SystemFont.h"
 
 namespace
 {
+// Replaced only by tests; empty entries fall back to the mesh's own drawing.
 MeshDrawFunctions g_meshDraw;
+
+void DrawMeshNow(platform::d3d::Device* device, MeshFile* mesh, const SharedMatrix& world, int pass,
+                 Color colour, MeshInstance* instance, TextureSubstitutionMap* substitutions)
+{
+    if (mesh == nullptr)
+        return;
+    if (g_meshDraw.draw)
+        g_meshDraw.draw(mesh, world, pass, colour, instance, substitutions);
+    else if (device != nullptr)
+        mesh->Draw(world.GetMatrix(), pass, colour, instance, substitutions, *device);
 }
+
+void DrawMeshNodeNow(platform::d3d::Device* device, MeshFile* mesh, MeshNode* node, Color colour,
+                     MeshInstance* instance, TextureSubstitutionMap* substitutions)
+{
+    if (mesh == nullptr)
+        return;
+    if (g_meshDraw.drawNode)
+        g_meshDraw.drawNode(mesh, node, colour, instance, substitutions);
+    else if (device != nullptr && node != nullptr && instance != nullptr)
+        mesh->DrawNode(*node, colour, *instance, substitutions, *device);
+}
+} // namespace
 
 void DrawItem::Reset()
 {
@@ -155,15 +179,10 @@ void Graphics::DrawList(int list)
         if (item.mesh != nullptr)
         {
             if (item.node != nullptr)
-            {
-                if (g_meshDraw.drawNode)
-                    g_meshDraw.drawNode(item.mesh, item.node, item.colour, item.instance, item.substitutions);
-            }
-            else if (g_meshDraw.draw)
-            {
-                g_meshDraw.draw(item.mesh, item.world, item.pass, item.colour, item.instance,
-                                item.substitutions);
-            }
+                DrawMeshNodeNow(GetDevice(), item.mesh, item.node, item.colour, item.instance, item.substitutions);
+            else
+                DrawMeshNow(GetDevice(), item.mesh, item.world, item.pass, item.colour, item.instance,
+                            item.substitutions);
         }
         if (item.textFont)
             item.textFont->DrawText(item.text.c_str(), item.text.GetLength(), item.textRect, item.textFlags,
@@ -253,8 +272,7 @@ void Graphics::DrawMesh(const SharedMatrix& world, int pass, Color colour, MeshI
         }
         return;
     }
-    if (g_meshDraw.draw && mesh != nullptr)
-        g_meshDraw.draw(mesh, world, pass, colour, instance, substitutions);
+    DrawMeshNow(GetDevice(), mesh, world, pass, colour, instance, substitutions);
 }
 
 void Graphics::DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour,
@@ -273,8 +291,7 @@ void Graphics::DrawMeshNode(MeshNode* node, MeshInstance* instance, Color colour
         }
         return;
     }
-    if (g_meshDraw.drawNode && mesh != nullptr)
-        g_meshDraw.drawNode(mesh, node, colour, instance, substitutions);
+    DrawMeshNodeNow(GetDevice(), mesh, node, colour, instance, substitutions);
 }
 
 void Graphics::DrawSystemText(const std::shared_ptr<platform::d3dx::Font>& font, const WString& text,

@@ -69,8 +69,8 @@ struct DrawList
     Array<uint32_t> order{256, 64};
 };
 
-// How recorded mesh draws run: the mesh code installs these, so the draw
-// lists need nothing of it.
+// Stand-ins for the mesh draws (tests); an empty entry draws through the
+// mesh file on the device.
 struct MeshDrawFunctions
 {
     void (*draw)(MeshFile* mesh, const SharedMatrix& world, int pass, Color colour, MeshInstance* instance,

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/ValueTypes.h"
+#include "common/directx/Graphics.h"
 #include "common/directx/MeshFile.h"
 #include "common/directx/MeshInstance.h"
 #include "common/directx/Texture.h"
@@ -50,6 +51,24 @@ std::shared_ptr<d3d::Texture> MeshFile::ResolveTexture(const MeshContainer& cont
             return (*instead)->GetDeviceTexture();
     }
     return texture->GetDeviceTexture();
+}
+
+void MeshFile::Submit(const SharedMatrix& world, int pass, Color colour, Substitutions* substitutions)
+{
+    if (graphics != nullptr)
+        graphics->DrawMesh(world, pass, colour, nullptr, substitutions, this);
+}
+
+void MeshFile::SubmitInstance(MeshInstance& instance, int pass, Color colour, Substitutions* substitutions)
+{
+    if (graphics != nullptr)
+        graphics->DrawMesh(SharedMatrix(), pass, colour, &instance, substitutions, this);
+}
+
+void MeshFile::SubmitNode(MeshNode& node, MeshInstance& instance, Color colour, Substitutions* substitutions)
+{
+    if (graphics != nullptr)
+        graphics->DrawMeshNode(&node, &instance, colour, substitutions, this);
 }
 
 void MeshFile::Draw(const Matrix& world, int pass, Color colour, MeshInstance* instance,

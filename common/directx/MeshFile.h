@@ -22,6 +22,7 @@ class MeshInstance;
 class MeshNode;
 class ResourceFile;
 struct Color;
+class SharedMatrix;
 struct Ray;
 class Texture;
 class TextureManager;
@@ -135,7 +136,13 @@ class MeshFile
     // ---- drawing (at once, on the device) and picking; sources in MeshDraw.cpp
     // A texture name to the texture shown instead; the empty name stands for
     // every texture without an entry of its own.
-    using Substitutions = HashMap<Texture*>;
+    using Substitutions = HashMap<String, Texture*>;
+
+    // Through Graphics: drawn at once, or recorded into its current draw item.
+    void Submit(const SharedMatrix& world, int pass, Color colour, Substitutions* substitutions);
+    // The node world matrices already hold the object's placement.
+    void SubmitInstance(MeshInstance& instance, int pass, Color colour, Substitutions* substitutions);
+    void SubmitNode(MeshNode& node, MeshInstance& instance, Color colour, Substitutions* substitutions);
 
     // With an instance node by node (pass 0 opaque, 1 transparent), else
     // frame by frame with the one world matrix.

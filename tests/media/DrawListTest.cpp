@@ -207,6 +207,27 @@ TEST_F(DrawListTest, MeshOnlyItemsSetNoTextureOrWorld)
     g_meshCalls = nullptr;
 }
 
+TEST_F(DrawListTest, SortedFlagsAreReadPerList)
+{
+    Graphics& g = null.G();
+    g.BeginDrawLists(3);
+    g.SetDrawListSorted(1, true);
+    g.SetDrawListSorted(4, true); // grows the lists
+    g.SetDrawListSorted(2, true);
+    g.SetDrawListSorted(2, false);
+    struct Case
+    {
+        int list;
+        bool sorted;
+    };
+    const Case cases[] = {{-1, false}, {0, false}, {1, true}, {2, false}, {3, false}, {4, true}, {5, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(g.IsDrawListSorted(c.list), c.sorted) << "list " << c.list;
+    EXPECT_EQ(g.GetDrawListCount(), 5);
+    g.BeginDrawLists(0);
+    EXPECT_FALSE(g.IsDrawListSorted(4));
+}
+
 TEST_F(DrawListTest, ItemsKeepTheirRangesAlive)
 {
     TexturedQuad quad;

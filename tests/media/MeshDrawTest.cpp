@@ -1,8 +1,12 @@
 #include "MeshTestFiles.h"
 
 #include "common/ValueTypes.h"
+#include "common/directx/Graphics.h"
 #include "common/directx/MeshInstance.h"
+#include "common/directx/TexturedQuad.h"
 #include "platform/d3dx/Math.h"
+
+#include <functional>
 
 using namespace mesh_test;
 namespace d3d = platform::d3d;
@@ -51,6 +55,15 @@ class MeshDrawTest : public MeshContent
         if (device != nullptr)
             device->EndScene();
         MeshContent::TearDown();
+    }
+    // The scene at x 10 with Near transparent; returns Near.
+    MeshNode* BindPlaced(MeshInstance& instance)
+    {
+        instance.Bind(file);
+        instance.SetWorldMatrix(platform::MatrixTranslation(10, 0, 0));
+        MeshNode* near = instance.FindNode(String("Near"));
+        near->SetFlagRecursive(true);
+        return near;
     }
     const std::vector<d3d::NullDraw>& Draws() { return device->Log().draws; }
     std::shared_ptr<d3d::Texture> DeviceTexture(const char* name)
@@ -146,10 +159,7 @@ TEST_F(MeshDrawTest, SubstitutionsReplaceTexturesByNameOrAll)
 TEST_F(MeshDrawTest, NodesDrawByPassVisibilityAndTheirOwnWorld)
 {
     MeshInstance instance;
-    instance.Bind(file);
-    instance.SetWorldMatrix(platform::MatrixTranslation(10, 0, 0));
-    MeshNode* near = instance.FindNode(String("Near"));
-    near->SetFlagRecursive(true);
+    BindPlaced(instance);
     struct Case
     {
         int pass;
@@ -235,4 +245,81 @@ TEST_F(MeshDrawTest, RaysHitTheFirstFrameInTreeOrderInFrameSpace)
             EXPECT_NEAR(distance, c.distance, 1e-4f);
         }
     }
+}
+
+TEST_F(MeshDrawTest, SubmittedMeshesDrawAtOnceWhenNotRecording)
+{
+    MeshInstance instance;
+    MeshNode* near = BindPlaced(instance);
+    const Color white(255, 255, 255, 255);
+    struct Case
+    {
+        const char* label;
+        std::function<void()> submit;
+        size_t draws;
+        float worldX; // of the first draw
+    };
+    const Case cases[] = {
+        {"frames with one world", [&] { file->Submit(MakeTranslationMatrix(100, 0, 0), 0, white, nullptr); }, 6,
+         100.0f},
+        {"instance, opaque pass", [&] { file->SubmitInstance(instance, 0, white, nullptr); }, 3, 10.0f},
+        {"instance, transparent pass", [&] { file->SubmitInstance(instance, 1, white, nullptr); }, 3, 10.0f},
+        {"one node", [&] { file->SubmitNode(*near, instance, white, nullptr); }, 3, 10.0f},
+    };
+    ASSERT_FALSE(null.G().IsRecording());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        device->Log().Clear();
+        c.submit();
+        ASSERT_EQ(Draws().size(), c.draws);
+        EXPECT_FLOAT_EQ(Draws()[0].state.world[0].m[3][0], c.worldX);
+    }
+}
+
+TEST_F(MeshDrawTest, RecordedMeshesDrawOnReplayAfterTheirItemsBufferDraw)
+{
+    Graphics& g = null.G();
+    MeshInstance instance;
+    MeshNode* near = BindPlaced(instance);
+    MeshFile::Substitutions all(17);
+    all.Set(String(), textures->GetTextureByName(String("Moss.jpg")));
+    TexturedQuad quad;
+    quad.Create(g, VertexFormat::Table[0], false, false);
+    quad.Lock();
+    quad.SetCorners(Vec2(0.0f, 0.0f), Vec2(10.0f, 10.0f), 0.5f, 1.0f, true);
+    quad.SetDiffuse(16, Color(255, 255, 255));
+    quad.Unlock();
+    const Color white(255, 255, 255, 255);
+
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0.0f);
+    file->Submit(MakeTranslationMatrix(100, 0, 0), 0, white, nullptr);
+    quad.Draw(); // recorded after the mesh, replayed before it
+    g.EndDrawItem();
+    g.AddDrawItem(0, 0.0f);
+    file->SubmitNode(*near, instance, white, &all);
+    g.EndDrawItem();
+    g.AddDrawItem(0, 0.0f);
+    file->SubmitInstance(instance, 0, white, nullptr);
+    g.EndDrawItem();
+    g.StopRecording();
+    EXPECT_TRUE(Draws().empty());
+
+    g.DrawList(0);
+    // quad, Far and Near by frames, Near as a node, Far of the instance
+    ASSERT_EQ(Draws().size(), 1u + 6u + 3u + 3u);
+    EXPECT_EQ(Draws()[0].primitiveCount, 2u);
+    const float wantX[] = {100, 100, 100, 100, 100, 100, 10, 10, 10, 10, 10, 10};
+    for (size_t i = 1; i < Draws().size(); ++i)
+    {
+        SCOPED_TRACE("draw " + std::to_string(i));
+        EXPECT_FLOAT_EQ(Draws()[i].state.world[0].m[3][0], wantX[i - 1]);
+    }
+    // the frame path ignores the frames' own transforms; Far's patch then Near's
+    EXPECT_FLOAT_EQ(Draws()[1].Position(0).z, 5.0f);
+    EXPECT_FLOAT_EQ(Draws()[4].Position(0).z, -3.0f);
+    // the recorded substitutions reach the node's textured subsets
+    EXPECT_EQ(Draws()[8].state.textures[0], DeviceTexture("Moss.jpg"));
+    g.BeginDrawLists(0);
 }
