@@ -130,3 +130,19 @@ bool ResourceFile::RawSkip(int count)
     slicePosition += SliceBytes(count);
     return SeekInSlice();
 }
+
+bool ReadWholeResource(ResourceFile* file, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (file == nullptr || !file->OpenRead())
+        return false;
+    const int size = file->GetSize();
+    bool ok = size > 0;
+    if (ok)
+    {
+        out.resize(size_t(size));
+        ok = file->ReadBytes(out.data(), size) == size;
+    }
+    file->Close();
+    return ok;
+}

@@ -5,6 +5,9 @@
 
 #include "common/FileStream.h"
 
+#include <cstdint>
+#include <vector>
+
 class ResourceFile : public FileStream
 {
   public:
@@ -56,3 +59,7 @@ class ResourceFile : public FileStream
     String overridePath;
     String entryName;
 };
+
+// The whole file into `out` (emptied first), closed again; false for a null
+// or unopenable file, an empty one or one that reads short.
+bool ReadWholeResource(ResourceFile* file, std::vector<uint8_t>& out);

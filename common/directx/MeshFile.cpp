@@ -16,22 +16,6 @@ namespace d3dx = platform::d3dx;
 
 namespace
 {
-// False for a file that cannot be opened, is empty or reads short.
-bool ReadWhole(ResourceFile* file, std::vector<uint8_t>& out)
-{
-    if (file == nullptr || !file->OpenRead())
-        return false;
-    const int size = file->GetSize();
-    bool ok = size > 0;
-    if (ok)
-    {
-        out.resize(size_t(size));
-        ok = file->ReadBytes(out.data(), size) == size;
-    }
-    file->Close();
-    return ok;
-}
-
 bool NamedReplaceable(const String& textureName)
 {
     return textureName.StartsWith("Monster") || textureName.StartsWith("Level");
@@ -64,7 +48,7 @@ void MeshFile::Load(d3d::Device* device, TextureManager* textures)
         return;
 
     std::vector<uint8_t> bytes;
-    if (!ReadWhole(mainFile, bytes) || !ParseX(bytes.data(), bytes.size(), device, textures))
+    if (!ReadWholeResource(mainFile, bytes) || !ParseX(bytes.data(), bytes.size(), device, textures))
     {
         Clear();
         RaiseLoadError(String("Mesh"), mainFile->GetPath());
@@ -77,8 +61,7 @@ void MeshFile::Load(d3d::Device* device, TextureManager* textures)
     MeshFile bounds;
     if (boundingFile != mainFile)
     {
-        bytes.clear();
-        if (!ReadWhole(boundingFile, bytes))
+        if (!ReadWholeResource(boundingFile, bytes))
             return;
         if (!bounds.ParseX(bytes.data(), bytes.size(), device, nullptr))
             RaiseLoadError(String("MeshBoundingBoxes"), boundingFile->GetPath());

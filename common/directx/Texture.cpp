@@ -1,6 +1,7 @@
 #include "common/directx/Texture.h"
 
 #include "common/Errors.h"
+#include "common/ResourceFile.h"
 #include "common/ResourceSystem.h"
 #include "common/directx/Graphics.h"
 #include "platform/d3dx/RenderToSurface.h"
@@ -18,22 +19,6 @@ Texture* g_mipTest[TextureManager::kMipTestCount] = {};
 const char* const kMipTestNames[TextureManager::kMipTestCount] = {
     "VozIdoraTestMipMap32", "VozIdoraTestMipMap64", "VozIdoraTestMipMap128", "VozIdoraTestMipMap256",
     "VozIdoraTestMipMap512"};
-
-bool ReadWhole(ResourceFile* file, std::vector<uint8_t>& out)
-{
-    out.clear();
-    if (file == nullptr || !file->OpenRead())
-        return false;
-    const int size = file->GetSize();
-    bool ok = size > 0;
-    if (ok)
-    {
-        out.resize(size_t(size));
-        ok = file->ReadBytes(out.data(), size) == size;
-    }
-    file->Close();
-    return ok;
-}
 
 bool Opens(ResourceFile* file)
 {
@@ -171,11 +156,11 @@ void Texture::Load(Graphics& graphics)
 
     std::vector<uint8_t> colourData, alphaData;
     bool ok =
-        device != nullptr && ReadWhole(colourFile, colourData) &&
+        device != nullptr && ReadWholeResource(colourFile, colourData) &&
         d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(colourData.data(), colourData.size(), colourInfo));
     if (ok && alphaFile != nullptr)
         ok =
-            ReadWhole(alphaFile, alphaData) &&
+            ReadWholeResource(alphaFile, alphaData) &&
             d3d::Succeeded(d3dx::GetImageInfoFromFileInMemory(alphaData.data(), alphaData.size(), alphaInfo));
 
     std::shared_ptr<d3d::Texture> made;

@@ -6,7 +6,7 @@
 // corners (2, +-2, +-2) get the same light, so every covered pixel has that colour.
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Math.h"
-#include "tests/SkipOrFail.h"
+#include "tests/platform/GlDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,48 +18,23 @@
 
 using namespace platform;
 using namespace platform::d3d;
+using namespace gl_test;
 
 namespace
 {
 
-constexpr uint32_t kSize = 64;
 constexpr float kQuarter = 1.5707964f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-struct LitVertex // 0x12: position, normal
-{
-    float x, y, z, nx, ny, nz;
-};
-
-struct ColourVertex // 0x42: position, diffuse
-{
-    float x, y, z;
-    uint32_t diffuse;
-};
-
-class GlLighting : public ::testing::Test
+class GlLighting : public GlDeviceTest
 {
   protected:
     void SetUp() override
     {
-        driver = std::make_unique<GlDriver>(true);
-        PresentParameters p;
-        p.backBufferWidth = kSize;
-        p.backBufferHeight = kSize;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.autoDepthStencilFormat = Format::D24S8;
-        std::unique_ptr<Device> d;
-        if (!driver->IsAvailable() || Failed(driver->CreateDevice(CreateFlag::SoftwareVertexProcessing, p, d)))
-            KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
-        device.reset(static_cast<GlDevice*>(d.release()));
+        CreateDevice();
+        if (!device)
+            return;
         ASSERT_EQ(Result::Ok, device->BeginScene());
-    }
-    void TearDown() override
-    {
-        if (device && device->IsInScene())
-            device->EndScene();
-        device.reset();
-        driver.reset();
     }
 
     void ClearAll()
@@ -67,7 +42,6 @@ class GlLighting : public ::testing::Test
         ASSERT_EQ(Result::Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil,
                                             0xFF000000u, 1.0f, 0));
     }
-    void SetState(RenderState s, uint32_t v) { ASSERT_EQ(Result::Ok, device->SetRenderState(s, v)); }
     void SetFloatState(RenderState s, float v)
     {
         uint32_t bits;
@@ -148,9 +122,6 @@ class GlLighting : public ::testing::Test
             }
         }
     }
-
-    std::unique_ptr<GlDriver> driver;
-    std::unique_ptr<GlDevice> device;
 };
 
 const float kWhite[3] = {1, 1, 1};

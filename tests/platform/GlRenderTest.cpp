@@ -5,6 +5,7 @@
 #include "platform/d3dx/Math.h"
 #include "platform/window/ClientMapping.h"
 #include "tests/SkipOrFail.h"
+#include "tests/platform/GlDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,10 @@
 
 using namespace platform;
 using namespace platform::d3d;
+using namespace gl_test;
 
 namespace
 {
-
-constexpr uint32_t kSize = 64;
 
 struct Rgba
 {
@@ -39,44 +39,18 @@ struct RhwVertex // 0x1C4: position, rhw, diffuse, specular, one texture set
     float u, v;
 };
 
-struct ColourVertex // 0x42: position, diffuse
-{
-    float x, y, z;
-    uint32_t diffuse;
-};
-
-struct LitVertex // 0x12: position, normal
-{
-    float x, y, z, nx, ny, nz;
-};
-
-class GlRender : public ::testing::Test
+class GlRender : public GlDeviceTest
 {
   protected:
     void SetUp() override
     {
-        driver = std::make_unique<GlDriver>(true);
-        PresentParameters p;
-        p.backBufferWidth = kSize;
-        p.backBufferHeight = kSize;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.autoDepthStencilFormat = Format::D24S8;
-        std::unique_ptr<Device> d;
-        if (!driver->IsAvailable() ||
-            Failed(driver->CreateDevice(CreateFlag::SoftwareVertexProcessing, p, d)))
-            KORVANTA_SKIP_OR_FAIL("no OpenGL 3.3 context can be made here");
-        device.reset(static_cast<GlDevice*>(d.release()));
+        CreateDevice();
+        if (!device)
+            return;
         ASSERT_EQ(Result::Ok,
                   device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil,
                                 0xFF000000u, 1.0f, 0));
         ASSERT_EQ(Result::Ok, device->BeginScene());
-    }
-    void TearDown() override
-    {
-        if (device && device->IsInScene())
-            device->EndScene();
-        device.reset();
-        driver.reset();
     }
 
     // A screen-space quad covering pixels [x0, x1) x [y0, y1) exactly.
@@ -145,14 +119,10 @@ class GlRender : public ::testing::Test
         EXPECT_EQ(Result::Ok, device->GetBackBuffer(back));
         return FromArgb(ReadTarget(back)[y * kSize + x]);
     }
-    void SetState(RenderState s, uint32_t v) { ASSERT_EQ(Result::Ok, device->SetRenderState(s, v)); }
     void SetStage(uint32_t stage, TextureStageState s, uint32_t v)
     {
         ASSERT_EQ(Result::Ok, device->SetTextureStageState(stage, s, v));
     }
-
-    std::unique_ptr<GlDriver> driver;
-    std::unique_ptr<GlDevice> device;
 };
 
 void ExpectNear(Rgba actual, Rgba expected, int tolerance, const std::string& what)
