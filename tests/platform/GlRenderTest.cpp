@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 using namespace platform;
@@ -953,23 +952,7 @@ TEST_F(GlRender, PretransformedEdgesAndZeroRhw)
     }
 }
 
-namespace
-{
-
-// A small lit, textured, fogged scene written as a PPM (converted to PNG for viewing).
-void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n";
-    for (uint32_t p : pixels)
-    {
-        char rgb[3] = {char((p >> 16) & 255), char((p >> 8) & 255), char(p & 255)};
-        f.write(rgb, 3);
-    }
-}
-
-} // namespace
-
+// A small lit, textured, fogged scene.
 TEST(GlScene, LitTexturedFoggedScene)
 {
     GlDriver driver(true);
@@ -1052,7 +1035,6 @@ TEST(GlScene, LitTexturedFoggedScene)
     for (int y = 0; y < 240; ++y)
         std::memcpy(&pixels[y * 320], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, 320 * 4);
     back->UnlockRect();
-    WritePpm("lit_scene.ppm", pixels, 320, 240); // in the working folder, for a look
     // The sky is the clear (fog) colour, the floor near the camera is lit and textured.
     EXPECT_EQ(0xFF8090A0u & 0xFFFFFF, pixels[5 * 320 + 5] & 0xFFFFFF);
     EXPECT_NE(pixels[180 * 320 + 160] & 0xFFFFFF, 0xFF8090A0u & 0xFFFFFF);
