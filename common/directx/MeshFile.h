@@ -82,8 +82,8 @@ struct MeshContainer
     uint32_t materialCount = 0;
     std::vector<platform::d3d::Material> materials;
     std::vector<TextureRef> textures; // null where the material names none
-    // The texture cache's key of each material's texture (empty for none),
-    // copied at load so that unloading never reads a texture already gone.
+    // The texture cache's key of each material's texture (empty for none):
+    // what substitutions and unloading go by.
     std::vector<String> textureNames;
 };
 

@@ -312,7 +312,7 @@ TEST_F(MeshFileTest, ReleasingWithTexturesUnloadsEachReplaceableTextureOnce)
         ASSERT_EQ(textures->GetCount(), 3);
         if (c.releasedFirst)
             textures->Release(String("MonsterHide.jpg"));
-        // the mesh's pointer to a texture already gone is never read
+        // the name leaves the cache once, whether or not it was still there
         cache->Release(String("Ogre"), true, textures.get());
         EXPECT_EQ(cache->GetCount(), 0);
         EXPECT_EQ(textures->GetCount(), 1);
