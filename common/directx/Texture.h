@@ -120,9 +120,9 @@ class TextureManager
     void ReloadFile(ResourceFile* file);
     void ReloadAll();
     void GetFileNames(Array<String>& out);
-    // Cached textures live in the managed pool: nothing to do, for those
-    // held outside the cache neither. A released device leaves every texture
-    // (cached or held) empty through its device generation.
+    // Every texture, cached or held elsewhere, lives in the managed pool:
+    // nothing to do. A released device leaves each of them empty through its
+    // device generation.
     void OnDeviceLost() {}
     void OnDeviceReset() {}
 
