@@ -68,7 +68,7 @@ bool TexAnimationDef::Read(Stream& stream)
 bool TexAnimationDef::Resolve(WorldDefLookup& world)
 {
     TextureManager* textures = world.GetTextureManager();
-    Texture* found = textures != nullptr ? textures->GetTextureByName(texture) : nullptr;
+    const TextureRef found = textures != nullptr ? textures->GetTextureByName(texture) : nullptr;
     if (found == nullptr)
     {
         ReportItemLoadError(String("TexAnimation"), name, String("invalid texture"), texture);

@@ -9,16 +9,16 @@
 #include "common/String.h"
 #include "common/ValueTypes.h"
 #include "common/directx/RenderBuffers.h"
+#include "common/directx/TextureRef.h"
 
 #include <cstdint>
 #include <memory>
 
-class Texture;
 class MeshFile;
 class MeshInstance;
 class MeshNode;
-// Texture name to the texture shown in its place (a HashMap<Texture*> converts to it).
-using TextureSubstitutionMap = HashMap<String, Texture*>;
+// Texture name to the texture shown in its place (a HashMap<TextureRef> converts to it).
+using TextureSubstitutionMap = HashMap<String, TextureRef>;
 
 namespace platform::d3dx
 {
@@ -29,8 +29,9 @@ struct DrawItem
 {
     float key = 0.0f;
     SharedMatrix world;
-    Texture* texture0 = nullptr;
-    Texture* texture1 = nullptr;
+    // Held, so that the cache releasing them before the replay frees nothing bound.
+    TextureRef texture0;
+    TextureRef texture1;
     bool vertexBound = false;
     bool vertexUnbound = false;
     VertexAllocationRef vertexRange;

@@ -308,7 +308,7 @@ bool FontDef::ResolveGlyphRows(WorldDefLookup& world)
     if (texture.IsEmpty())
         return true;
     TextureManager* textures = world.GetTextureManager();
-    Texture* found = textures != nullptr ? textures->GetTextureByName(texture) : nullptr;
+    const TextureRef found = textures != nullptr ? textures->GetTextureByName(texture) : nullptr;
     std::shared_ptr<d3d::Texture> deviceTexture = found != nullptr ? found->GetDeviceTexture() : nullptr;
     d3d::SurfaceDesc desc;
     d3d::LockedRect locked;

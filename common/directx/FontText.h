@@ -12,12 +12,12 @@
 #include "common/directx/FontDef.h"
 #include "common/directx/RenderBuffers.h"
 #include "common/directx/SystemFont.h"
+#include "common/directx/TextureRef.h"
 
 #include <cstdint>
 
 class SharedMatrix;
 class TextEngine;
-class Texture;
 
 class FontText
 {
@@ -75,7 +75,7 @@ class FontText
     Color GetColour() const { return colour; }
     int32_t GetFlags() const { return flags; }
     FontDef* GetFont() const { return font; }
-    Texture* GetTexture() const { return texture; }
+    const TextureRef& GetTexture() const { return texture; }
     VertexBuffer& GetVertices() { return vertices; }
     TriangleIndexBuffer& GetTriangles() { return triangles; }
     const SystemFont& GetSystemFont() const { return systemFont; }
@@ -99,7 +99,7 @@ class FontText
     int32_t flags = 0;
     FontDef* font = nullptr;
     TextEngine* engine = nullptr;
-    Texture* texture = nullptr;
+    TextureRef texture; // the page, held while the text is laid out
     VertexBuffer vertices;
     TriangleIndexBuffer triangles;
     SystemFont systemFont;

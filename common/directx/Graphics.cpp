@@ -686,10 +686,11 @@ void Graphics::SetTexture(int stage, Texture* texture)
     {
         if (texture != nullptr && currentItem != nullptr)
         {
-            if (stage == 0)
-                currentItem->texture0 = texture;
-            else
-                currentItem->texture1 = texture;
+            // A texture no handle holds is recorded without a reference: its owner keeps it.
+            TextureRef held = texture->weak_from_this().lock();
+            if (!held)
+                held = TextureRef(TextureRef(), texture);
+            (stage == 0 ? currentItem->texture0 : currentItem->texture1) = std::move(held);
         }
         return;
     }

@@ -144,7 +144,9 @@ class Graphics
     void SetTextureFilter(int stage, const TextureFilter& filter);
     void SetTextureAddress(int stage, const TextureAddress& address);
     void SetTextureStageOps(int stage, const TextureOp& colour, const TextureOp& alpha);
+    // While recording, the current item keeps a reference to a shared texture.
     void SetTexture(int stage, Texture* texture);
+    void SetTexture(int stage, const TextureRef& texture) { SetTexture(stage, texture.get()); }
     void SetDefaultStates();
 
     // ---- draw lists

@@ -26,7 +26,8 @@ class MeshCache
     // the "Mesh" load error.
     MeshFile* Get(const String& meshName, const String& boundingName, const String& shadowName);
     // Removes and deletes the file; with unloadTextures its "Monster..." and
-    // "Level..." textures leave the texture cache too.
+    // "Level..." textures leave the texture cache too (another mesh holding
+    // one keeps it).
     void Release(const String& meshName, bool unloadTextures, TextureManager* textures);
 
     // The meshes live in the managed pool and survive a reset.

@@ -39,12 +39,12 @@ const std::shared_ptr<d3d::Texture> kNoTexture;
 std::shared_ptr<d3d::Texture> MeshFile::ResolveTexture(const MeshContainer& container, size_t i,
                                                        const Substitutions* substitutions)
 {
-    Texture* texture = container.textures[i];
+    const TextureRef& texture = container.textures[i];
     if (texture == nullptr)
         return nullptr;
     if (substitutions != nullptr && !substitutions->IsEmpty())
     {
-        Texture* const* instead = substitutions->Find(container.textureNames[i]);
+        const TextureRef* instead = substitutions->Find(container.textureNames[i]);
         if (instead == nullptr || *instead == nullptr)
             instead = substitutions->Find(String());
         if (instead != nullptr && *instead != nullptr)

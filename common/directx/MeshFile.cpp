@@ -254,7 +254,7 @@ bool MeshFile::LoadContainer(const d3dx::XFileData& data, MeshFrame& frame, d3d:
         d3d::Material material = m.material;
         material.ambient = material.diffuse;
         container->materials.push_back(material);
-        Texture* texture = nullptr;
+        TextureRef texture;
         String key;
         if (!m.textureFilename.empty())
         {
@@ -263,7 +263,7 @@ bool MeshFile::LoadContainer(const d3dx::XFileData& data, MeshFrame& frame, d3d:
             if (textures != nullptr)
                 texture = textures->GetTextureByName(textureName);
         }
-        container->textures.push_back(texture);
+        container->textures.push_back(std::move(texture));
         container->textureNames.push_back(key);
     }
     frame.containers.push_back(std::move(container));

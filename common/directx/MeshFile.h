@@ -9,6 +9,7 @@
 #include "common/HashMap.h"
 #include "common/String.h"
 #include "common/directx/BoundingVolumes.h"
+#include "common/directx/TextureRef.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3dx/Mesh.h"
 #include "platform/d3dx/SkinInfo.h"
@@ -24,7 +25,6 @@ class ResourceFile;
 struct Color;
 class SharedMatrix;
 struct Ray;
-class Texture;
 class TextureManager;
 
 namespace platform::d3dx
@@ -81,9 +81,9 @@ struct MeshContainer
     std::unique_ptr<platform::d3dx::Mesh> mesh;
     uint32_t materialCount = 0;
     std::vector<platform::d3d::Material> materials;
-    std::vector<Texture*> textures; // null where the material names none
-    // The texture cache's key of each material's texture (empty for none),
-    // copied at load so that unloading never reads a texture already gone.
+    std::vector<TextureRef> textures; // null where the material names none
+    // The texture cache's key of each material's texture (empty for none):
+    // what substitutions and unloading go by.
     std::vector<String> textureNames;
 };
 
@@ -136,7 +136,7 @@ class MeshFile
     // ---- drawing (at once, on the device) and picking; sources in MeshDraw.cpp
     // A texture name to the texture shown instead; the empty name stands for
     // every texture without an entry of its own.
-    using Substitutions = HashMap<String, Texture*>;
+    using Substitutions = HashMap<String, TextureRef>;
 
     // Through Graphics: drawn at once, or recorded into its current draw item.
     void Submit(const SharedMatrix& world, int pass, Color colour, Substitutions* substitutions);

@@ -307,7 +307,7 @@ TextureManager::TextureManager(Graphics& graphicsDevice, ResourceSystem& resourc
     if (mipTest)
     {
         for (int i = 0; i < kMipTestCount; ++i)
-            g_mipTest[i] = GetTextureByName(String(kMipTestNames[i]));
+            g_mipTest[i] = GetTextureByName(String(kMipTestNames[i])).get();
     }
 }
 
@@ -315,8 +315,6 @@ TextureManager::~TextureManager()
 {
     for (Texture*& test : g_mipTest)
         test = nullptr;
-    for (auto p = cache.GetFirst(); p != nullptr; cache.GetNext(p))
-        delete *cache.GetValue(p);
     cache.Clear();
 }
 
@@ -332,11 +330,11 @@ String TextureManager::MakeKey(const String& name)
     return name;
 }
 
-Texture* TextureManager::GetTexture(const String& name, const String& alphaName)
+TextureRef TextureManager::GetTexture(const String& name, const String& alphaName)
 {
     const String key = MakeKey(name);
     CriticalSectionLock hold(lock); // released also when a load error unwinds
-    if (Texture** found = cache.Find(key))
+    if (TextureRef* found = cache.Find(key))
         return *found;
 
     ResourceFile* colour = resources.OpenResource(ResTex, name);
@@ -348,12 +346,9 @@ Texture* TextureManager::GetTexture(const String& name, const String& alphaName)
     if (!alphaName.IsEmpty() && !Opens(alpha))
         RaiseLoadError(String("Alpha Texture"), alphaName);
 
-    Texture* texture = new Texture(graphics, colour, alpha);
+    TextureRef texture = std::make_shared<Texture>(graphics, colour, alpha);
     if (!texture->IsValid())
-    {
-        delete texture;
         return nullptr;
-    }
     texture->SetName(key);
     cache.Set(key, texture);
     return texture;
@@ -363,22 +358,25 @@ void TextureManager::Release(const String& name)
 {
     const String key = MakeKey(name);
     CriticalSectionLock hold(lock);
-    if (Texture** found = cache.Find(key))
+    if (TextureRef* found = cache.Find(key))
     {
-        Texture* texture = *found;
-        cache.Remove(key);
         for (Texture*& test : g_mipTest)
         {
-            if (test == texture)
+            if (test == found->get())
                 test = nullptr;
         }
-        delete texture;
+        cache.Remove(key);
     }
 }
 
 void TextureManager::ReleaseTexture(Texture* texture)
 {
-    if (texture != nullptr)
+    if (texture == nullptr)
+        return;
+    CriticalSectionLock hold(lock);
+    // A handle kept past its release must not drop the texture loaded since under its name.
+    TextureRef* found = cache.Find(texture->GetName());
+    if (found != nullptr && found->get() == texture)
         Release(texture->GetName());
 }
 
@@ -387,7 +385,7 @@ void TextureManager::ReloadFile(ResourceFile* file)
     CriticalSectionLock hold(lock);
     for (auto p = cache.GetFirst(); p != nullptr; cache.GetNext(p))
     {
-        Texture* texture = *cache.GetValue(p);
+        Texture* texture = cache.GetValue(p)->get();
         if (texture->GetColourFile() == file || texture->GetAlphaFile() == file)
             texture->Load(graphics);
     }

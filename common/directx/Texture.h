@@ -8,6 +8,7 @@
 #include "common/HashMap.h"
 #include "common/String.h"
 #include "common/directx/RenderBuffers.h"
+#include "common/directx/TextureRef.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3dx/Image.h"
 
@@ -22,7 +23,9 @@ namespace platform::d3dx
 class RenderToSurface;
 }
 
-class Texture
+// Shared through TextureRef; a texture no handle holds (a render texture its
+// owner keeps by value) works as well, but is the owner's to keep alive.
+class Texture : public std::enable_shared_from_this<Texture>
 {
   public:
     // Loads at once (a failed load raises the "Texture" load error).
@@ -107,26 +110,32 @@ class TextureManager
 
     // Cached by the colour name without a final ".dds" (any case); the alpha
     // name is not part of the key.
-    Texture* GetTexture(const String& name, const String& alphaName);
-    Texture* GetTextureByName(const String& name) { return GetTexture(name, String()); }
+    TextureRef GetTexture(const String& name, const String& alphaName);
+    TextureRef GetTextureByName(const String& name) { return GetTexture(name, String()); }
+    // Drops the cache's reference: a texture another holder keeps stays
+    // loaded for it, and the name loads afresh when asked for again.
     void Release(const String& name);
+    // Only while the texture is still the one cached under its name.
     void ReleaseTexture(Texture* texture);
     void ReloadFile(ResourceFile* file);
     void ReloadAll();
     void GetFileNames(Array<String>& out);
-    // Cached textures live in the managed pool: nothing to do.
+    // Every texture, cached or held elsewhere, lives in the managed pool:
+    // nothing to do. A released device leaves each of them empty through its
+    // device generation.
     void OnDeviceLost() {}
     void OnDeviceReset() {}
 
     static String MakeKey(const String& name);
     int GetCount() const { return cache.GetCount(); }
 
-    // The mip-test textures, or null.
+    // The mip-test textures, or null; a view of cache entries, cleared when
+    // the cache lets them go.
     static Texture* GetMipTestTexture(int i);
 
   private:
     Graphics& graphics;
     ResourceSystem& resources;
-    HashMap<Texture*> cache{17};
+    HashMap<TextureRef> cache{17};
     CriticalSection lock;
 };

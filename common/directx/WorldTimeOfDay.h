@@ -7,10 +7,10 @@
 #include "common/String.h"
 #include "common/ValueTypes.h"
 #include "common/directx/Light.h"
+#include "common/directx/TextureRef.h"
 
 class FogMode;
 class Stream;
-class Texture;
 
 class WorldTimeOfDay
 {
@@ -45,8 +45,8 @@ class WorldTimeOfDay
     float GetFogStart() const { return fogStart; }
     float GetFogEnd() const { return fogEnd; }
     float GetFogDensity() const { return fogDensity; }
-    Texture* GetSkyTexture() const { return skyTexture; }
-    Texture* GetHorizonTexture() const { return horizonTexture; }
+    const TextureRef& GetSkyTexture() const { return skyTexture; }
+    const TextureRef& GetHorizonTexture() const { return horizonTexture; }
     bool IsSkyRebuildNeeded() const { return skyRebuild != 0; }
     bool IsHorizonRebuildNeeded() const { return horizonRebuild != 0; }
 
@@ -78,10 +78,10 @@ class WorldTimeOfDay
     const FogMode* fogMode;
     Color fogColour{0, 0, 0};
     float fogStart = 0, fogEnd = 0, fogDensity = 0;
-    Texture* skyTexture = nullptr;
+    TextureRef skyTexture;
     uint8_t skyRebuild = 1;
     SkyNumbers sky;
-    Texture* horizonTexture = nullptr;
+    TextureRef horizonTexture;
     uint8_t horizonRebuild = 1;
     HorizonNumbers horizon;
     // Texture names of the block read last.

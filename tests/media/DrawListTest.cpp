@@ -1,4 +1,6 @@
 #include "MediaTestUtil.h"
+#include "common/ResourceSystem.h"
+#include "common/directx/Texture.h"
 #include "common/directx/TexturedQuad.h"
 #include "platform/d3dx/SystemFont.h"
 #include "tests/SkipOrFail.h"
@@ -16,6 +18,9 @@ namespace
 class DrawListTest : public NullSceneTest
 {
   protected:
+    ResourceSystem files{String("ENU"), false, String(KORVANTA_FIXTURES "/media/")};
+    TextureManager textures{null.G(), files, false};
+
     // A screen quad whose first vertex x tells it apart.
     void MakeQuad(TexturedQuad& quad, float x)
     {
@@ -97,11 +102,11 @@ TEST_F(DrawListTest, RecordedReplayIssuesTheImmediateStream)
     TexturedQuad a, b;
     MakeQuad(a, 1);
     MakeQuad(b, 2);
-    Texture* fakeTexture = nullptr; // textures are recorded by pointer; null records nothing
+    TextureRef noTexture; // null records nothing
     auto drawScene = [&]()
     {
         Graphics& g = null.G();
-        g.SetTexture(0, fakeTexture);
+        g.SetTexture(0, noTexture);
         a.Draw();
         b.Draw();
     };
@@ -112,7 +117,7 @@ TEST_F(DrawListTest, RecordedReplayIssuesTheImmediateStream)
     Graphics& g = null.G();
     g.BeginDrawLists(1);
     g.AddDrawItem(0, 0);
-    g.SetTexture(0, fakeTexture);
+    g.SetTexture(0, noTexture);
     a.Draw();
     g.EndDrawItem();
     g.AddDrawItem(0, 0);
@@ -135,8 +140,8 @@ TEST_F(DrawListTest, WhatRecordingStores)
     g.BeginDrawLists(6);
     for (int i = 0; i < 6; ++i)
         g.SetDrawListSorted(i, true);
-    Texture* t0 = reinterpret_cast<Texture*>(0x1000);
-    Texture* t1 = reinterpret_cast<Texture*>(0x2000);
+    const TextureRef t0 = textures.GetTextureByName(String("Sky"));
+    const TextureRef t1 = textures.GetTextureByName(String("Wide.jpg"));
     g.AddDrawItem(2, 1.0f);
     g.SetTexture(0, t0);
     g.SetTexture(0, nullptr); // leaves texture0
@@ -146,8 +151,16 @@ TEST_F(DrawListTest, WhatRecordingStores)
     const DrawItem& item = g.GetDrawListAt(2).items[0];
     EXPECT_EQ(item.texture0, t0);
     EXPECT_EQ(item.texture1, t1);
+    EXPECT_EQ(t0.use_count(), 3) << "the cache, the test and the item";
     EXPECT_EQ(item.world.GetMatrix().m[3][2], 3.0f);
     EXPECT_EQ(g.GetDrawListAt(2).used, 1);
+    // A texture no handle holds is recorded as it is, its owner keeping it.
+    RenderTexture target;
+    ASSERT_TRUE(target.Create(g, 16, 16));
+    g.AddDrawItem(2, 2.0f);
+    g.SetTexture(0, &target);
+    g.EndDrawItem();
+    EXPECT_EQ(g.GetDrawListAt(2).items[1].texture0.get(), &target);
 
     // Fewer lists later: all six stay, emptied and unsorted; the item is reset.
     g.BeginDrawLists(3);
@@ -162,6 +175,34 @@ TEST_F(DrawListTest, WhatRecordingStores)
     EXPECT_TRUE(item.world.IsIdentity());
     g.BeginDrawLists(0);
     EXPECT_FALSE(g.IsRecording());
+}
+
+// An item keeps the textures it recorded: the cache letting them go before
+// the replay frees nothing the replay binds.
+TEST_F(DrawListTest, ReplayBindsTexturesWhoseCacheEntriesWereReleased)
+{
+    const std::shared_ptr<d3d::Texture> sky = textures.GetTextureByName(String("Sky"))->GetDeviceTexture();
+    const std::shared_ptr<d3d::Texture> wide = textures.GetTextureByName(String("Wide.jpg"))->GetDeviceTexture();
+    TexturedQuad quad;
+    MakeQuad(quad, 3);
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    g.SetTexture(0, textures.GetTextureByName(String("Sky")));
+    g.SetTexture(1, textures.GetTextureByName(String("Wide.jpg")));
+    quad.Draw();
+    g.EndDrawItem();
+    g.StopRecording();
+    textures.Release(String("Sky"));
+    textures.Release(String("Wide.jpg"));
+    EXPECT_EQ(textures.GetCount(), 0);
+
+    null.Log().Clear();
+    g.DrawList(0);
+    ASSERT_EQ(null.Device().Draws().size(), 1u);
+    EXPECT_EQ(null.Device().Draws()[0].state.textures[0], sky);
+    EXPECT_EQ(null.Device().Draws()[0].state.textures[1], wide);
+    g.BeginDrawLists(0);
 }
 
 namespace
@@ -191,7 +232,7 @@ TEST_F(DrawListTest, MeshOnlyItemsSetNoTextureOrWorld)
     g.DrawMesh(MakeTranslationMatrix(7, 0, 0), 2, Color(0x80FFFFFFu), nullptr, nullptr, mesh);
     g.EndDrawItem();
     g.AddDrawItem(0, 0);
-    HashMap<Texture*> substitutions;
+    HashMap<TextureRef> substitutions;
     g.DrawMeshNode(reinterpret_cast<MeshNode*>(0x20), nullptr, Color(0u), &substitutions, mesh);
     g.EndDrawItem();
     EXPECT_EQ(g.GetDrawListAt(0).items[1].substitutions, &substitutions);

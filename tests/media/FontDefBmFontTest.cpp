@@ -267,7 +267,7 @@ TEST_F(FontDefBmFontTest, TheCommittedFixtureReadsBackWithItsPage)
     EXPECT_EQ(t->advance, 7.0f);
 
     // The page holds ink inside every glyph's rectangle and none outside them.
-    Texture* page = manager->GetTextureByName(font.texture);
+    TextureRef page = manager->GetTextureByName(font.texture);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->GetWidth(), 32);
     ASSERT_EQ(page->GetHeight(), 32);
@@ -345,7 +345,7 @@ TEST_F(FontDefBmFontTest, TheGameFontsReadBackWithTheirOutlines)
         EXPECT_EQ(font.glyphs.GetCount(), 95); // the printable ASCII range
         const FontGlyph* a = font.FindGlyph('A');
         ASSERT_NE(a, nullptr);
-        Texture* page = manager->GetTextureByName(font.texture);
+        TextureRef page = manager->GetTextureByName(font.texture);
         ASSERT_NE(page, nullptr);
         std::shared_ptr<platform::d3d::Texture> device = page->GetDeviceTexture();
         platform::d3d::LockedRect locked;

@@ -332,6 +332,30 @@ TEST_F(FontTextLayoutTest, ScreenVerticesCarryDepthColourAndZoom)
     EXPECT_EQ(after, nullptr);
 }
 
+// A laid-out text holds its page texture: released by name, it still draws,
+// at once and from a draw list.
+TEST_F(FontTextLayoutTest, ThePageTextureOutlivesItsCacheEntry)
+{
+    const std::shared_ptr<d3d::Texture> page = manager->GetTextureByName(font.texture)->GetDeviceTexture();
+    FontText text(*engine, &font, WString(u"AV"), RectF(0, 100, 0, 50), 1.0f, Color(255, 255, 255), 0);
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0);
+    text.Render();
+    g.EndDrawItem();
+    g.StopRecording();
+    manager->Release(font.texture);
+    ASSERT_EQ(manager->GetCount(), 0);
+
+    null.Log().Clear();
+    text.Render();
+    g.DrawList(0);
+    ASSERT_EQ(null.Device().Draws().size(), 2u);
+    EXPECT_EQ(null.Device().Draws()[0].state.textures[0], page);
+    EXPECT_EQ(null.Device().Draws()[1].state.textures[0], page);
+    g.BeginDrawLists(0);
+}
+
 TEST_F(FontTextLayoutTest, ColourRule)
 {
     struct Case

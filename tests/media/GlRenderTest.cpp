@@ -76,7 +76,7 @@ TEST_F(GlRenderTest, QuadWithAlphaImageThroughTheDrawLists)
 {
     if (!created)
         KORVANTA_SKIP_OR_FAIL("no OpenGL context");
-    Texture* texture = manager->GetTexture(String("QuadColour"), String("QuadAlpha"));
+    TextureRef texture = manager->GetTexture(String("QuadColour"), String("QuadAlpha"));
     ASSERT_NE(texture, nullptr);
     TexturedQuad quad;
     ScreenQuad(quad, 100, 100, 200, 200, Color(255, 255, 255));

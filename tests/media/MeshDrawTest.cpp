@@ -116,8 +116,8 @@ TEST_F(MeshDrawTest, TheColourFadesTheMaterialsAndOnlyThem)
 
 TEST_F(MeshDrawTest, SubstitutionsReplaceTexturesByNameOrAll)
 {
-    Texture* moss = textures->GetTextureByName(String("Moss.jpg"));
-    Texture* rust = textures->GetTextureByName(String("Rust.jpg"));
+    TextureRef moss = textures->GetTextureByName(String("Moss.jpg"));
+    TextureRef rust = textures->GetTextureByName(String("Rust.jpg"));
     MeshFile::Substitutions onlyAll(17), byName(17), none(17);
     onlyAll.Set(String(), moss);
     byName.Set(String("Iron.jpg"), rust);
@@ -321,5 +321,46 @@ TEST_F(MeshDrawTest, RecordedMeshesDrawOnReplayAfterTheirItemsBufferDraw)
     EXPECT_FLOAT_EQ(Draws()[4].Position(0).z, -3.0f);
     // the recorded substitutions reach the node's textured subsets
     EXPECT_EQ(Draws()[8].state.textures[0], DeviceTexture("Moss.jpg"));
+    g.BeginDrawLists(0);
+}
+
+// A mesh holds its textures: released by name from the cache, they still draw
+// for it at once, on replay, and through a recorded substitution map.
+TEST_F(MeshDrawTest, TexturesReleasedByNameStillDrawForTheMesh)
+{
+    Graphics& g = null.G();
+    const std::shared_ptr<d3d::Texture> hide = DeviceTexture("MonsterHide.jpg");
+    const std::shared_ptr<d3d::Texture> iron = DeviceTexture("Iron.jpg");
+    const std::shared_ptr<d3d::Texture> moss = DeviceTexture("Moss.jpg");
+    MeshInstance instance;
+    MeshNode* near = BindPlaced(instance);
+    MeshFile::Substitutions all(17);
+    all.Set(String(), textures->GetTextureByName(String("Moss.jpg")));
+    const Color white(255, 255, 255, 255);
+
+    g.BeginDrawLists(1);
+    g.AddDrawItem(0, 0.0f);
+    file->Submit(SharedMatrix(), 0, white, nullptr);
+    g.EndDrawItem();
+    g.AddDrawItem(0, 0.0f);
+    file->SubmitNode(*near, instance, white, &all);
+    g.EndDrawItem();
+    g.StopRecording();
+    for (const char* name : {"MonsterHide.jpg", "Iron.jpg", "Moss.jpg"})
+        textures->Release(String(name));
+    ASSERT_EQ(textures->GetCount(), 0);
+
+    file->Draw(platform::MatrixIdentity(), 0, white, nullptr, nullptr, *device);
+    g.DrawList(0);
+    // at once and replayed by frames (Far, Near), then Near with the map
+    ASSERT_EQ(Draws().size(), 6u + 6u + 3u);
+    for (size_t i = 0; i < 12; ++i)
+    {
+        SCOPED_TRACE("draw " + std::to_string(i));
+        const std::shared_ptr<d3d::Texture> want[] = {nullptr, hide, iron};
+        EXPECT_EQ(Draws()[i].state.textures[0], want[i % 3]);
+    }
+    EXPECT_EQ(Draws()[13].state.textures[0], moss);
+    EXPECT_EQ(Draws()[14].state.textures[0], moss);
     g.BeginDrawLists(0);
 }

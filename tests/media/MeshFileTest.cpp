@@ -1,4 +1,5 @@
 #include "MeshTestFiles.h"
+#include "platform/d3dx/Math.h"
 
 #include "platform/d3d/DeviceEnums.h"
 
@@ -307,15 +308,53 @@ TEST_F(MeshFileTest, ReleasingWithTexturesUnloadsEachReplaceableTextureOnce)
         const MeshContainer& body = *file->FindFrame(String("Body"))->containers[0];
         ASSERT_EQ(body.textures.size(), 3u);
         EXPECT_EQ(body.textures[0], body.textures[1]);
-        Texture* iron = body.textures[2];
+        auto iron = body.textures[2];
         ASSERT_EQ(textures->GetCount(), 3);
         if (c.releasedFirst)
             textures->Release(String("MonsterHide.jpg"));
-        // the mesh's pointer to a texture already gone is never read
+        // the name leaves the cache once, whether or not it was still there
         cache->Release(String("Ogre"), true, textures.get());
         EXPECT_EQ(cache->GetCount(), 0);
         EXPECT_EQ(textures->GetCount(), 1);
         EXPECT_EQ(textures->GetTextureByName(String("Iron.jpg")), iron);
         textures->Release(String("Iron.jpg"));
     }
+}
+
+// Unloading one mesh's replaceable textures leaves a second mesh that shares
+// them drawing the textures it loaded.
+TEST_F(MeshFileTest, ReleasingWithTexturesLeavesAnotherMeshItsSharedTextures)
+{
+    WriteTexture("MonsterHide.jpg");
+    const std::string mesh = std::string(kHeader) +
+                             "Frame Body { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; "
+                             "0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"MonsterHide.jpg\"; "
+                             "} } } } }";
+    WriteObject("Ogre", mesh);
+    WriteObject("Troll", mesh);
+    MeshFile* ogre = Get("Ogre");
+    MeshFile* troll = Get("Troll");
+    ASSERT_NE(ogre, nullptr);
+    ASSERT_NE(troll, nullptr);
+    const MeshContainer& skin = *troll->FindFrame(String("Body"))->containers[0];
+    ASSERT_EQ(skin.textures.size(), 1u);
+    ASSERT_NE(skin.textures[0], nullptr);
+    const std::shared_ptr<platform::d3d::Texture> hide = skin.textures[0]->GetDeviceTexture();
+    ASSERT_NE(hide, nullptr);
+
+    cache->Release(String("Ogre"), true, textures.get());
+    EXPECT_EQ(textures->GetCount(), 0);
+    EXPECT_TRUE(skin.textures[0]->IsValid());
+    null.G().BeginScene();
+    null.Log().Clear();
+    troll->Draw(platform::MatrixIdentity(), 0, Color(255, 255, 255, 255), nullptr, nullptr, null.Device());
+    ASSERT_EQ(null.Device().Draws().size(), 1u);
+    EXPECT_EQ(null.Device().Draws()[0].state.textures[0], hide);
+    null.G().EndScene();
+
+    // Loaded again, the mesh gets a texture of its own from the cache.
+    MeshFile* again = Get("Ogre");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(textures->GetCount(), 1);
+    EXPECT_NE(again->FindFrame(String("Body"))->containers[0]->textures[0], skin.textures[0]);
 }

@@ -35,7 +35,7 @@ class TextureTest : public ::testing::Test
         resources.reset();
     }
     // Level 0 as B, G, R, A bytes (or A bytes) with its pitch.
-    std::vector<uint8_t> Pixels(Texture* t, int& pitch)
+    std::vector<uint8_t> Pixels(const TextureRef& t, int& pitch)
     {
         d3d::LockedRect r;
         std::shared_ptr<d3d::Texture> dt = t->GetDeviceTexture();
@@ -69,7 +69,7 @@ class TextureTest : public ::testing::Test
 
 TEST_F(TextureTest, CacheKeysDropAFinalDds)
 {
-    Texture* sky = manager->GetTextureByName(String("Sky"));
+    TextureRef sky = manager->GetTextureByName(String("Sky"));
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->GetName(), "Sky");
     EXPECT_EQ(manager->GetTextureByName(String("Sky.dds")), sky);
@@ -77,7 +77,7 @@ TEST_F(TextureTest, CacheKeysDropAFinalDds)
     // the alpha name is not part of the key
     EXPECT_EQ(manager->GetTexture(String("Sky"), String("AlphaA8")), sky);
     EXPECT_EQ(manager->GetCount(), 1);
-    Texture* jpeg = manager->GetTextureByName(String("Jpeg8.jpg"));
+    TextureRef jpeg = manager->GetTextureByName(String("Jpeg8.jpg"));
     ASSERT_NE(jpeg, nullptr);
     EXPECT_NE(jpeg, sky);
     EXPECT_EQ(jpeg->GetName(), "Jpeg8.jpg");
@@ -88,14 +88,14 @@ TEST_F(TextureTest, CacheKeysDropAFinalDds)
 
 TEST_F(TextureTest, PowerOfTwoKeepsItsFormatOthersGrow)
 {
-    Texture* sky = manager->GetTextureByName(String("Sky"));
+    TextureRef sky = manager->GetTextureByName(String("Sky"));
     d3d::SurfaceDesc desc;
     ASSERT_TRUE(sky->GetLevelDesc(desc));
     EXPECT_EQ(desc.format, d3d::Format::X8R8G8B8);
     EXPECT_EQ(sky->GetDeviceTexture()->GetLevelCount(), 1u);
     EXPECT_EQ(sky->GetWidth(), 4);
 
-    Texture* wide = manager->GetTextureByName(String("Wide.jpg"));
+    TextureRef wide = manager->GetTextureByName(String("Wide.jpg"));
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->GetWidth(), 512);
     EXPECT_EQ(wide->GetHeight(), 256);
@@ -129,7 +129,7 @@ TEST_F(TextureTest, AlphaImagesMerge)
     for (const Case& c : cases)
     {
         manager->Release(String(c.colour));
-        Texture* t = manager->GetTexture(String(c.colour), String(c.alpha));
+        TextureRef t = manager->GetTexture(String(c.colour), String(c.alpha));
         ASSERT_NE(t, nullptr) << c.alpha;
         d3d::SurfaceDesc desc;
         t->GetLevelDesc(desc);
@@ -151,7 +151,7 @@ TEST_F(TextureTest, AlphaImagesMerge)
 
 TEST_F(TextureTest, SixteenBitColourBesideA8IsConverted)
 {
-    Texture* t = manager->GetTexture(String("Colour565"), String("AlphaA8"));
+    TextureRef t = manager->GetTexture(String("Colour565"), String("AlphaA8"));
     ASSERT_NE(t, nullptr);
     int pitch = 0;
     const std::vector<uint8_t> p = Pixels(t, pitch);
@@ -235,7 +235,7 @@ TEST_F(TextureTest, RenderTexturesAndDeviceGenerations)
     null.G().Clear(Color(0xFF112233u));
     target.EndScene();
 
-    Texture* sky = manager->GetTextureByName(String("Sky"));
+    TextureRef sky = manager->GetTextureByName(String("Sky"));
     ASSERT_TRUE(null.G().Reset(NullGraphics::Settings()));
     // A render texture is dropped by a reset, a managed one survives it.
     EXPECT_FALSE(target.IsValid());
@@ -253,11 +253,52 @@ TEST_F(TextureTest, RenderTexturesAndDeviceGenerations)
 
 TEST_F(TextureTest, SetTextureBindsTheDeviceTexture)
 {
-    Texture* sky = manager->GetTextureByName(String("Sky"));
+    TextureRef sky = manager->GetTextureByName(String("Sky"));
     null.G().SetTexture(0, sky);
     EXPECT_EQ(null.Device().State().textures[0], sky->GetDeviceTexture());
     null.G().SetTexture(0, nullptr);
     EXPECT_EQ(null.Device().State().textures[0], nullptr);
+}
+
+// The cache's Release drops only its own reference: a texture someone still
+// holds keeps its device texture through a loss and a reset; a released
+// device leaves every texture, cached or not, a valid empty object.
+TEST_F(TextureTest, AHeldTextureOutlivesItsCacheEntryAndTheDeviceLife)
+{
+    auto held = manager->GetTextureByName(String("Sky"));
+    ASSERT_NE(held, nullptr);
+    const std::shared_ptr<d3d::Texture> deviceTexture = held->GetDeviceTexture();
+    const int width = held->GetWidth();
+    manager->Release(String("Sky"));
+    EXPECT_EQ(manager->GetCount(), 0);
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_EQ(held->GetWidth(), width);
+    EXPECT_EQ(held->GetName(), String("Sky"));
+
+    // The name loads afresh; a stale handle released by pointer leaves the new entry alone.
+    auto fresh = manager->GetTextureByName(String("Sky"));
+    EXPECT_NE(&*fresh, &*held);
+    manager->ReleaseTexture(&*held);
+    EXPECT_EQ(manager->GetCount(), 1);
+
+    bool canReset = false;
+    null.driver->Script().cooperativeAnswers = {d3d::Result::DeviceLost, d3d::Result::DeviceNotReset};
+    EXPECT_TRUE(null.G().IsDeviceLost(canReset));
+    EXPECT_TRUE(null.G().IsDeviceLost(canReset));
+    EXPECT_TRUE(canReset);
+    manager->OnDeviceLost();
+    ASSERT_TRUE(null.G().Reset(NullGraphics::Settings()));
+    manager->OnDeviceReset();
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_EQ(held->GetDeviceTexture(), deviceTexture);
+    null.G().SetTexture(0, held);
+    EXPECT_EQ(null.Device().State().textures[0], deviceTexture);
+    null.G().SetTexture(0, nullptr);
+
+    null.G().Release();
+    EXPECT_FALSE(held->IsValid());
+    EXPECT_FALSE(fresh->IsValid());
+    EXPECT_EQ(held->GetWidth(), width);
 }
 
 TEST(TexgenTool, RewritesTheCommittedFixturesByteForByte)

@@ -228,6 +228,11 @@ TEST_F(TimeOfDayTest, CollectsNamesInFileOrderThenReadsTheCurrentBlock)
     EXPECT_NE(timeOfDay.GetSkyTexture(), nullptr);
     EXPECT_EQ(timeOfDay.GetHorizonTexture(), nullptr);
     ExpectNear(timeOfDay.GetSunDirection(), 0, -0.5f, 0.8660254f);
+    // The sky keeps its texture when the cache lets it go.
+    textures->Release(String("SkyTex"));
+    ASSERT_NE(timeOfDay.GetSkyTexture(), nullptr);
+    EXPECT_TRUE(timeOfDay.GetSkyTexture()->IsValid());
+    EXPECT_EQ(timeOfDay.GetSkyTexture()->GetWidth(), 2);
 
     // Another block read alone leaves the names alone.
     ASSERT_TRUE(timeOfDay.Load(String("Night"), false));
