@@ -1,6 +1,7 @@
 #include "common/directx/Light.h"
 
 #include "common/Stream.h"
+#include "common/directx/Camera.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/GraphicsConstants.h"
 #include "platform/d3dx/Math.h"
@@ -54,4 +55,41 @@ void Light::Apply(int index) const
     record.specular = specularColour;
     record.direction = direction;
     owner->GetGraphics()->SetLight(index, &record);
+}
+
+void Light::OnDeviceLost()
+{
+    if (box != nullptr)
+        box->OnDeviceLost();
+}
+
+void Light::OnDeviceReset()
+{
+    if (box != nullptr)
+        box->OnDeviceReset();
+}
+
+void Light::DrawBox(const Vec3& position)
+{
+    if (owner == nullptr || owner->GetGraphics() == nullptr)
+        return;
+    if (box == nullptr)
+        box = owner->CreateLightBox(boxDefinition);
+    if (box == nullptr)
+        return;
+    SharedMatrix world;
+    if (const Camera* camera = owner->GetCamera())
+        world = camera->GetWorldMatrix();
+    world.MultiplyBy(platform::MatrixTranslation(0, 0, -20));
+    world.MultiplyBy(
+        platform::MatrixRotationYawPitchRoll(orientation * kRadiansPerDegree, pitch * kRadiansPerDegree, 0));
+    world.MultiplyBy(platform::MatrixTranslation(position.x, position.y, position.z));
+    owner->GetGraphics()->SetWorldTransform(world);
+    box->RenderWithDeviceTransform();
+}
+
+void Light::DestroyBox()
+{
+    delete box;
+    box = nullptr;
 }

@@ -154,7 +154,33 @@ void WorldTimeOfDay::UpdateLightDirections()
 
 void WorldTimeOfDay::OnDeviceLost()
 {
-    // The sky and horizon geometry is never built; only its flags are kept current.
+    sun.OnDeviceLost();
+    accent1.OnDeviceLost();
+    accent2.OnDeviceLost();
+    // Nothing builds the sky and horizon geometry yet; it is kept empty and flagged.
+    skyBuffer.Clear();
     skyRebuild = 1;
+    horizonBuffer.Clear();
     horizonRebuild = 1;
+}
+
+void WorldTimeOfDay::OnDeviceReset()
+{
+    sun.OnDeviceReset();
+    accent1.OnDeviceReset();
+    accent2.OnDeviceReset();
+}
+
+void WorldTimeOfDay::DrawLightBoxes(const Vec3& position)
+{
+    sun.DrawBox(position);
+    accent1.DrawBox(position);
+    accent2.DrawBox(position);
+}
+
+void WorldTimeOfDay::DestroyLightBoxes()
+{
+    sun.DestroyBox();
+    accent1.DestroyBox();
+    accent2.DestroyBox();
 }

@@ -7,6 +7,7 @@
 #include "common/String.h"
 #include "common/ValueTypes.h"
 #include "common/directx/Light.h"
+#include "common/directx/RenderBuffers.h"
 #include "common/directx/TextureRef.h"
 
 class FogMode;
@@ -29,7 +30,10 @@ class WorldTimeOfDay
     void SetLightingAndFog(bool lightsOn, bool fogOn);
     void UpdateLightDirections();
     void OnDeviceLost();
-    void OnDeviceReset() {}
+    void OnDeviceReset();
+    // The three lights' locators at one position.
+    void DrawLightBoxes(const Vec3& position);
+    void DestroyLightBoxes();
 
     const Vec3& GetSunDirection() const { return sun.GetDirection(); }
     Color GetShadowColor() const { return shadowColour; }
@@ -80,9 +84,11 @@ class WorldTimeOfDay
     float fogStart = 0, fogEnd = 0, fogDensity = 0;
     TextureRef skyTexture;
     uint8_t skyRebuild = 1;
+    VertexBuffer skyBuffer;
     SkyNumbers sky;
     TextureRef horizonTexture;
     uint8_t horizonRebuild = 1;
+    VertexBuffer horizonBuffer;
     HorizonNumbers horizon;
     // Texture names of the block read last.
     String skyName, horizonName;

@@ -3,6 +3,7 @@
 #include "common/directx/GraphicsConstants.h"
 #include "common/directx/Texture.h"
 #include "common/directx/WorldTimeOfDay.h"
+#include "platform/d3dx/Math.h"
 #include "platform/system/Dialogs.h"
 #include "tests/DialogCapture.h"
 #include "tests/platform/ImageLoadTestUtil.h"
@@ -107,6 +108,27 @@ class TimeOfDayTest : public ::testing::Test, public TimeOfDayOwner
     Graphics* GetGraphics() override { return &null.G(); }
     ResourceSystem* GetResourceSystem() override { return files.get(); }
     TextureManager* GetTextureManager() override { return textures.get(); }
+    // Each locator logs what reaches it, with its definition name and the world
+    // transform it was drawn with.
+    struct RecordingBox : LightBox
+    {
+        RecordingBox(TimeOfDayTest& test, const String& definition) : test(test), name(definition.c_str()) {}
+        ~RecordingBox() override { test.boxEvents.push_back("delete " + name); }
+        void OnDeviceLost() override { test.boxEvents.push_back("lost " + name); }
+        void OnDeviceReset() override { test.boxEvents.push_back("reset " + name); }
+        void RenderWithDeviceTransform() override
+        {
+            test.boxEvents.push_back("render " + name);
+            test.null.G().GetWorldTransform(test.boxTransforms.emplace_back());
+        }
+        TimeOfDayTest& test;
+        std::string name;
+    };
+    LightBox* CreateLightBox(const String& definition) override
+    {
+        boxEvents.push_back(std::string("create ") + definition.c_str());
+        return new RecordingBox(*this, definition);
+    }
 
     uint32_t State(d3d::RenderState s)
     {
@@ -126,7 +148,9 @@ class TimeOfDayTest : public ::testing::Test, public TimeOfDayOwner
     NullGraphics null;
     std::unique_ptr<ResourceSystem> files;
     std::unique_ptr<TextureManager> textures;
-    WorldTimeOfDay timeOfDay;
+    std::vector<std::string> boxEvents;
+    std::vector<SharedMatrix> boxTransforms;
+    WorldTimeOfDay timeOfDay; // last: its locators log into the members above
 };
 
 void ExpectNear(const platform::Vector3& v, float x, float y, float z)
@@ -400,4 +424,47 @@ TEST_F(TimeOfDayTest, AnIncompleteDefinitionEndsTheProcess)
             << dialogs.boxes[0].text;
         EXPECT_NE(dialogs.boxes[0].text.find("Light from WorldTimeOfDay.def - error"), std::string::npos);
     }
+}
+
+// The locators are made on first draw, placed 20 units in front of the camera
+// turned like their light, and get the device events until destroyed.
+TEST_F(TimeOfDayTest, LightLocatorsAreMadeOnFirstDrawAndFollowTheDevice)
+{
+    Write(kThreeBlocks);
+    ASSERT_TRUE(timeOfDay.Load(String("Morning"), false));
+    timeOfDay.OnDeviceLost(); // no locators yet: nothing to tell
+    EXPECT_TRUE(boxEvents.empty());
+
+    const Vec3 at(1, 2, 3);
+    timeOfDay.DrawLightBoxes(at);
+    timeOfDay.DrawLightBoxes(at);
+    const std::vector<std::string> drawn = {
+        "create VozIdoraSunLightBox",     "render VozIdoraSunLightBox",     "create VozIdoraAccentLight1Box",
+        "render VozIdoraAccentLight1Box", "create VozIdoraAccentLight2Box", "render VozIdoraAccentLight2Box",
+        "render VozIdoraSunLightBox",     "render VozIdoraAccentLight1Box", "render VozIdoraAccentLight2Box"};
+    EXPECT_EQ(drawn, boxEvents);
+
+    // The sun of "Morning": pitch 10, orientation 20 degrees.
+    const float toRadians = 0.017453292f;
+    const platform::Matrix expected = platform::MatrixMultiply(
+        platform::MatrixMultiply(platform::MatrixTranslation(0, 0, -20),
+                                 platform::MatrixRotationYawPitchRoll(20 * toRadians, 10 * toRadians, 0)),
+        platform::MatrixTranslation(1, 2, 3));
+    ASSERT_EQ(6u, boxTransforms.size());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(expected.m[r][c], boxTransforms[0].GetMatrix().m[r][c], 1e-5f) << r << "," << c;
+
+    boxEvents.clear();
+    timeOfDay.OnDeviceLost();
+    timeOfDay.OnDeviceReset();
+    timeOfDay.DestroyLightBoxes();
+    timeOfDay.DestroyLightBoxes(); // twice is harmless
+    const std::vector<std::string> events = {
+        "lost VozIdoraSunLightBox",   "lost VozIdoraAccentLight1Box",   "lost VozIdoraAccentLight2Box",
+        "reset VozIdoraSunLightBox",  "reset VozIdoraAccentLight1Box",  "reset VozIdoraAccentLight2Box",
+        "delete VozIdoraSunLightBox", "delete VozIdoraAccentLight1Box", "delete VozIdoraAccentLight2Box"};
+    EXPECT_EQ(events, boxEvents);
+    EXPECT_TRUE(timeOfDay.IsSkyRebuildNeeded());
+    EXPECT_TRUE(timeOfDay.IsHorizonRebuildNeeded());
 }
