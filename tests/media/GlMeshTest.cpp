@@ -288,3 +288,146 @@ TEST_F(GlMeshTest, ThePixelsRayHitsTheFaceUnderIt)
         EXPECT_NEAR(at.z, 0.0f, 1e-3f);
     }
 }
+
+namespace
+{
+
+// The figure tools' output drawn from the front, turned a little, standing
+// in their first set.
+class GlFigureTest : public GlMeshTest
+{
+  protected:
+    void SetUp() override
+    {
+        GlMeshTest::SetUp();
+        if (!created)
+            return;
+        for (const char* tool : {"meshgen", "texgen"})
+        {
+            const fs::path path = fs::path(KORVANTA_TOOLS_DIR) / tool;
+            const std::string command = path.string() + " figures " + root.string() + " > /dev/null";
+            generated = generated && fs::exists(path) && std::system(command.c_str()) == 0;
+        }
+        // A plain white picture stands in for every texture in the untextured look.
+        const std::vector<uint8_t> white(4 * 4 * 4, 0xFF);
+        generated = generated && platform::WriteBmp((root / "Textures" / "White.bmp").string(), white.data(), 4, 4);
+        OpenContent();
+    }
+
+    // The figure `height` tall framed whole, turned by `yaw`, lit from the
+    // top left and in front; the number of pixels it covers.
+    int DrawFigure(MeshFile& figure, MeshInstance& instance, float height, float yaw,
+                   const MeshFile::Substitutions* substitutions)
+    {
+        camera = Camera(G(), Vec3(0.0f, 0.75f * height, -1.6f * height), Vec3(0.0f, 0.48f * height, 0.0f), Vec3(0, 1, 0),
+                        0.7853982f, 0.1f, 50.0f, 1.0f);
+        camera.UpdateView(true);
+        camera.UpdateProjection(true);
+        G().SetCamera(camera);
+        G().Clear(Color(0xFF000000u | kBackground));
+        G().SetDefaultStates();
+        G().SetZEnable(true);
+        G().SetZWriteEnable(true);
+        G().SetAlphaBlend(true);
+        G().SetLighting(true);
+        G().SetAmbient(Color(0xFF606060u));
+        G().SetTextureStageOps(0, TextureOp::Modulate, TextureOp::Modulate);
+        const LightDesc light(platform::Vector3{0.45f, -0.6f, 0.66f}, platform::ColorValue{0.85f, 0.82f, 0.76f, 1});
+        G().SetLight(0, &light);
+        G().EnableLight(0, true);
+        instance.SetWorldMatrix(platform::MatrixRotationY(yaw));
+        figure.Draw(platform::MatrixIdentity(), 0, Color(255, 255, 255, 255), &instance, substitutions,
+                    *G().GetDevice());
+        int covered = 0;
+        const std::vector<uint8_t> pixels = BackBuffer();
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            covered += (uint32_t(pixels[i + 2]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i]) != kBackground;
+        return covered;
+    }
+
+    bool generated = true;
+};
+
+// Pixels of two pictures of the same size that differ by more than a little.
+int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        count += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
+    return count;
+}
+
+} // namespace
+
+// Each figure fills a good part of its frame, and its painted texture shows:
+// most of the figure looks different from the same figure drawn plain white.
+TEST_F(GlFigureTest, EveryFigureDrawsWithItsPaintedTexture)
+{
+    if (!created)
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
+    ASSERT_TRUE(generated) << "the figure tools did not run";
+    const struct
+    {
+        const char* name;
+        float height;
+    } figures[] = {{"Hero", 1.9f}, {"Goblin", 1.4f}, {"GoblinChief", 2.0f},
+                   {"Wolf", 1.1f}, {"Golem", 2.0f},  {"Imp", 1.3f}};
+    MeshFile::Substitutions plain(17);
+    plain.Set(String(), textures->GetTextureByName(String("White.bmp")));
+    for (const auto& f : figures)
+    {
+        SCOPED_TRACE(f.name);
+        MeshFile* figure = cache->Get(String(f.name), String(), String());
+        ASSERT_NE(figure, nullptr);
+        MeshInstance instance;
+        instance.Bind(figure);
+        instance.PlayAnimation(String("Stand"), nullptr, nullptr, 0.6f);
+        const int covered = DrawFigure(*figure, instance, f.height, 0.45f, nullptr);
+        const std::vector<uint8_t> painted = BackBuffer();
+        SaveShot(std::string("Figure") + f.name);
+        EXPECT_GT(covered, kSide * kSide / 12) << "too small in its frame";
+        EXPECT_EQ(DrawFigure(*figure, instance, f.height, 0.45f, &plain), covered);
+        EXPECT_GT(Differing(painted, BackBuffer()), covered / 2);
+        DrawFigure(*figure, instance, f.height, 0.45f + 3.1415927f, nullptr);
+        SaveShot(std::string("Figure") + f.name + "Back");
+    }
+}
+
+// The game shows a skin tone by swapping each body part's texture, named by
+// the part, for the tone's file: skin 1's files are the hero's own, and the
+// five tones give five looks.
+TEST_F(GlFigureTest, TheHerosSkinTonesSwapByBodyPartName)
+{
+    if (!created)
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
+    ASSERT_TRUE(generated) << "the figure tools did not run";
+    MeshFile* hero = cache->Get(String("Hero"), String(), String());
+    ASSERT_NE(hero, nullptr);
+    MeshInstance instance;
+    instance.Bind(hero);
+    const char* const parts[] = {"HeroHead", "HeroBody", "HeroLegs", "HeroGloves", "HeroBoots"};
+    const char* const suffixes[] = {"_skin4.dds", ".dds", "_skin1.dds", "_skin3.dds", "_skin2.dds"};
+    DrawFigure(*hero, instance, 1.9f, 0.0f, nullptr);
+    const std::vector<uint8_t> own = BackBuffer();
+    std::vector<std::vector<uint8_t>> looks;
+    for (int skin = 0; skin < 5; ++skin)
+    {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        MeshFile::Substitutions tone(17);
+        for (const char* part : parts)
+        {
+            Texture* texture = textures->GetTextureByName(String((std::string(part) + suffixes[skin]).c_str()));
+            ASSERT_NE(texture, nullptr);
+            tone.Set(String(part), texture);
+        }
+        DrawFigure(*hero, instance, 1.9f, 0.0f, &tone);
+        looks.push_back(BackBuffer());
+        SaveShot("HeroSkin" + std::to_string(skin));
+        if (skin == 1)
+        {
+            EXPECT_EQ(Differing(looks.back(), own), 0);
+        }
+        for (int other = 0; other < skin; ++other)
+            EXPECT_GT(Differing(looks.back(), looks[size_t(other)]), 100) << "like skin " << other;
+    }
+}

@@ -811,30 +811,32 @@ FigureLook GolemLook()
     };
     FigureLook look;
     look.cells[0] = [=](float s, float t) { return rock(s, t, 31); };
+    // On a box's front face s runs up the face and t to the right.
     look.cells[1] = [=](float s, float t)
     {
         // the face plate: a heavy brow, two glowing eyes and a mouth slit
+        const float x = t, y = 1 - s;
         Rgba c = rock(s, t, 32);
-        if (t < 0.3f)
+        if (y < 0.3f)
             c = Shade(c, 0.8f);
         for (float side : {-1.0f, 1.0f})
         {
-            const float ds = s - 0.5f - side * 0.2f, dt = t - 0.42f;
-            if (InEllipse(ds, dt, 0.13f, 0.09f))
-                c = Mix(glow, FromBytes(20, 40, 50), std::min(1.0f, std::sqrt(ds * ds + dt * dt) * 6));
-            if (InEllipse(ds, dt, 0.05f, 0.035f))
+            const float dx = x - 0.5f - side * 0.2f, dy = y - 0.42f;
+            if (InEllipse(dx, dy, 0.13f, 0.09f))
+                c = Mix(glow, FromBytes(20, 40, 50), std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 6));
+            if (InEllipse(dx, dy, 0.05f, 0.035f))
                 c = FromBytes(236, 255, 255);
         }
-        if (std::fabs(t - 0.74f) < 0.03f && std::fabs(s - 0.5f) < 0.22f)
+        if (std::fabs(y - 0.74f) < 0.03f && std::fabs(x - 0.5f) < 0.22f)
             c = FromBytes(30, 28, 30);
         return c;
     };
     look.cells[2] = [=](float s, float t)
     {
-        // the chest, with a glowing rune crack
+        // the chest, with a glowing rune: a ring and an upright stroke
         Rgba c = rock(s, t, 33);
-        const float d = std::hypot(s - 0.5f, t - 0.45f);
-        if (std::fabs(d - 0.2f) < 0.025f || (std::fabs(s - 0.5f) < 0.02f && d < 0.2f))
+        const float d = std::hypot(t - 0.5f, s - 0.55f);
+        if (std::fabs(d - 0.2f) < 0.025f || (std::fabs(t - 0.5f) < 0.02f && d < 0.2f))
             c = Mix(c, glow, 0.85f);
         return c;
     };
@@ -925,7 +927,7 @@ FigureLook ImpLook()
 
 FigureLook WolfLook()
 {
-    const Rgba fur = FromBytes(118, 116, 122), pale = FromBytes(206, 200, 190), dark = FromBytes(52, 50, 56);
+    const Rgba fur = FromBytes(96, 92, 96), pale = FromBytes(206, 198, 184), dark = FromBytes(52, 50, 56);
     const auto coat = [=](float s, float t, uint32_t seed)
     {
         // fur strokes along each part, darker up the back of the body
