@@ -3,6 +3,7 @@
 // and animation sets the game looks up, and the same bytes on every run.
 
 #include "platform/d3d/Formats.h"
+#include "platform/d3dx/Image.h"
 #include "platform/d3dx/Math.h"
 #include "platform/d3dx/MeshBuilder.h"
 #include "platform/d3dx/SkinInfo.h"
@@ -70,15 +71,15 @@ fs::path TempFolder(const std::string& tag)
     return path;
 }
 
-fs::path Tool()
+fs::path Tool(const char* name = "meshgen")
 {
-    return fs::path(KORVANTA_TOOLS_DIR) / "meshgen";
+    return fs::path(KORVANTA_TOOLS_DIR) / name;
 }
 
 // Runs the tool; false (after reporting) when it fails.
-bool Generate(const char* mode, const fs::path& folder)
+bool Generate(const char* mode, const fs::path& folder, const char* name = "meshgen")
 {
-    const fs::path tool = Tool();
+    const fs::path tool = Tool(name);
     const std::string command = tool.string() + " " + mode + " " + folder.string() + " > /dev/null";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << command;
@@ -242,8 +243,16 @@ TEST(MeshgenTool, FiguresReadBackAsSkinnedMeshesWithinBudget)
             const Mesh* mesh = loaded.skin->GetOriginalMesh();
             EXPECT_GE(mesh->GetNumFaces(), figure.minTriangles);
             EXPECT_LE(mesh->GetNumFaces(), figure.maxTriangles);
-            ASSERT_EQ(loaded.materials.size(), 1u);
-            EXPECT_FALSE(loaded.materials[0].textureFilename.empty());
+            // One textured material per texture, each used by some face.
+            ASSERT_GE(loaded.materials.size(), 1u);
+            std::set<uint32_t> used;
+            for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f)
+                used.insert(mesh->GetAttribute(f));
+            for (uint32_t m = 0; m < loaded.materials.size(); ++m)
+            {
+                EXPECT_FALSE(loaded.materials[m].textureFilename.empty()) << "material " << m;
+                EXPECT_TRUE(used.count(m)) << "material " << m << " draws nothing";
+            }
 
             const uint32_t positions = *std::max_element(loaded.skin->GetVertexPositions().begin(),
                                                          loaded.skin->GetVertexPositions().end()) +
@@ -413,28 +422,102 @@ TEST(MeshgenTool, FramesAndAnimationSetsTheGameLooksUp)
     }
 }
 
-// Two runs write the same bytes.
+// Every file of a folder, by its path inside it.
+std::map<std::string, std::string> ReadTree(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
+    return files;
+}
+
+// Two runs write the same bytes: the figures, the test meshes and the
+// figures' textures.
 TEST(MeshgenTool, WritesTheSameBytesOnEveryRun)
 {
-    if (!fs::exists(Tool()))
-        KORVANTA_SKIP_OR_FAIL("meshgen not built");
-    for (const char* mode : {"figures", "fixtures"})
+    const struct
     {
-        SCOPED_TRACE(mode);
-        const fs::path first = TempFolder(std::string(mode) + "1"),
-                       second = TempFolder(std::string(mode) + "2");
-        if (!Generate(mode, first) || !Generate(mode, second))
+        const char* tool;
+        const char* mode;
+    } runs[] = {{"meshgen", "figures"}, {"meshgen", "fixtures"}, {"texgen", "figures"}};
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE(std::string(run.tool) + " " + run.mode);
+        if (!fs::exists(Tool(run.tool)))
+            KORVANTA_SKIP_OR_FAIL(std::string(run.tool) + " not built");
+        const std::string tag = std::string(run.tool) + run.mode;
+        const fs::path first = TempFolder(tag + "1"), second = TempFolder(tag + "2");
+        if (!Generate(run.mode, first, run.tool) || !Generate(run.mode, second, run.tool))
             return;
-        int files = 0;
-        for (const auto& entry : fs::directory_iterator(first / "Objects"))
+        const std::map<std::string, std::string> a = ReadTree(first), b = ReadTree(second);
+        EXPECT_FALSE(a.empty());
+        for (const auto& [path, bytes] : a)
         {
-            ++files;
-            const std::string bytes = ReadAll(entry.path());
-            EXPECT_FALSE(bytes.empty());
-            EXPECT_EQ(bytes, ReadAll(second / "Objects" / entry.path().filename())) << entry.path();
+            EXPECT_FALSE(bytes.empty()) << path;
+            ASSERT_TRUE(b.count(path)) << path;
+            EXPECT_TRUE(bytes == b.at(path)) << path << " differs";
         }
-        EXPECT_GT(files, 0);
+        EXPECT_EQ(a.size(), b.size());
     }
+}
+
+// The hero's body parts and the suffix of each skin tone, by skin index.
+const char* const kBodyParts[] = {"HeroHead", "HeroBody", "HeroLegs", "HeroGloves", "HeroBoots"};
+const char* const kSkinSuffixes[] = {"_skin4.dds", ".dds", "_skin1.dds", "_skin3.dds", "_skin2.dds"};
+
+// Both tools into one folder, as the build fills the program folder: every
+// texture a figure's materials name is a picture in Textures/; the hero's
+// body parts are materials of their own, named by the part, each with a file
+// per skin tone, and the skin tones differ.
+TEST(MeshgenTool, EveryTextureTheFiguresNameIsWritten)
+{
+    if (!fs::exists(Tool()) || !fs::exists(Tool("texgen")))
+        KORVANTA_SKIP_OR_FAIL("meshgen or texgen not built");
+    const fs::path folder = TempFolder("content");
+    if (!Generate("figures", folder) || !Generate("figures", folder, "texgen"))
+        return;
+    const auto decode = [&](const std::string& name, d3dx::Image& image)
+    {
+        const std::string bytes = ReadAll(folder / "Textures" / name);
+        EXPECT_FALSE(bytes.empty()) << name << " missing";
+        return !bytes.empty() && d3dx::DecodeImage(bytes.data(), bytes.size(), &image);
+    };
+    int figures = 0;
+    std::set<std::string> heroTextures;
+    for (const auto& entry : fs::directory_iterator(folder / "Objects"))
+    {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        ++figures;
+        Loaded loaded;
+        ASSERT_TRUE(loaded.Load(entry.path())) << loaded.error;
+        for (const ExtendedMaterial& material : loaded.materials)
+        {
+            d3dx::Image image;
+            ASSERT_TRUE(decode(material.textureFilename, image)) << material.textureFilename;
+            EXPECT_EQ(image.width, 256u);
+            EXPECT_EQ(image.height, 256u);
+            if (name == "Hero")
+                heroTextures.insert(material.textureFilename);
+        }
+    }
+    EXPECT_EQ(figures, 6);
+    std::set<std::string> wanted = {"Hero.dds"};
+    for (const char* part : kBodyParts)
+    {
+        SCOPED_TRACE(part);
+        wanted.insert(std::string(part) + ".dds");
+        std::set<std::vector<uint8_t>> tones;
+        for (const char* suffix : kSkinSuffixes)
+        {
+            d3dx::Image image;
+            ASSERT_TRUE(decode(part + std::string(suffix), image)) << suffix;
+            tones.insert(image.pixels);
+        }
+        EXPECT_EQ(tones.size(), 5u) << "every skin tone its own";
+    }
+    EXPECT_EQ(heroTextures, wanted);
 }
 
 // The boss is the goblin half as big again, and its moves scale with it: the

@@ -20,6 +20,10 @@
 //   4 arms   5 hands  6 legs   7 feet
 //   8 hair/helmet  9 weapon handle  10 weapon head/blade  11 ears/horns
 //   12 fur   13 muzzle  14 tail/wings  15 eyes/teeth
+// A figure has one material per texture. The monsters draw everything from
+// one texture; the hero's body parts come from textures of their own, each
+// on the same atlas: HeroHead (cells 0, 1, 8), HeroBody (2, 3, 4), HeroLegs
+// (6), HeroGloves (5), HeroBoots (7); Hero.dds keeps the sword (9, 10).
 
 #include <algorithm>
 #include <cmath>
@@ -286,8 +290,9 @@ struct Body
             }
     }
 
-    // An axis-aligned box, flat-shaded.
-    void Box(V3 centre, V3 half, int bone, Cell cell)
+    // An axis-aligned box, flat-shaded; with a front cell, the face towards
+    // the camera (-z) shows that cell instead.
+    void Box(V3 centre, V3 half, int bone, Cell cell, int frontCell = -1)
     {
         static const V3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         for (const V3& n : kNormals)
@@ -303,7 +308,8 @@ struct Body
                 Vertex v;
                 v.p = centre + V3{local.x * half.x, local.y * half.y, local.z * half.z};
                 v.n = n;
-                CellUv(cell, 0.5f + 0.5f * s, 0.5f + 0.5f * t, v);
+                const Cell faceCell = frontCell >= 0 && n.z < -0.5f ? Cell{frontCell} : cell;
+                CellUv(faceCell, 0.5f + 0.5f * s, 0.5f + 0.5f * t, v);
                 v.bone[0] = bone;
                 vertices.push_back(v);
             }
@@ -333,10 +339,18 @@ struct AnimationSpec
     PoseFunction pose;
 };
 
+// Cells drawn from a texture of their own instead of the figure's.
+struct CellTexture
+{
+    std::vector<int> cells;
+    std::string texture;
+};
+
 struct Figure
 {
     std::string name;
     std::string texture;
+    std::vector<CellTexture> parts;
     Body body;
     float shadowRadius = 0.5f;
     std::vector<AnimationSpec> animations;
@@ -439,10 +453,27 @@ void WriteBodyMesh(std::string& out, const Figure& figure)
     out += "  }\n  MeshTextureCoords {\n  " + std::to_string(vertexCount) + ";\n";
     list(vertexCount,
          [&](size_t i) { return Num(body.vertices[i].u) + ";" + Num(body.vertices[i].v) + ";"; });
-    out += "  }\n  MeshMaterialList {\n  1;\n  " + std::to_string(faceCount) + ";\n";
-    list(faceCount, [](size_t) { return std::string("0"); });
+    // One material for the figure's texture, then one per part; a face takes
+    // the material of the atlas cell its texture coordinates lie in.
+    std::vector<std::string> textures = {figure.texture};
+    for (const CellTexture& part : figure.parts)
+        textures.push_back(part.texture);
+    const auto faceMaterial = [&](size_t face)
+    {
+        const Vertex& v = body.vertices[body.indices[3 * face]];
+        const int cell = int(v.v * 4) * 4 + int(v.u * 4);
+        for (size_t p = 0; p < figure.parts.size(); ++p)
+            if (std::find(figure.parts[p].cells.begin(), figure.parts[p].cells.end(), cell) !=
+                figure.parts[p].cells.end())
+                return p + 1;
+        return size_t(0);
+    };
+    out += "  }\n  MeshMaterialList {\n  " + std::to_string(textures.size()) + ";\n  " +
+           std::to_string(faceCount) + ";\n";
+    list(faceCount, [&](size_t i) { return std::to_string(faceMaterial(i)); });
     out.insert(out.size() - 1, ";");
-    WriteMaterial(out, "1;1;1;1", figure.texture);
+    for (const std::string& texture : textures)
+        WriteMaterial(out, "1;1;1;1", texture);
     out += "  }\n";
 
     // Influences per bone, in vertex order.
@@ -817,7 +848,7 @@ void GolemParts(Body& body, const Biped& b, float h)
     body.Box(body.At(b.hips) + V3{0, h * 0.02f, 0}, V3{0.26f, h * 0.07f, 0.18f}, b.hips, {3});
     body.Box(V3{0, h * 0.7f, 0.02f}, V3{0.36f, h * 0.13f, 0.24f}, b.spine, {2});
     body.Box(V3{0, h * 0.57f, 0}, V3{0.24f, h * 0.05f, 0.17f}, b.spine, {2});
-    body.Box(body.At(b.head) + V3{0, h * 0.04f, -0.08f}, V3{0.13f, 0.12f, 0.13f}, b.head, {1});
+    body.Box(body.At(b.head) + V3{0, h * 0.04f, -0.08f}, V3{0.13f, 0.12f, 0.13f}, b.head, {8}, 1);
     for (float side : {-1.0f, 1.0f})
         body.Sphere(V3{side * 0.4f, h * 0.83f, 0.02f}, V3{0.16f, 0.12f, 0.17f}, 5, 3, b.spine, {8});
     body.Sphere(V3{0, h * 0.76f, 0.24f}, V3{0.2f, 0.16f, 0.1f}, 5, 3, b.spine, {8});
@@ -900,6 +931,18 @@ void GoblinChiefParts(Body& body, const Biped& b, float h)
     body.Tube(head + V3{0, 0.09f, 0}, head + V3{0, 0.19f, 0}, 0.12f, 0.145f, 8, 1, b.head, {10});
 }
 
+// The hero's body parts follow the skin tone the player picks: each is a
+// texture of its own (the game swaps in the skin's file by the part's name);
+// the sword keeps the figure's texture.
+void HeroTextures(Figure& f)
+{
+    f.parts = {{{0, 1, 8}, "HeroHead.dds"},
+               {{2, 3, 4}, "HeroBody.dds"},
+               {{6}, "HeroLegs.dds"},
+               {{5}, "HeroGloves.dds"},
+               {{7}, "HeroBoots.dds"}};
+}
+
 // The two-legged figures: skeleton proportions, parts, and how far the
 // weapon arm swings.
 struct BipedSpec
@@ -913,7 +956,7 @@ struct BipedSpec
 };
 
 const BipedSpec kBipeds[] = {
-    {"Hero", "Hero.dds", 0.45f, 1.8f, 0.26f, 1.0f, HeroParts, nullptr},
+    {"Hero", "Hero.dds", 0.45f, 1.8f, 0.26f, 1.0f, HeroParts, HeroTextures},
     {"Goblin", "MonsterGoblin.dds", 0.4f, 1.2f, 0.2f, 1.2f, GoblinParts, nullptr},
     {"Golem", "MonsterGolem.dds", 0.65f, 1.9f, 0.4f, 0.8f, GolemParts, nullptr},
     {"Imp", "MonsterImp.dds", 0.35f, 1.0f, 0.15f, 1.0f, ImpParts, BeatWings},

@@ -4,6 +4,7 @@
 // the same bytes on every run.
 //
 //   texgen fixtures <folder>   the test textures, into <folder>
+//   texgen figures <folder>    the figures' textures, into <folder>/Textures/
 
 #include "platform/image/ImageWriter.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,30 @@ Rgba FromBytes(int r, int g, int b, int a = 255)
 Rgba Mix(const Rgba& x, const Rgba& y, float t)
 {
     return Rgba{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// Smooth value noise in -1..1, repeating every `period` lattice cells in x
+// (so that it closes around a tube).
+float Noise2(uint32_t seed, float x, float y, int period)
+{
+    const auto lattice = [&](int ix, int iy)
+    {
+        if (period > 0)
+            ix = ((ix % period) + period) % period;
+        uint32_t h = seed ^ (uint32_t(ix) * 0x9E3779B1u) ^ (uint32_t(iy) * 0x85EBCA77u);
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        h *= 0x297A2D39u;
+        h ^= h >> 15;
+        return (h & 0xFFFF) / 65535.0f * 2.0f - 1.0f;
+    };
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const float tx = x - float(ix), ty = y - float(iy);
+    const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+    const float top = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * sx;
+    const float bottom = lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
 }
 
 struct Pt
@@ -196,27 +222,10 @@ class Canvas
     // Value noise on a grid of `cell` pixels: each colour channel moves by up to +-amount.
     void Noise(uint32_t seed, float cell, float amount)
     {
-        auto lattice = [seed](int x, int y)
-        {
-            uint32_t h = seed ^ (uint32_t(x) * 0x9E3779B1u) ^ (uint32_t(y) * 0x85EBCA77u);
-            h ^= h >> 15;
-            h *= 0x2C1B3C6Du;
-            h ^= h >> 12;
-            h *= 0x297A2D39u;
-            h ^= h >> 15;
-            return (h & 0xFFFF) / 65535.0f * 2.0f - 1.0f;
-        };
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {
-                const float fx = x / cell, fy = y / cell;
-                const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
-                const float tx = fx - ix, ty = fy - iy;
-                const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-                const float top = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * sx;
-                const float bottom =
-                    lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * sx;
-                const float n = (top + (bottom - top) * sy) * amount;
+                const float n = Noise2(seed, x / cell, y / cell, 0) * amount;
                 Rgba& p = At(x, y);
                 p.r = std::clamp(p.r + n, 0.0f, 1.0f);
                 p.g = std::clamp(p.g + n, 0.0f, 1.0f);
@@ -415,12 +424,591 @@ bool WriteFixtures(const std::filesystem::path& folder)
     return ok;
 }
 
+// ---------------------------------------------------------------------------
+// Figure textures: one 4 x 4 atlas per figure, laid out as the mesh tool
+// lays out its texture coordinates (cells of 64 pixels, a 1/64 border inside
+// each cell). A cell is painted by a function of the cell's own (s, t), both
+// 0..1, sampled 2 x 2 a pixel; the border repeats the cell's edge so that
+// filtering never bleeds a neighbour in.
+//
+// Where the mesh tool's parts put s and t: on a tube s runs around (0 at the
+// back of an upright tube, 0.5 at its front; 0 at the front of a hanging
+// one) and t from the tube's start to its end; on a sphere s runs around from
+// +x (0.75 faces the camera) and t from the top down; a box face takes the
+// whole cell.
+
+constexpr int kAtlasSide = 256;
+constexpr int kCellSide = kAtlasSide / 4;
+constexpr float kCellPad = kAtlasSide / 64.0f;
+
+using CellPaint = std::function<Rgba(float s, float t)>;
+
+void PaintCell(Canvas& canvas, int cell, const CellPaint& paint)
+{
+    const int x0 = (cell % 4) * kCellSide, y0 = (cell / 4) * kCellSide;
+    const float inner = kCellSide - 2 * kCellPad;
+    for (int y = 0; y < kCellSide; ++y)
+        for (int x = 0; x < kCellSide; ++x)
+        {
+            Rgba sum{0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k)
+            {
+                const float s = std::clamp((x + 0.25f + 0.5f * float(k % 2) - kCellPad) / inner, 0.0f, 1.0f);
+                const float t = std::clamp((y + 0.25f + 0.5f * float(k / 2) - kCellPad) / inner, 0.0f, 1.0f);
+                const Rgba c = paint(s, t);
+                sum = Rgba{sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4, sum.a + c.a / 4};
+            }
+            canvas.At(x0 + x, y0 + y) = sum;
+        }
+}
+
+Rgba Shade(const Rgba& c, float k)
+{
+    return Rgba{std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f),
+                c.a};
+}
+
+// Signed distance around a tube or sphere, wrapped into -0.5..0.5.
+float Around(float s, float centre)
+{
+    float d = s - centre;
+    d -= std::floor(d + 0.5f);
+    return d;
+}
+
+bool InEllipse(float ds, float dt, float rs, float rt)
+{
+    return (ds * ds) / (rs * rs) + (dt * dt) / (rt * rt) <= 1.0f;
+}
+
+// A colour region: the base lit from above (`height` 1 at the top of the
+// part), with a little mottling.
+Rgba Region(const Rgba& base, float height, float s, float t, uint32_t seed, float mottle = 0.05f)
+{
+    const float light = 0.8f + 0.3f * height;
+    return Shade(base, light + mottle * Noise2(seed, s * 8, t * 8, 8));
+}
+
+// Dashes of thread along a line of constant s.
+bool Stitch(float s, float t, float at, float dashes)
+{
+    return std::fabs(Around(s, at)) < 0.012f && std::fmod(t * dashes, 1.0f) < 0.55f;
+}
+
+// Dashes across a band of constant t.
+bool StitchAcross(float s, float t, float at, float dashes)
+{
+    return std::fabs(t - at) < 0.02f && std::fmod(s * dashes, 1.0f) < 0.55f;
+}
+
+// An eye on a sphere face: white, iris, pupil and a glint at the top left.
+bool Eye(float s, float t, float cs, float ct, const Rgba& iris, Rgba& out)
+{
+    const float ds = Around(s, cs), dt = t - ct;
+    if (!InEllipse(ds, dt, 0.024f, 0.045f))
+        return false;
+    out = FromBytes(244, 240, 230);
+    if (InEllipse(ds, dt + 0.004f, 0.014f, 0.03f))
+        out = iris;
+    if (InEllipse(ds, dt + 0.004f, 0.007f, 0.015f))
+        out = FromBytes(20, 16, 14);
+    if (InEllipse(ds + 0.006f, dt + 0.014f, 0.004f, 0.008f))
+        out = FromBytes(255, 255, 255);
+    return true;
+}
+
+// A whole eyeball (its own sphere): glowing colour, darker rim, a slit or
+// round pupil facing the camera.
+Rgba EyeBall(float s, float t, const Rgba& colour, bool slit)
+{
+    const float ds = Around(s, 0.75f), dt = t - 0.5f;
+    const float d = std::sqrt(ds * ds * 4 + dt * dt);
+    Rgba c = Shade(colour, 1.15f - 0.6f * std::min(1.0f, d * 2.2f));
+    if (slit ? InEllipse(ds, dt, 0.022f, 0.16f) : InEllipse(ds, dt, 0.05f, 0.1f))
+        c = FromBytes(18, 12, 10);
+    if (InEllipse(ds + 0.05f, dt + 0.12f, 0.03f, 0.05f))
+        c = Mix(c, FromBytes(255, 255, 255), 0.8f);
+    return c;
+}
+
+struct FigureLook
+{
+    std::string file;
+    CellPaint cells[16];
+};
+
+// Cells a figure does not use take its first cell's colour, so that nothing
+// stray shows should a coordinate stray.
+Canvas PaintFigure(const FigureLook& look)
+{
+    Canvas canvas(kAtlasSide, kAtlasSide);
+    canvas.Clear(FromBytes(128, 128, 128));
+    for (int cell = 0; cell < 16; ++cell)
+        PaintCell(canvas, cell, look.cells[cell] ? look.cells[cell] : look.cells[0]);
+    return canvas;
+}
+
+// ---- the hero
+
+// Skin tones by skin index (pale to dark), and the file suffix of each.
+const Rgba kHeroSkins[5] = {FromBytes(240, 206, 182), FromBytes(226, 178, 138), FromBytes(196, 144, 102),
+                            FromBytes(150, 100, 66), FromBytes(96, 62, 42)};
+const char* const kSkinSuffixes[5] = {"_skin4.dds", ".dds", "_skin1.dds", "_skin3.dds", "_skin2.dds"};
+const char* const kHeroBodyParts[5] = {"HeroHead", "HeroBody", "HeroLegs", "HeroGloves", "HeroBoots"};
+
+FigureLook HeroLook(const Rgba& skin)
+{
+    const Rgba tunic = FromBytes(44, 86, 150), trim = FromBytes(217, 169, 58);
+    const Rgba leather = FromBytes(112, 72, 40), dark = FromBytes(66, 42, 26);
+    const Rgba hair = FromBytes(104, 60, 30), trousers = FromBytes(92, 78, 62);
+    FigureLook look;
+    look.cells[0] = [=](float s, float t) { return Region(skin, 1 - t, s, t, 11, 0.02f); };
+    look.cells[1] = [=](float s, float t)
+    {
+        Rgba c = Region(skin, 1 - t, s, t, 12, 0.015f);
+        const float front = Around(s, 0.75f);
+        // cheeks, brows, nose, mouth, ears
+        if (InEllipse(std::fabs(front) - 0.085f, t - 0.58f, 0.03f, 0.05f))
+            c = Mix(c, FromBytes(214, 110, 100), 0.18f);
+        Rgba eye;
+        for (float side : {-1.0f, 1.0f})
+        {
+            if (Eye(s, t, 0.75f + side * 0.06f, 0.5f, FromBytes(70, 110, 60), eye))
+                c = eye;
+            const float bs = Around(s, 0.75f + side * 0.06f);
+            if (std::fabs(bs) < 0.03f && std::fabs(t - (0.435f - 20 * bs * bs)) < 0.011f)
+                c = Shade(hair, 0.8f);
+            if (InEllipse(Around(s, side > 0 ? 0.0f : 0.5f), t - 0.52f, 0.025f, 0.07f))
+                c = Shade(c, 0.85f);
+        }
+        if (InEllipse(front + 0.006f, t - 0.575f, 0.012f, 0.02f))
+            c = Shade(c, 0.82f);
+        if (std::fabs(front) < 0.032f && std::fabs(t - (0.64f + 30 * front * front)) < 0.008f)
+            c = FromBytes(150, 60, 56);
+        return c;
+    };
+    look.cells[8] = [=](float s, float t)
+    {
+        // strands falling from the crown
+        const float strand = Noise2(21, s * 40, t * 3, 40);
+        return Shade(hair, 1.15f - 0.45f * t + 0.12f * strand);
+    };
+    look.cells[2] = [=](float s, float t)
+    {
+        // the tunic, darker towards the waist, a gold-trimmed neck and a laced front
+        Rgba c = Region(tunic, t, s, t, 13);
+        const float front = Around(s, 0.5f);
+        if (t > 0.86f || (t > 0.6f && std::fabs(front) < 0.12f * (t - 0.6f) / 0.4f))
+            c = t > 0.93f ? Shade(trim, 1.05f) : Shade(skin, 0.95f);
+        if (t > 0.8f && t <= 0.86f)
+            c = trim;
+        if (std::fabs(front) < 0.006f && t < 0.6f)
+            c = Shade(tunic, 0.6f);
+        if (Stitch(s, t, 0.5f + 0.02f, 14) && t < 0.6f)
+            c = trim;
+        if (Stitch(s, t, 0.5f - 0.02f, 14) && t < 0.6f)
+            c = trim;
+        for (float side : {0.25f, 0.75f})
+            if (Stitch(s, t, side, 10))
+                c = Shade(tunic, 0.7f);
+        return c;
+    };
+    look.cells[3] = [=](float s, float t)
+    {
+        // the tunic's skirt with a leather belt and a gold buckle at the front
+        Rgba c = Region(tunic, t, s, t, 14);
+        if (t < 0.3f)
+            c = Region(Shade(tunic, 0.85f), t, s, t, 15);
+        if (t > 0.3f && t < 0.66f)
+        {
+            c = Region(leather, (t - 0.3f) / 0.36f, s, t, 16, 0.08f);
+            if (StitchAcross(s, t, 0.36f, 60) || StitchAcross(s, t, 0.6f, 60))
+                c = Shade(leather, 1.35f);
+            const float front = Around(s, 0.5f);
+            if (std::fabs(front) < 0.05f && t > 0.33f && t < 0.63f)
+                c = (std::fabs(front) < 0.03f && t > 0.38f && t < 0.58f) ? Shade(leather, 0.6f)
+                                                                       : Shade(trim, 1.1f - (t - 0.33f));
+        }
+        return c;
+    };
+    look.cells[4] = [=](float s, float t)
+    {
+        Rgba c = Region(tunic, 1 - t, s, t, 17);
+        if (t > 0.84f)
+            c = Shade(trim, 1.0f - 0.2f * (t - 0.84f) / 0.16f);
+        if (Stitch(s, t, 0.5f, 10))
+            c = Shade(tunic, 0.7f);
+        return c;
+    };
+    look.cells[5] = [=](float s, float t)
+    {
+        Rgba c = Region(leather, 1 - t, s, t, 18, 0.06f);
+        if (t > 0.75f)
+            c = Shade(leather, 0.7f);
+        if (StitchAcross(s, t, 0.3f, 16))
+            c = Shade(leather, 1.4f);
+        return c;
+    };
+    look.cells[6] = [=](float s, float t)
+    {
+        Rgba c = Region(trousers, 1 - t, s, t, 19);
+        if (Stitch(s, t, 0.25f, 12) || Stitch(s, t, 0.75f, 12))
+            c = Shade(trousers, 0.7f);
+        if (InEllipse(Around(s, 0.0f), t - 0.9f, 0.1f, 0.08f))
+            c = Shade(trousers, 1.12f);
+        return c;
+    };
+    look.cells[7] = [=](float s, float t)
+    {
+        Rgba c = Region(dark, 1 - t, s, t, 20, 0.08f);
+        if (s < 0.08f || s > 0.92f || t < 0.08f || t > 0.92f)
+            c = Shade(dark, 0.6f);
+        if (StitchAcross(s, t, 0.16f, 10) || StitchAcross(s, t, 0.84f, 10))
+            c = Shade(leather, 1.2f);
+        return c;
+    };
+    look.cells[9] = [=](float s, float t)
+    {
+        // a leather-wrapped grip
+        const float wrap = std::fmod(s + t * 3.0f, 1.0f / 3.0f) * 3.0f;
+        return Shade(leather, 0.7f + 0.4f * std::fabs(wrap - 0.5f) * 2.0f);
+    };
+    look.cells[10] = [=](float s, float t)
+    {
+        // polished steel, lighter up and left, with a darker fuller down the middle
+        const Rgba steel = FromBytes(196, 204, 214);
+        Rgba c = Shade(steel, 1.12f - 0.3f * (s + t) * 0.5f);
+        if (std::fabs(s - 0.5f) < 0.05f)
+            c = Shade(steel, 0.82f);
+        return c;
+    };
+    return look;
+}
+
+// ---- the goblins
+
+struct GoblinColours
+{
+    Rgba skin, vest, trim, cloth, eye, crown;
+    uint32_t seed;
+};
+
+FigureLook GoblinLook(const GoblinColours& k)
+{
+    const Rgba wood = FromBytes(120, 82, 46), rope = FromBytes(168, 140, 92);
+    FigureLook look;
+    look.cells[0] = [=](float s, float t) { return Region(k.skin, 1 - t, s, t, k.seed + 1, 0.06f); };
+    look.cells[1] = [=](float s, float t)
+    {
+        // warty green face: heavy brows, a wide grin with two teeth
+        Rgba c = Region(k.skin, 1 - t, s, t, k.seed + 2, 0.07f);
+        const float front = Around(s, 0.75f);
+        for (float side : {-1.0f, 1.0f})
+            if (std::fabs(front - side * 0.06f) < 0.05f &&
+                std::fabs(t - (0.37f + 8 * (front - side * 0.06f) * side)) < 0.018f)
+                c = Shade(k.skin, 0.55f);
+        if (std::fabs(front) < 0.09f && std::fabs(t - (0.6f + 6 * front * front)) < 0.018f)
+        {
+            c = FromBytes(60, 20, 20);
+            if (std::fabs(std::fabs(front) - 0.035f) < 0.012f && t < 0.6f + 6 * front * front + 0.004f)
+                c = FromBytes(236, 228, 196);
+        }
+        if (Noise2(k.seed + 3, s * 24, t * 12, 24) > 0.75f)
+            c = Shade(c, 0.8f);
+        return c;
+    };
+    look.cells[2] = [=](float s, float t)
+    {
+        // a stitched leather vest open over the chest
+        const float front = Around(s, 0.5f);
+        if (std::fabs(front) < 0.05f + 0.1f * t)
+            return Region(k.skin, t, s, t, k.seed + 4, 0.06f);
+        Rgba c = Region(k.vest, t, s, t, k.seed + 5, 0.1f);
+        if (std::fabs(std::fabs(front) - (0.05f + 0.1f * t)) < 0.02f)
+            c = k.trim;
+        if (Stitch(s, t, 0.0f, 8) || StitchAcross(s, t, 0.5f, 18))
+            c = Shade(k.vest, 1.5f);
+        return c;
+    };
+    look.cells[3] = [=](float s, float t)
+    {
+        // pot belly above a rope belt and a ragged loincloth
+        const float ragged = 0.62f + 0.03f * std::sin(s * 2 * 3.14159f * 9);
+        if (t < 0.55f)
+            return Region(k.skin, 1 - t, s, t, k.seed + 6, 0.06f);
+        if (t < ragged)
+            return Shade(rope, 1.1f - 2 * (t - 0.55f));
+        Rgba c = Region(k.cloth, 1 - t, s, t, k.seed + 7, 0.1f);
+        if (StitchAcross(s, t, 0.7f, 20))
+            c = Shade(k.cloth, 1.4f);
+        return c;
+    };
+    look.cells[4] = [=](float s, float t)
+    {
+        Rgba c = Region(k.skin, 1 - t, s, t, k.seed + 8, 0.07f);
+        if (t > 0.8f)
+            c = Shade(rope, 0.9f + 0.1f * std::sin(t * 60));
+        return c;
+    };
+    look.cells[5] = [=](float s, float t) { return Region(k.skin, 1 - t, s, t, k.seed + 9, 0.07f); };
+    look.cells[6] = [=](float s, float t)
+    {
+        Rgba c = Region(k.skin, 1 - t, s, t, k.seed + 10, 0.07f);
+        if (InEllipse(Around(s, 0.0f), t - 0.95f, 0.12f, 0.1f))
+            c = Shade(c, 0.85f);
+        return c;
+    };
+    look.cells[7] = [=](float s, float t)
+    {
+        // feet wrapped in rags
+        Rgba c = Region(k.cloth, 1 - t, s, t, k.seed + 11, 0.12f);
+        if (std::fmod((s + t) * 5, 1.0f) < 0.15f)
+            c = Shade(k.cloth, 0.7f);
+        return c;
+    };
+    look.cells[9] = [=](float s, float t)
+    {
+        const float grain = Noise2(k.seed + 12, s * 6, t * 30, 6);
+        return Shade(wood, 0.95f + 0.2f * grain - 0.2f * t);
+    };
+    look.cells[10] = [=](float s, float t)
+    {
+        // the club's knotted head (or the chief's gold)
+        const float grain = Noise2(k.seed + 13, s * 8, t * 20, 8);
+        Rgba c = Shade(k.crown, 1.0f + 0.18f * grain - 0.2f * t);
+        for (int knot = 0; knot < 4; ++knot)
+            if (InEllipse(Around(s, 0.125f + knot * 0.25f), t - (0.3f + 0.15f * float(knot % 2)), 0.04f, 0.08f))
+                c = Shade(k.crown, knot % 2 ? 0.6f : 1.3f);
+        return c;
+    };
+    look.cells[11] = [=](float s, float t)
+    {
+        // the big ears: paler inside, darker at the tips
+        const float inner = std::fabs(Around(s, 0.25f));
+        Rgba c = Region(k.skin, 1 - t, s, t, k.seed + 14, 0.05f);
+        if (inner < 0.18f && t < 0.8f)
+            c = Mix(c, FromBytes(206, 140, 130), 0.35f);
+        return Shade(c, 1.05f - 0.3f * t);
+    };
+    look.cells[15] = [=](float s, float t) { return EyeBall(s, t, k.eye, true); };
+    return look;
+}
+
+// ---- the golem
+
+FigureLook GolemLook()
+{
+    const Rgba stone = FromBytes(132, 128, 122), moss = FromBytes(84, 120, 58), glow = FromBytes(110, 230, 240);
+    const auto rock = [=](float s, float t, uint32_t seed)
+    {
+        // blocks of stone with dark cracks
+        const float n = Noise2(seed, s * 5, t * 5, 5);
+        Rgba c = Shade(stone, 1.08f - 0.25f * t + 0.12f * n);
+        const float crack = std::fabs(Noise2(seed + 7, s * 3, t * 3, 3));
+        if (crack < 0.04f)
+            c = Shade(stone, 0.45f);
+        return c;
+    };
+    FigureLook look;
+    look.cells[0] = [=](float s, float t) { return rock(s, t, 31); };
+    // On a box's front face s runs up the face and t to the right.
+    look.cells[1] = [=](float s, float t)
+    {
+        // the face plate: a heavy brow, two glowing eyes and a mouth slit
+        const float x = t, y = 1 - s;
+        Rgba c = rock(s, t, 32);
+        if (y < 0.3f)
+            c = Shade(c, 0.8f);
+        for (float side : {-1.0f, 1.0f})
+        {
+            const float dx = x - 0.5f - side * 0.2f, dy = y - 0.42f;
+            if (InEllipse(dx, dy, 0.13f, 0.09f))
+                c = Mix(glow, FromBytes(20, 40, 50), std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 6));
+            if (InEllipse(dx, dy, 0.05f, 0.035f))
+                c = FromBytes(236, 255, 255);
+        }
+        if (std::fabs(y - 0.74f) < 0.03f && std::fabs(x - 0.5f) < 0.22f)
+            c = FromBytes(30, 28, 30);
+        return c;
+    };
+    look.cells[2] = [=](float s, float t)
+    {
+        // the chest, with a glowing rune: a ring and an upright stroke
+        Rgba c = rock(s, t, 33);
+        const float d = std::hypot(t - 0.5f, s - 0.55f);
+        if (std::fabs(d - 0.2f) < 0.025f || (std::fabs(t - 0.5f) < 0.02f && d < 0.2f))
+            c = Mix(c, glow, 0.85f);
+        return c;
+    };
+    look.cells[3] = [=](float s, float t) { return rock(s, t, 34); };
+    look.cells[4] = [=](float s, float t) { return rock(s, t, 35); };
+    look.cells[5] = [=](float s, float t) { return Shade(rock(s, t, 36), 0.85f); };
+    look.cells[6] = [=](float s, float t) { return rock(s, t, 37); };
+    look.cells[7] = [=](float s, float t) { return Shade(rock(s, t, 38), 0.8f); };
+    look.cells[8] = [=](float s, float t)
+    {
+        // boulders of the shoulders and back, mossy on top
+        Rgba c = rock(s, t, 39);
+        const float n = Noise2(40, s * 10, t * 10, 10);
+        if (t < 0.35f + 0.1f * n)
+            c = Shade(moss, 1.0f + 0.2f * n);
+        return c;
+    };
+    return look;
+}
+
+// ---- the imp
+
+FigureLook ImpLook()
+{
+    const Rgba skin = FromBytes(178, 52, 44), membrane = FromBytes(84, 40, 92), bone = FromBytes(226, 214, 186);
+    const Rgba cloth = FromBytes(46, 34, 40);
+    FigureLook look;
+    look.cells[0] = [=](float s, float t) { return Region(skin, 1 - t, s, t, 51, 0.05f); };
+    look.cells[1] = [=](float s, float t)
+    {
+        // a red face with a sharp-toothed grin and pointed brows
+        Rgba c = Region(skin, 1 - t, s, t, 52, 0.05f);
+        const float front = Around(s, 0.75f);
+        for (float side : {-1.0f, 1.0f})
+            if (std::fabs(front - side * 0.06f) < 0.04f &&
+                std::fabs(t - (0.4f + 6 * (front - side * 0.06f) * side)) < 0.014f)
+                c = FromBytes(50, 16, 16);
+        if (std::fabs(front) < 0.07f && t > 0.6f && t < 0.63f + 4 * (0.0049f - front * front))
+        {
+            c = FromBytes(40, 10, 12);
+            if (std::fmod(front * 60 + 10, 1.0f) < 0.5f && t < 0.63f)
+                c = bone;
+        }
+        return c;
+    };
+    look.cells[2] = [=](float s, float t)
+    {
+        Rgba c = Region(skin, t, s, t, 53, 0.05f);
+        const float front = Around(s, 0.5f);
+        if (std::fabs(front) < 0.003f + 0.004f * t && t < 0.8f)
+            c = Shade(skin, 0.7f);
+        if (InEllipse(std::fabs(front) - 0.08f, t - 0.75f, 0.06f, 0.1f))
+            c = Shade(c, 1.1f);
+        return c;
+    };
+    look.cells[3] = [=](float s, float t)
+    {
+        Rgba c = Region(cloth, t, s, t, 54, 0.1f);
+        if (t > 0.82f)
+            c = FromBytes(150, 112, 40);
+        return c;
+    };
+    look.cells[4] = [=](float s, float t) { return Region(skin, 1 - t, s, t, 55, 0.05f); };
+    look.cells[5] = [=](float s, float t) { return Region(Shade(skin, 0.85f), 1 - t, s, t, 56, 0.05f); };
+    look.cells[6] = [=](float s, float t) { return Region(skin, 1 - t, s, t, 57, 0.05f); };
+    look.cells[7] = [=](float s, float t)
+    {
+        Rgba c = Region(FromBytes(70, 24, 24), 1 - t, s, t, 58);
+        if (t > 0.7f && std::fmod(s * 3, 1.0f) < 0.3f)
+            c = bone;
+        return c;
+    };
+    look.cells[10] = [=](float, float t) { return Shade(FromBytes(40, 14, 18), 1.2f - 0.5f * t); };
+    look.cells[11] = [=](float, float t) { return Shade(bone, 1.05f - 0.55f * t * t); };
+    look.cells[14] = [=](float s, float t)
+    {
+        // leathery wings (and tail) with darker bones fanning out
+        Rgba c = Shade(membrane, 1.1f - 0.3f * t + 0.06f * Noise2(59, s * 8, t * 8, 8));
+        if (std::fabs(Around(s * 4, 0.0f)) < 0.06f)
+            c = Shade(membrane, 0.6f);
+        return c;
+    };
+    look.cells[15] = [=](float s, float t) { return EyeBall(s, t, FromBytes(255, 214, 60), true); };
+    return look;
+}
+
+// ---- the wolf
+
+FigureLook WolfLook()
+{
+    const Rgba fur = FromBytes(96, 92, 96), pale = FromBytes(206, 198, 184), dark = FromBytes(52, 50, 56);
+    const auto coat = [=](float s, float t, uint32_t seed)
+    {
+        // fur strokes along each part, darker up the back of the body
+        const float strokes = Noise2(seed, s * 36, t * 4, 36);
+        const float back = 0.5f + 0.5f * std::cos(2 * 3.14159f * Around(s, 0.25f));
+        return Shade(Mix(pale, fur, 0.55f + 0.45f * back), 0.92f + 0.14f * strokes - 0.08f * t);
+    };
+    FigureLook look;
+    look.cells[12] = [=](float s, float t) { return coat(s, t, 71); };
+    look.cells[0] = look.cells[12];
+    look.cells[7] = [=](float s, float t)
+    {
+        Rgba c = Shade(dark, 1.1f - 0.3f * t);
+        if (t > 0.82f && std::fmod(s * 4, 1.0f) < 0.25f)
+            c = pale;
+        return c;
+    };
+    look.cells[11] = [=](float s, float t)
+    {
+        Rgba c = Shade(dark, 1.2f - 0.4f * t);
+        if (std::fabs(Around(s, 0.5f)) < 0.15f && t < 0.75f)
+            c = FromBytes(150, 100, 96);
+        return c;
+    };
+    look.cells[13] = [=](float s, float t)
+    {
+        // a pale muzzle ending in a black nose
+        Rgba c = Shade(pale, 1.0f - 0.15f * t + 0.05f * Noise2(72, s * 20, t * 6, 20));
+        if (t > 0.86f)
+            c = FromBytes(24, 22, 24);
+        return c;
+    };
+    look.cells[14] = [=](float s, float t)
+    {
+        Rgba c = coat(s, t, 73);
+        if (t > 0.72f)
+            c = Shade(pale, 1.05f);
+        return c;
+    };
+    look.cells[15] = [=](float s, float t) { return EyeBall(s, t, FromBytes(236, 170, 40), false); };
+    return look;
+}
+
+// The figures' textures, into <folder>/Textures/: every monster's atlas, and
+// the hero's in every skin tone under each body part's name.
+bool WriteFigures(const std::filesystem::path& folder)
+{
+    const std::filesystem::path textures = folder / "Textures";
+    std::error_code ec;
+    std::filesystem::create_directories(textures, ec);
+    bool ok = true;
+    for (int skin = 0; skin < 5; ++skin)
+    {
+        const Canvas hero = PaintFigure(HeroLook(kHeroSkins[skin]));
+        for (const char* part : kHeroBodyParts)
+            ok &= WriteDds(textures / (std::string(part) + kSkinSuffixes[skin]), hero, DdsFormat::X8R8G8B8);
+        if (std::string(kSkinSuffixes[skin]) == ".dds")
+            ok &= WriteDds(textures / "Hero.dds", hero, DdsFormat::X8R8G8B8);
+    }
+    const GoblinColours goblin{FromBytes(110, 150, 62), FromBytes(116, 78, 44), FromBytes(80, 52, 30),
+                               FromBytes(128, 108, 76), FromBytes(240, 210, 60), FromBytes(104, 70, 40), 81};
+    const GoblinColours chief{FromBytes(92, 124, 56), FromBytes(150, 30, 38), FromBytes(217, 169, 58),
+                              FromBytes(70, 40, 60), FromBytes(250, 96, 40), FromBytes(222, 176, 60), 91};
+    const std::pair<const char*, FigureLook> monsters[] = {
+        {"MonsterGoblin.dds", GoblinLook(goblin)}, {"MonsterGoblinChief.dds", GoblinLook(chief)},
+        {"MonsterGolem.dds", GolemLook()},         {"MonsterImp.dds", ImpLook()},
+        {"MonsterWolf.dds", WolfLook()},
+    };
+    for (const auto& [name, look] : monsters)
+        ok &= WriteDds(textures / name, PaintFigure(look), DdsFormat::X8R8G8B8);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "fixtures") == 0)
         return WriteFixtures(argv[2]) ? 0 : 1;
-    std::fprintf(stderr, "usage: texgen fixtures <folder>\n");
+    if (argc == 3 && std::strcmp(argv[1], "figures") == 0)
+        return WriteFigures(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: texgen fixtures|figures <folder>\n");
     return 2;
 }
