@@ -24,6 +24,9 @@ struct GlShaderStats
     uint64_t glDraws = 0; // GL draw calls made (draws merged into one count once)
     uint64_t lightUploads = 0;   // times a program was sent the lights
     uint64_t uniformUploads = 0; // other uniform values sent (a matrix, a colour, ...)
+    // Groups of fixed GL state sent by draws (the viewport, depth test, depth mask, blend, cull,
+    // colour mask, stencil, fill, depth bias, or one stage's sampler), each counted once.
+    uint64_t fixedStateGroups = 0;
 };
 
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest
