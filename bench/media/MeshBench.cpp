@@ -34,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3d = platform::d3d;
@@ -294,14 +295,28 @@ void main()
 }
 )";
 
-GLuint CompileShader(GLenum type, const char* text)
+// A program of the two shaders; 0 when either fails to compile or they do not link.
+GLuint LinkProgram(const char* vertex, const char* fragment)
 {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    return ok ? s : 0;
+    GLuint program = glCreateProgram();
+    const std::pair<GLenum, const char*> stages[] = {{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}};
+    for (const auto& [type, text] : stages)
+    {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader); // goes with the program
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 // The same meshes, camera and light in plain GL: one vertex array with its buffers a mesh,
@@ -323,16 +338,9 @@ class ReferenceMeshes
     {
         GLint previousFbo = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
-        GLuint vs = CompileShader(GL_VERTEX_SHADER, kReferenceVertex),
-               fs = CompileShader(GL_FRAGMENT_SHADER, kReferenceFragment);
-        if (!vs || !fs)
+        program = LinkProgram(kReferenceVertex, kReferenceFragment);
+        if (!program)
             return false;
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
         world = glGetUniformLocation(program, "uWorld");
         diffuse = glGetUniformLocation(program, "uDiffuse");
         const Tube& tube = TheTube();
@@ -512,14 +520,14 @@ class GlScene
     bool referenceStarted = false, referenceReady = false;
 };
 
-std::unique_ptr<GlScene> g_glScene;
-std::vector<uint32_t> g_devicePicture, g_referencePicture;
+std::unique_ptr<GlScene> glScene;
+std::vector<uint32_t> devicePicture, referencePicture;
 
 GlScene* TheGlScene()
 {
-    if (!g_glScene)
-        g_glScene = std::make_unique<GlScene>();
-    return g_glScene->Gl() ? g_glScene.get() : nullptr;
+    if (!glScene)
+        glScene = std::make_unique<GlScene>();
+    return glScene->Gl() ? glScene.get() : nullptr;
 }
 
 void GlDeviceFrames(benchmark::State& state)
@@ -540,7 +548,7 @@ void GlDeviceFrames(benchmark::State& state)
     state.counters["gl_draws"] = double(stats.glDraws) / frames;
     state.counters["uniform_uploads"] = double(stats.uniformUploads) / frames;
     state.counters["fixed_groups"] = double(stats.fixedStateGroups) / frames;
-    g_devicePicture = bench::BackBufferPixels(*device);
+    devicePicture = bench::BackBufferPixels(*device);
 }
 
 void GlReferenceFrames(benchmark::State& state)
@@ -554,7 +562,7 @@ void GlReferenceFrames(benchmark::State& state)
     scene->Reference().Frame();
     for (auto _ : state)
         scene->Reference().Frame();
-    g_referencePicture = scene->Reference().Pixels();
+    referencePicture = scene->Reference().Pixels();
 }
 
 // Pixels not of the background: both pictures must cover about the same area.
@@ -596,14 +604,14 @@ struct PictureReport
 {
     ~PictureReport()
     {
-        if (g_devicePicture.empty() || g_referencePicture.empty())
+        if (devicePicture.empty() || referencePicture.empty())
             return;
-        PrintMean("MeshFrame50Gl ours", g_devicePicture);
-        PrintMean("MeshFrame50Gl reference", g_referencePicture);
-        const double ours = double(Covered(g_devicePicture)), reference = double(Covered(g_referencePicture));
+        PrintMean("MeshFrame50Gl ours", devicePicture);
+        PrintMean("MeshFrame50Gl reference", referencePicture);
+        const double ours = double(Covered(devicePicture)), reference = double(Covered(referencePicture));
         if (reference <= 0 || std::fabs(ours - reference) > 0.02 * reference)
             std::printf("MeshFrame50Gl: THE PICTURES DIFFER (%.0f against %.0f pixels covered)\n", ours, reference);
-        g_glScene.reset();
+        glScene.reset();
     }
-} g_pictureReport;
+} pictureReport;
 } // namespace

@@ -33,6 +33,15 @@ void Toggle(GLenum capability, uint32_t on)
         glDisable(capability);
 }
 
+// Switches a capability on or off when GL holds otherwise; true when it did.
+bool Switch(uint32_t& held, uint32_t on, GLenum capability)
+{
+    if (!Take(held, on))
+        return false;
+    Toggle(capability, on);
+    return true;
+}
+
 bool ApplyViewport(GlFixedState& f, const Viewport& vp)
 {
     const std::array<GLint, 4> rect{static_cast<GLint>(vp.x), static_cast<GLint>(vp.y),
@@ -54,12 +63,7 @@ bool ApplyViewport(GlFixedState& f, const Viewport& vp)
 bool ApplyDepthTest(GlFixedState& f, const StateBlock& s)
 {
     const uint32_t on = s.Render(RenderState::ZEnable) != ZBuffer::False;
-    bool sent = false;
-    if (Take(f.depthTest, on))
-    {
-        Toggle(GL_DEPTH_TEST, on);
-        sent = true;
-    }
+    bool sent = Switch(f.depthTest, on, GL_DEPTH_TEST);
     if (on && Take(f.depthFunc, static_cast<uint32_t>(CompareFunc(s.Render(RenderState::ZFunc)))))
     {
         glDepthFunc(f.depthFunc);
@@ -97,12 +101,7 @@ GLenum BlendEquation(uint32_t op)
 bool ApplyBlend(GlFixedState& f, const StateBlock& s)
 {
     const uint32_t on = s.Render(RenderState::AlphaBlendEnable) != 0;
-    bool sent = false;
-    if (Take(f.blend, on))
-    {
-        Toggle(GL_BLEND, on);
-        sent = true;
-    }
+    bool sent = Switch(f.blend, on, GL_BLEND);
     if (!on)
         return sent;
     uint32_t src = s.Render(RenderState::SrcBlend), dst = s.Render(RenderState::DestBlend);
@@ -134,12 +133,7 @@ bool ApplyCull(GlFixedState& f, const StateBlock& s)
     // Clockwise on screen is the front; with rows stored top first that is GL's counter-clockwise.
     const uint32_t mode = s.Render(RenderState::CullMode);
     const uint32_t on = mode == Cull::CW || mode == Cull::CCW;
-    bool sent = false;
-    if (Take(f.cull, on))
-    {
-        Toggle(GL_CULL_FACE, on);
-        sent = true;
-    }
+    bool sent = Switch(f.cull, on, GL_CULL_FACE);
     if (on && Take(f.cullFace, static_cast<uint32_t>(mode == Cull::CW ? GL_FRONT : GL_BACK)))
     {
         glCullFace(f.cullFace);
@@ -167,12 +161,7 @@ bool ApplyColourMask(GlFixedState& f, const StateBlock& s)
 bool ApplyStencil(GlFixedState& f, const StateBlock& s)
 {
     const uint32_t on = s.Render(RenderState::StencilEnable) != 0;
-    bool sent = false;
-    if (Take(f.stencil, on))
-    {
-        Toggle(GL_STENCIL_TEST, on);
-        sent = true;
-    }
+    bool sent = Switch(f.stencil, on, GL_STENCIL_TEST);
     if (!on)
         return sent;
     const uint32_t func = CompareFunc(s.Render(RenderState::StencilFunc));
@@ -269,8 +258,7 @@ void ApplyFixedState(GlDevice::Impl& impl, const StateBlock& s)
 
 void ApplyDepthClamp(GlDevice::Impl& impl, bool clamp)
 {
-    if (Take(impl.fixed.depthClamp, static_cast<uint32_t>(clamp)))
-        Toggle(GL_DEPTH_CLAMP, clamp);
+    Switch(impl.fixed.depthClamp, clamp, GL_DEPTH_CLAMP);
 }
 
 void OpenClearMasks(GlDevice::Impl& impl)
