@@ -5,6 +5,9 @@
 // list and replayed (bone matrices, materials and the subsets' draws through the device's
 // checks). Goal: under 2 ms a frame.
 //
+// MeshFrame50GlSkinned/ours: the skinned instances drawn through GlDevice, blended on
+// the GPU (no reference: the reference program blends nothing; compare with the above).
+//
 // MeshFrame50Gl: the tube unskinned, 50 meshes of a buffer pair each, drawn lit with a
 // world matrix and a material of their own, through GlDevice ("ours") and through a
 // hand-written GL 3.3 program of the same buffers, shader work and uniforms per mesh
@@ -478,9 +481,18 @@ class GlScene
         const auto grey = uint32_t(std::lround(kAmbient * 255));
         d.SetRenderState(d3d::RenderState::Ambient, 0xFF000000u | grey << 16 | grey << 8 | grey);
         d.SetRenderState(d3d::RenderState::CullMode, d3d::Cull::None);
+        const std::string text = SkinnedTubeX();
+        if (!skinnedFile.ParseX(text.data(), text.size(), device.get(), nullptr))
+            return;
+        for (int i = 0; i < kMeshes; ++i)
+        {
+            instances.push_back(std::make_unique<MeshInstance>());
+            instances.back()->Bind(&skinnedFile);
+            instances.back()->SetWorldMatrix(PlaceMesh(i));
+        }
     }
 
-    d3d::GlDevice* Gl() const { return meshes.size() == size_t(kMeshes) ? device.get() : nullptr; }
+    d3d::GlDevice* Gl() const { return instances.size() == size_t(kMeshes) ? device.get() : nullptr; }
 
     void DeviceFrame()
     {
@@ -492,6 +504,23 @@ class GlScene
             d.SetTransform(d3d::TransformType::World, worlds[size_t(i)]);
             d.SetMaterial(materials[size_t(i)]);
             meshes[size_t(i)]->DrawSubset(0);
+        }
+        d.EndScene();
+        d.Finish();
+    }
+
+    // The skinned instances of the null device's benchmark, animated, drawn here.
+    void SkinnedFrame()
+    {
+        d3d::GlDevice& d = *device;
+        time += 1.0f / 60.0f;
+        d.Clear(0, nullptr, d3d::ClearFlag::Target | d3d::ClearFlag::ZBuffer, kBackground, 1.0f, 0);
+        d.BeginScene();
+        for (int i = 0; i < kMeshes; ++i)
+        {
+            instances[size_t(i)]->SetTime(time + 0.05f * float(i));
+            skinnedFile.Draw(platform::MatrixIdentity(), 0, Color(0xFFFFFFFFu), instances[size_t(i)].get(), nullptr,
+                             d);
         }
         d.EndScene();
         d.Finish();
@@ -516,6 +545,9 @@ class GlScene
     std::vector<std::unique_ptr<d3dx::Mesh>> meshes;
     std::vector<Matrix> worlds;
     std::vector<d3d::Material> materials;
+    MeshFile skinnedFile;
+    std::vector<std::unique_ptr<MeshInstance>> instances;
+    float time = 0.0f;
     ReferenceMeshes reference;
     bool referenceStarted = false, referenceReady = false;
 };
@@ -530,7 +562,8 @@ GlScene* TheGlScene()
     return glScene->Gl() ? glScene.get() : nullptr;
 }
 
-void GlDeviceFrames(benchmark::State& state)
+// Times frames of the device, after one untimed (that makes the programs of the frame).
+void TimeDeviceFrames(benchmark::State& state, void (GlScene::*frame)())
 {
     GlScene* scene = TheGlScene();
     if (!scene || scene->ReferenceStarted())
@@ -539,16 +572,27 @@ void GlDeviceFrames(benchmark::State& state)
         return;
     }
     d3d::GlDevice* device = scene->Gl();
-    scene->DeviceFrame(); // the programs of the frame are made before timing
+    (scene->*frame)();
     device->ResetShaderStats();
     for (auto _ : state)
-        scene->DeviceFrame();
+        (scene->*frame)();
     const d3d::GlShaderStats stats = device->ShaderStats();
     const auto frames = double(state.iterations());
     state.counters["gl_draws"] = double(stats.glDraws) / frames;
     state.counters["uniform_uploads"] = double(stats.uniformUploads) / frames;
     state.counters["fixed_groups"] = double(stats.fixedStateGroups) / frames;
-    devicePicture = bench::BackBufferPixels(*device);
+}
+
+void GlDeviceFrames(benchmark::State& state)
+{
+    TimeDeviceFrames(state, &GlScene::DeviceFrame);
+    if (TheGlScene())
+        devicePicture = bench::BackBufferPixels(*TheGlScene()->Gl());
+}
+
+void GlSkinnedFrames(benchmark::State& state)
+{
+    TimeDeviceFrames(state, &GlScene::SkinnedFrame);
 }
 
 void GlReferenceFrames(benchmark::State& state)
@@ -595,6 +639,7 @@ void PrintMean(const char* who, const std::vector<uint32_t>& pixels)
 // Registered in this order: the device's GL run goes before the reference's.
 BENCHMARK(SkinnedFrames)->Name("MeshFrame50Skinned/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(GlDeviceFrames)->Name("MeshFrame50Gl/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GlSkinnedFrames)->Name("MeshFrame50GlSkinned/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GlReferenceFrames)->Name("MeshFrame50Gl/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace

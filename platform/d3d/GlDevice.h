@@ -3,7 +3,8 @@
 // SDL_Window* given as the device window, or on a hidden window of the
 // device's own. Every target, the back buffer included, is a framebuffer
 // object stored top row first; Present blits the back buffer to the window.
-// The fixed-function pipeline runs in generated programs cached by state key.
+// The fixed-function pipeline runs in generated programs cached by state key;
+// uniforms, lights and the fixed GL state go to GL only where they changed.
 // Consecutive draws from one buffer that share every state go to GL as one
 // call. The parts: GlFormats, GlBuffers, GlTextures, GlPrograms, GlFixedState,
 // GlDriver (sharing GlInternal.h), and this device's GlDevice.cpp.
