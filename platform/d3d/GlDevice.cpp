@@ -116,6 +116,7 @@ Result GlDevice::ResetTargets(const PresentParameters& p)
     // A window presents at once; full screen waits for the retrace unless told not to.
     SDL_GL_SetSwapInterval(!p.windowed && p.presentationInterval != PresentInterval::Immediate ? 1 : 0);
     m.appliedSerial = 0;
+    ForgetFixedState(m);
     return glGetError() == GL_NO_ERROR ? Result::Ok : Result::OutOfVideoMemory;
 }
 
@@ -206,7 +207,7 @@ Result GlDevice::Present()
     if (to.width != w || to.height != h)
     {
         // Bars beside the image keep its aspect, as the window's mouse mapping expects.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        OpenClearMasks(m);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -243,9 +244,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
     glClearColor(c.r, c.g, c.b, c.a);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
+    OpenClearMasks(m);
     GLbitfield bits = 0;
     if (flags & ClearFlag::Target)
         bits |= GL_COLOR_BUFFER_BIT;
@@ -263,7 +262,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
         glClear(bits);
     }
     glDisable(GL_SCISSOR_TEST);
-    m.appliedSerial = 0; // masks changed
+    m.appliedSerial = 0; // the masks of the state go back on the next draw
     return Result::Ok;
 }
 
@@ -458,14 +457,11 @@ Result GlDevice::ExecuteDraw(const DrawCall& call)
         return Result::InvalidCall;
     if (m.appliedSerial != stateSerial)
     {
-        ApplyFixedState(state);
+        ApplyFixedState(m, state);
         m.appliedSerial = stateSerial;
     }
     // Pre-transformed vertices carry their own depth, and are never clipped by it.
-    if (call.layout.rhw)
-        glEnable(GL_DEPTH_CLAMP);
-    else
-        glDisable(GL_DEPTH_CLAMP);
+    ApplyDepthClamp(m, call.layout.rhw);
 
     bool arrayed = false;
     for (uint32_t i = 0; i < MaxSampledStages; ++i)

@@ -3,7 +3,8 @@
 // SDL_Window* given as the device window, or on a hidden window of the
 // device's own. Every target, the back buffer included, is a framebuffer
 // object stored top row first; Present blits the back buffer to the window.
-// The fixed-function pipeline runs in generated programs cached by state key.
+// The fixed-function pipeline runs in generated programs cached by state key;
+// uniforms, lights and the fixed GL state go to GL only where they changed.
 // Consecutive draws from one buffer that share every state go to GL as one
 // call. The parts: GlFormats, GlBuffers, GlTextures, GlPrograms, GlFixedState,
 // GlDriver (sharing GlInternal.h), and this device's GlDevice.cpp.
@@ -24,6 +25,9 @@ struct GlShaderStats
     uint64_t glDraws = 0; // GL draw calls made (draws merged into one count once)
     uint64_t lightUploads = 0;   // times a program was sent the lights
     uint64_t uniformUploads = 0; // other uniform values sent (a matrix, a colour, ...)
+    // Groups of fixed GL state sent by draws (the viewport, depth test, depth mask, blend, cull,
+    // colour mask, stencil, fill, depth bias, or one stage's sampler), each counted once.
+    uint64_t fixedStateGroups = 0;
 };
 
 // Where Present puts the back buffer in a window (top-left origin): scaled to the largest

@@ -117,6 +117,30 @@ struct PendingDraws
     std::vector<std::array<float, MaxSampledStages>> layers;
 };
 
+// The fixed state GL holds, as this device last sent it, so that a draw sends only the
+// groups that differ. Fields of a switched-off feature keep what GL still holds.
+struct GlFixedState
+{
+    std::array<GLint, 4> viewport{};
+    std::array<float, 2> depthRange{};
+    uint32_t depthTest = 0, depthFunc = 0;
+    uint32_t depthWrite = 0;
+    uint32_t blend = 0, blendSrc = 0, blendDst = 0, blendEquation = 0;
+    uint32_t cull = 0, cullFace = 0;
+    uint32_t colourMask = 0; // ColorWrite bits
+    uint32_t stencil = 0, stencilFunc = 0, stencilRef = 0, stencilReadMask = 0;
+    uint32_t stencilFail = 0, stencilZFail = 0, stencilPass = 0, stencilWriteMask = 0;
+    uint32_t fill = 0;
+    uint32_t bias = 0;
+    float biasUnits = 0.0f;
+    uint32_t depthClamp = 0;
+
+    GlFixedState() { Forget(); }
+    // After anything that set GL state behind this record: every field unknown, so the next
+    // draw sends all of it.
+    void Forget();
+};
+
 // What a context tells of its adapter.
 struct GlContextInfo
 {
@@ -140,6 +164,8 @@ struct GlDevice::Impl
     bool haveLastKey = false;
     GLuint samplers[MaxSampledStages] = {};
     uint32_t samplerState[MaxSampledStages][6] = {};
+    bool samplerKnown[MaxSampledStages] = {}; // samplerState holds what the sampler was given
+    GlFixedState fixed;
     GLuint boundTextures[MaxSampledStages] = {};
     std::array<float, MaxSampledStages> constantLayers{-1, -1, -1, -1}; // the layer attribute's value
     std::map<std::pair<uint64_t, GLuint>, GLuint> fbos; // (colour texture << 8 | level, depth) -> framebuffer
@@ -292,10 +318,17 @@ void UploadUniforms(GlProgram& program, const StateBlock& state, GlShaderStats& 
 
 // ---- fixed state (GlFixedState.cpp) ----
 
-// Viewport, depth, blend, cull, colour mask, stencil, fill and depth bias.
-void ApplyFixedState(const StateBlock& state);
+// Viewport, depth, blend, cull, colour mask, stencil, fill and depth bias: sends the groups
+// that differ from impl.fixed, and counts them.
+void ApplyFixedState(GlDevice::Impl& impl, const StateBlock& state);
+// Depth clamping, for pre-transformed vertices (they carry their own depth).
+void ApplyDepthClamp(GlDevice::Impl& impl, bool clamp);
+// The masks a clear writes through: every colour channel, depth and stencil bits.
+void OpenClearMasks(GlDevice::Impl& impl);
 // Sets the sampler of a stage from its filter and address states when they changed.
 void ApplySampler(GlDevice::Impl& impl, uint32_t stage, const StateBlock& state);
+// Everything GL holds of the fixed state and the samplers is unknown (after a reset).
+void ForgetFixedState(GlDevice::Impl& impl);
 
 // ---- driver (GlDriver.cpp) ----
 
