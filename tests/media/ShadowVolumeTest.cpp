@@ -269,12 +269,17 @@ const char* const kHeader = "xof 0303txt 0032\n";
 const std::string kSquare = std::string(kHeader) +
                             "Mesh Square { 4; 0;0;0;, 1;0;0;, 1;0;1;, 0;0;1;; 1; 4; 0,1,2,3;; }\n";
 
-std::string ManyVertices(int count)
+// `meshes` meshes of `count` vertices each, one triangle each, merged on loading.
+std::string ManyVertices(int count, int meshes)
 {
-    std::string text = std::string(kHeader) + "Mesh Wide { " + std::to_string(count) + ";";
-    for (int i = 0; i < count; ++i)
-        text += i + 1 < count ? " 0;0;0;," : " 0;0;0;;";
-    text += " 1; 3; 0,1," + std::to_string(count - 1) + ";; }\n";
+    std::string text = kHeader;
+    for (int m = 0; m < meshes; ++m)
+    {
+        text += "Mesh Wide" + std::to_string(m) + " { " + std::to_string(count) + ";";
+        for (int i = 0; i < count; ++i)
+            text += i + 1 < count ? " 0;0;0;," : " 0;0;0;;";
+        text += " 1; 3; 0,1," + std::to_string(count - 1) + ";; }\n";
+    }
     return text;
 }
 
@@ -322,7 +327,8 @@ TEST_F(ShadowVolumeTest, ShadowMeshesReadPositionsAndTrianglesOfAnXFile)
 
 TEST_F(ShadowVolumeTest, UnreadableDataLeavesTheShadowMeshAsItWas)
 {
-    const std::string wide = ManyVertices(0x10001);
+    // Each mesh alone fits 16-bit indices; merged they do not.
+    const std::string wide = ManyVertices(0x8001, 2);
     const struct
     {
         const char* name;
@@ -343,9 +349,9 @@ TEST_F(ShadowVolumeTest, UnreadableDataLeavesTheShadowMeshAsItWas)
         EXPECT_EQ(mesh.GetFaceCount(), 2) << c.name;
         EXPECT_EQ(mesh.positions.size(), 4u) << c.name;
     }
-    // One vertex fewer still fits 16-bit indices.
-    const std::string fits = ManyVertices(0x10000);
+    // Two vertices fewer still fit.
+    const std::string fits = ManyVertices(0x8000, 2);
     ShadowMesh mesh;
     ASSERT_TRUE(mesh.Load(fits.data(), fits.size(), nullptr));
-    EXPECT_EQ(mesh.faces, (std::vector<uint16_t>{0, 1, 0xFFFF}));
+    EXPECT_EQ(mesh.faces, (std::vector<uint16_t>{0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF}));
 }
