@@ -220,7 +220,8 @@ void DrawShadowQuad(Graphics& graphics, const ViewportDesc& viewport, Color colo
     };
     d3d::Device& device = *graphics.GetDevice();
     Check(device.SetVertexShader(QuadFormat().fvf), 2484);
-    Check(device.DrawPrimitiveUP(d3d::PrimitiveType::TriangleStrip, 2, quad, uint32_t(QuadFormat().stride)), 2485);
+    Check(device.DrawPrimitiveUP(d3d::PrimitiveType::TriangleStrip, 2, quad, uint32_t(QuadFormat().stride)),
+          2485);
 
     SetState(graphics, RenderState::ZEnable, d3d::ZBuffer::True, 2487);
     SetState(graphics, RenderState::ZWriteEnable, 1, 2488);

@@ -2,7 +2,6 @@
 // upper left, its shadow volume counted in the stencil by the two passes and
 // darkened by the shadow quad.
 
-#include "common/Errors.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/ShadowVolume.h"
 #include "platform/d3dx/Math.h"
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -100,7 +100,8 @@ class GlShadowTest : public GlGraphicsTest
         if (!created)
             return;
         viewport = ViewportDesc{0, 0, kSide, kSide, 0.0f, 1.0f};
-        view = platform::MatrixLookAtLH(platform::Vector3{2.5f, 3.0f, 9.0f}, platform::Vector3{3.0f, 0.0f, -1.0f},
+        view = platform::MatrixLookAtLH(platform::Vector3{2.5f, 3.0f, 9.0f},
+                                        platform::Vector3{3.0f, 0.0f, -1.0f},
                                         platform::Vector3{0.0f, 1.0f, 0.0f});
         projection = platform::MatrixPerspectiveFovLH(1.0471976f, 1.0f, 1.0f, 100.0f);
         boxWorld = platform::MatrixTranslation(1.0f, 0.0f, 0.0f);
@@ -130,7 +131,8 @@ class GlShadowTest : public GlGraphicsTest
             const Vec3& p = boxMesh.positions[index];
             box.push_back({p.x, p.y, p.z, kBoxColour});
         }
-        G().DrawUserPrimitives(PrimitiveDesc::TriangleList, boxMesh.GetFaceCount(), box.data(), ColouredFormat());
+        G().DrawUserPrimitives(PrimitiveDesc::TriangleList, boxMesh.GetFaceCount(), box.data(),
+                               ColouredFormat());
 
         if (volume != nullptr)
         {

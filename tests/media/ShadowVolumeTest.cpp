@@ -2,9 +2,9 @@
 // states the stencil passes and the shadow quad leave, and shadow meshes
 // read from X files.
 
+#include "common/directx/ShadowVolume.h"
 #include "MediaTestUtil.h"
 #include "common/Errors.h"
-#include "common/directx/ShadowVolume.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ TEST_F(ShadowVolumeTest, AMeshWithoutFacesClearsTheVolume)
     EXPECT_TRUE(Draws().empty());
 }
 
-TEST_F(ShadowVolumeTest, ThePassesCountFrontThenBackFacesAndTheQuadDarkensCountedPixels)
+TEST_F(ShadowVolumeTest, ThePassesAndTheQuadDrawWithTheirStatesAndLeaveTheDefaultsBehind)
 {
     ShadowVolume volume;
     ASSERT_TRUE(volume.Build(null.G(), FlatQuad(), Vec3(0, -1, 0), 1.0f));
@@ -266,8 +266,8 @@ namespace
 const char* const kHeader = "xof 0303txt 0032\n";
 
 // A unit square as one polygon, which becomes the fan (0,1,2), (0,2,3).
-const std::string kSquare = std::string(kHeader) +
-                            "Mesh Square { 4; 0;0;0;, 1;0;0;, 1;0;1;, 0;0;1;; 1; 4; 0,1,2,3;; }\n";
+const std::string kSquare =
+    std::string(kHeader) + "Mesh Square { 4; 0;0;0;, 1;0;0;, 1;0;1;, 0;0;1;; 1; 4; 0,1,2,3;; }\n";
 
 // `meshes` meshes of `count` vertices each, one triangle each, merged on loading.
 std::string ManyVertices(int count, int meshes)
@@ -309,7 +309,8 @@ TEST_F(ShadowVolumeTest, ShadowMeshesReadPositionsAndTrianglesOfAnXFile)
     ASSERT_TRUE(mesh.Load(folded.data(), folded.size(), null.G().GetDevice()));
     EXPECT_EQ(mesh.GetFaceCount(), 4);
     ASSERT_EQ(mesh.positions.size(), 8u);
-    const Vec3 file[6] = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0), Vec3(1, 0, 1), Vec3(1, 1, 1)};
+    const Vec3 file[6] = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0),
+                          Vec3(0, 1, 0), Vec3(1, 0, 1), Vec3(1, 1, 1)};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_FLOAT_EQ(mesh.positions[size_t(i)].x, file[i].x) << i;
@@ -338,7 +339,8 @@ TEST_F(ShadowVolumeTest, UnreadableDataLeavesTheShadowMeshAsItWas)
         {"a header only", kHeader},
         {"not an X file", "this is not a mesh at all"},
         {"cut short", kSquare.substr(0, kSquare.size() / 2)},
-        {"an index out of range", std::string(kHeader) + "Mesh Bad { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3; 0,1,7;; }\n"},
+        {"an index out of range",
+         std::string(kHeader) + "Mesh Bad { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3; 0,1,7;; }\n"},
         {"more vertices than 16-bit indices reach", wide},
     };
     for (const auto& c : cases)
