@@ -37,6 +37,15 @@ void ExpectPosition(const d3d::NullDraw& draw, uint32_t i, const Vec3& want, con
     EXPECT_FLOAT_EQ(got.z, want.z) << label << " vertex " << i;
 }
 
+// One triangle of the plane y = 0 that faces a light shining straight down.
+ShadowMesh LoneTriangle()
+{
+    ShadowMesh mesh;
+    mesh.positions = {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)};
+    mesh.faces = {0, 1, 2};
+    return mesh;
+}
+
 // Two triangles of the plane y = 0 that share the edge 1-2; both face a light
 // that shines straight down.
 ShadowMesh FlatQuad()
@@ -86,9 +95,7 @@ TEST_F(ShadowVolumeTest, SilhouetteEdgesOfTheLitFacesExtrudeAlongTheLight)
         Vec3 light;
         std::vector<Edge> edges; // the volume's edges in buffer order
     };
-    ShadowMesh triangle;
-    triangle.positions = {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)};
-    triangle.faces = {0, 1, 2};
+    const ShadowMesh triangle = LoneTriangle();
     // The plane z = 0: its normal is perpendicular to a light straight down.
     ShadowMesh upright;
     upright.positions = {Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0)};
@@ -134,11 +141,8 @@ TEST_F(ShadowVolumeTest, SilhouetteEdgesOfTheLitFacesExtrudeAlongTheLight)
 
 TEST_F(ShadowVolumeTest, TheFirstEdgeGivesItsSixVerticesInOrder)
 {
-    ShadowMesh triangle;
-    triangle.positions = {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)};
-    triangle.faces = {0, 1, 2};
     ShadowVolume volume;
-    ASSERT_TRUE(volume.Build(null.G(), triangle, Vec3(0, -1, 0), 5.0f));
+    ASSERT_TRUE(volume.Build(null.G(), LoneTriangle(), Vec3(0, -1, 0), 5.0f));
     volume.Draw();
     ASSERT_EQ(Draws().size(), 1u);
     // Edge 0-1: E (0,0,0), F (0,0,1), E' (0,-5,0), F' (0,-5,1).
