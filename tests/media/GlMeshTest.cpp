@@ -416,7 +416,7 @@ TEST_F(GlFigureTest, TheHerosSkinTonesSwapByBodyPartName)
         MeshFile::Substitutions tone(17);
         for (const char* part : parts)
         {
-            Texture* texture = textures->GetTextureByName(String((std::string(part) + suffixes[skin]).c_str()));
+            TextureRef texture = textures->GetTextureByName(String((std::string(part) + suffixes[skin]).c_str()));
             ASSERT_NE(texture, nullptr);
             tone.Set(String(part), texture);
         }
