@@ -1,9 +1,11 @@
 // A mesh file over arbitrary bytes: the frame tree, the animation sets with
 // their keys and the skins, then an instance bound to it playing every
-// animation at a few times, including far past and before the start.
+// animation at a few times, including far past and before the start. The same
+// bytes as a shadow mesh must give faces that index its positions.
 
 #include "common/directx/MeshFile.h"
 #include "common/directx/MeshInstance.h"
+#include "common/directx/ShadowVolume.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    ShadowMesh shadow;
+    if (shadow.Load(data, size, nullptr))
+        for (uint16_t index : shadow.faces)
+            if (index >= shadow.positions.size())
+                std::abort();
     MeshFile file;
     if (!file.ParseX(data, size, nullptr, nullptr))
         return 0;
