@@ -78,9 +78,14 @@ class WorldDefinitionsTest : public ContentFixture
     // raises none.
     std::string FatalErrorOfInit()
     {
+        DialogCapture capture;
         try
         {
             Init();
+        }
+        catch (const ExitCalled&)
+        {
+            return "definition error: " + (capture.boxes.empty() ? std::string() : capture.boxes.back().text);
         }
         catch (const RaisedError& e)
         {
@@ -328,7 +333,10 @@ TEST_F(WorldDefinitionsTest, StringsKeepTheCurrentLanguagesText)
                  "Twice { ENU = \"one\" ENU = \"two\" }\n"
                  "LowerCase { enu = \"wrong case\" }\n"
                  "Greeting { ENU = \"Grüße, 𝄞 € ß\" }\n"
-                 "Hit { ENU = \"%1 hits for %1\" }\n");
+                 "Hit { ENU = \"%1 hits for %1\" }\n"
+                 // Last, as trailing white space reads as one more entry with
+                 // an empty id and text.
+                 "\"\" { ENU = \"an empty id's text\" }");
     ASSERT_TRUE(Init());
     struct Expected
     {
@@ -347,6 +355,7 @@ TEST_F(WorldDefinitionsTest, StringsKeepTheCurrentLanguagesText)
         {"Unknown.Key", u"Unknown.Key"},
         {"menustart", u"menustart"},
         {"Ünknown", u"Ünknown"},
+        // The empty key is never looked up.
         {"", u""},
     };
     for (const Expected& e : expected)
