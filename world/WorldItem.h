@@ -19,7 +19,6 @@
 class EmitterDef;
 class Graphics;
 class MeshItemDef;
-class ParticleItemDef;
 class Stream;
 class World;
 class WorldEngine;
@@ -47,16 +46,11 @@ struct SpawnMotion
     bool directionsSteadyZero = false;
 };
 
-// Mesh and particle definitions are definitions; only their declarations are
-// seen here, so the conversion is spelled out (single inheritance: the same
-// address).
+// Mesh definitions are definitions; only their declaration is seen here, so
+// the conversion is spelled out (single inheritance: the same address).
 inline WorldItemDef* AsDefinition(MeshItemDef* meshDefinition)
 {
     return reinterpret_cast<WorldItemDef*>(meshDefinition);
-}
-inline WorldItemDef* AsDefinition(ParticleItemDef* particleDefinition)
-{
-    return reinterpret_cast<WorldItemDef*>(particleDefinition);
 }
 
 class WorldItem
@@ -257,7 +251,8 @@ class WorldItem
     WorldItem* SpawnParticle(const String& particleName);
     WorldItem* SpawnEffect(const String& particleName, const Vec3& startPosition, const Vec3& startOffset,
                            float delay);
-    WorldItem* SpawnEffectAt(ParticleItemDef* particle, const Vec3& startPosition, const Vec3& startOffset,
+    // `particle` is a particle definition (type 11).
+    WorldItem* SpawnEffectAt(WorldItemDef* particle, const Vec3& startPosition, const Vec3& startOffset,
                              float delay);
     void SpawnEmitterShifted(const EmitterDef* emitter, const Vec3& positionShift, const Vec3& offsetShift);
     void SpawnEmitterAtPosition(const EmitterDef* emitter, const Vec3& worldPosition, float newYaw,

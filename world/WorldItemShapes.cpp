@@ -39,7 +39,12 @@ bool IntersectTriangle(const Ray& ray, const Vec3& a, const Vec3& b, const Vec3&
     return distance >= 0.0f;
 }
 
-// The start motion of a spawned particle, from its definition.
+// The particle definition of the name, as the definition items are made of.
+WorldItemDef* FindParticle(const World& world, const String& name)
+{
+    return world.FindDefinition(WorldDefType::Particle, name);
+}
+
 bool HasSteadySpeed(const SpawnMotion& motion)
 {
     return motion.speedSteady && motion.speed != 0.0f;
@@ -151,10 +156,10 @@ WorldItem* WorldItem::SpawnParticle(const String& particleName)
 {
     if (world == nullptr)
         return nullptr;
-    ParticleItemDef* particle = world->FindParticleDefinition(particleName);
+    WorldItemDef* particle = FindParticle(*world, particleName);
     if (particle == nullptr)
         return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(AsDefinition(particle));
+    WorldItem* item = world->CreateItemFromDefinition(particle);
     if (item != nullptr)
         item->SetPosition(position);
     return item;
@@ -165,18 +170,18 @@ WorldItem* WorldItem::SpawnEffect(const String& particleName, const Vec3& startP
 {
     if (world == nullptr)
         return nullptr;
-    ParticleItemDef* particle = world->FindParticleDefinition(particleName);
+    WorldItemDef* particle = FindParticle(*world, particleName);
     if (particle == nullptr)
         return nullptr;
     return SpawnEffectAt(particle, startPosition, startOffset, delay);
 }
 
-WorldItem* WorldItem::SpawnEffectAt(ParticleItemDef* particle, const Vec3& startPosition, const Vec3& startOffset,
+WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPosition, const Vec3& startOffset,
                                     float delay)
 {
     if (world == nullptr || particle == nullptr)
         return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(AsDefinition(particle));
+    WorldItem* item = world->CreateItemFromDefinition(particle);
     if (item == nullptr)
         return nullptr;
     Vec3 place;
@@ -268,8 +273,7 @@ WorldItem* WorldItem::SpawnParticleAt(const String& particleName, const Vec3& wo
 {
     if (world == nullptr)
         return nullptr;
-    ParticleItemDef* particle = world->FindParticleDefinition(particleName);
-    WorldItem* item = particle != nullptr ? world->CreateItemFromDefinition(AsDefinition(particle)) : nullptr;
+    WorldItem* item = world->CreateItemFromDefinition(FindParticle(*world, particleName));
     if (item == nullptr)
         return nullptr;
     item->SetPosition(worldPosition);
