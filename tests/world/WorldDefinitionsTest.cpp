@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 const char* const kEmptyStrings = "";
 
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 class WorldDefinitionsTest : public ContentFixture
 {
   protected:
@@ -73,6 +78,16 @@ class WorldDefinitionsTest : public ContentFixture
         }
         return std::string();
     }
+    // Init reads when `reads`; else it ends with the definition error
+    // "<message> <file> - error ...".
+    void ExpectInit(bool reads, const std::string& message, const std::string& file)
+    {
+        const std::string error = DefinitionErrorOfInit();
+        if (reads)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_TRUE(StartsWith(error, message + " " + file + " - error ")) << error;
+    }
     // The message of the fatal error Init raises (the raised text is the
     // whole fatal log, which ends with that message's entry); empty when it
     // raises none.
@@ -107,11 +122,6 @@ class WorldDefinitionsTest : public ContentFixture
 
 // A texture animation over the test's "Spark" texture.
 const char* const kSparkAnimation = "SparkAnim { Texture = \"Spark\" Frames { Count = 2 ( 0 , 0 ) x ( 32 , 32 ) } }";
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // ---------------------------------------------------------------- World.def
 
@@ -154,20 +164,14 @@ TEST_F(WorldDefinitionsTest, WorldFileSectionsReadOnlyOnceEachInTheirOrder)
         SCOPED_TRACE(c.label);
         WriteWorld(c.text);
         WriteStrings(kEmptyStrings);
-        const std::string error = DefinitionErrorOfInit();
-        if (c.reads)
-            EXPECT_EQ(error, "");
-        else
-            EXPECT_TRUE(StartsWith(error, "Unable to read World Definition from " + PathOf("Defs/World.def") +
-                                              " - error "))
-                << error;
+        ExpectInit(c.reads, "Unable to read World Definition from", PathOf("Defs/World.def"));
     }
 }
 
 TEST_F(WorldDefinitionsTest, MissingWorldFileFailsNamingTheFile)
 {
     WriteStrings(kEmptyStrings);
-    EXPECT_TRUE(StartsWith(DefinitionErrorOfInit(), "Unable to read World Definition from World.def - error "));
+    ExpectInit(false, "Unable to read World Definition from", "World.def");
 }
 
 TEST_F(WorldDefinitionsTest, EmptyWorldFileDefinesNothing)
@@ -298,10 +302,7 @@ TEST_F(WorldDefinitionsTest, ObjectFileThatFailsToReadEndsWithTheObjectMessage)
         WriteWorld("Objects { Crate }");
         WriteObjectFile("Crate", c.text);
         WriteStrings(kEmptyStrings);
-        const std::string error = DefinitionErrorOfInit();
-        EXPECT_TRUE(StartsWith(error, "Unable to read Object Definition from " + PathOf("Objects/Defs/Crate.def") +
-                                          " - error "))
-            << error;
+        ExpectInit(c.reads, "Unable to read Object Definition from", PathOf("Objects/Defs/Crate.def"));
     }
 }
 
@@ -380,22 +381,14 @@ TEST_F(WorldDefinitionsTest, MalformedStringsFileFails)
     {
         SCOPED_TRACE(c.label);
         WriteStrings(c.text);
-        const std::string error = DefinitionErrorOfInit();
-        if (c.reads)
-            EXPECT_EQ(error, "");
-        else
-            EXPECT_TRUE(StartsWith(error, "Unable to read Strings Definition from " +
-                                              PathOf("Languages/Strings.def") + " - error "))
-                << error;
+        ExpectInit(c.reads, "Unable to read Strings Definition from", PathOf("Languages/Strings.def"));
     }
 }
 
 TEST_F(WorldDefinitionsTest, MissingStringsFileFails)
 {
     WriteWorld("");
-    const std::string error = DefinitionErrorOfInit();
-    EXPECT_TRUE(StartsWith(error, "Unable to read Strings Definition from " + PathOf("Languages/Strings.def")))
-        << error;
+    ExpectInit(false, "Unable to read Strings Definition from", PathOf("Languages/Strings.def"));
 }
 
 TEST_F(WorldDefinitionsTest, StringsFileIsThePlainOneWithoutLanguageOverride)
