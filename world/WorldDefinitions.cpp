@@ -105,8 +105,8 @@ bool World::Load()
             read = worldFile->AtEnd();
         }
         if (!read)
-            ReportDefinitionError(String("Unable to read World Definition from"), opened ? worldFile : nullptr,
-                                  "World.def");
+            ReportDefinitionError(String("Unable to read World Definition from"),
+                                  opened ? worldFile : nullptr, "World.def");
     }
 
     // The texts are the program folder's own: no language override.

@@ -54,7 +54,10 @@ class WorldDefinitionsTest : public ContentFixture
     {
         WriteText(folder->path / "Objects" / "Defs" / (name + ".def"), text);
     }
-    void WriteStrings(const std::string& text) { WriteText(folder->path / "Languages" / "Strings.def", text); }
+    void WriteStrings(const std::string& text)
+    {
+        WriteText(folder->path / "Languages" / "Strings.def", text);
+    }
 
     // Init on a fresh World.
     bool Init()
@@ -121,7 +124,8 @@ class WorldDefinitionsTest : public ContentFixture
 };
 
 // A texture animation over the test's "Spark" texture.
-const char* const kSparkAnimation = "SparkAnim { Texture = \"Spark\" Frames { Count = 2 ( 0 , 0 ) x ( 32 , 32 ) } }";
+const char* const kSparkAnimation =
+    "SparkAnim { Texture = \"Spark\" Frames { Count = 2 ( 0 , 0 ) x ( 32 , 32 ) } }";
 
 // ---------------------------------------------------------------- World.def
 
@@ -154,7 +158,8 @@ TEST_F(WorldDefinitionsTest, WorldFileSectionsReadOnlyOnceEachInTheirOrder)
         {"a stray closing brace", fonts + "}", false},
         {"an unclosed section", "Fonts { Hud { Family = \"Sans\" }", false},
         {"an entry whose body fails", "TextureAnimations { SparkAnim }", false},
-        {"an object header without its closing brace", "Objects { Crate { Category = \"Props\" Fonts { } }", false},
+        {"an object header without its closing brace", "Objects { Crate { Category = \"Props\" Fonts { } }",
+         false},
         {"an entry in a section without a definition class", "Fences { Post }", false},
         {"an entry among projectiles", "Projectiles { Arrow { } }", false},
         {"an unknown section", "Terrain { }", false},
@@ -242,7 +247,8 @@ TEST_F(WorldDefinitionsTest, ObjectWithoutObjectFileResolvesToOneMeshNamedLikeIt
     // start-up with the object's own name as the mesh.
     WriteWorld("Objects { Crate }");
     WriteStrings(kEmptyStrings);
-    EXPECT_EQ(FatalErrorOfInit(), "Unable to read World - error: Unable to load Object - Crate : invalid mesh - Crate");
+    EXPECT_EQ(FatalErrorOfInit(),
+              "Unable to read World - error: Unable to load Object - Crate : invalid mesh - Crate");
     ObjectItemDef* crate = world->FindObjectDefinition(String("Crate"));
     ASSERT_NE(crate, nullptr);
     ASSERT_EQ(crate->meshes.GetCount(), 1);
@@ -258,12 +264,13 @@ TEST_F(WorldDefinitionsTest, ObjectFileAppendsItsOwnSectionsBeforeTheWorldFilesL
                "Fonts { Hud { PointSize = 20 } Late { } }\n");
     // Text after the object file's sections is not examined, even sections
     // out of order.
-    WriteObjectFile("Crate", std::string("Object { Meshes { CrateWhole Health = 100 , CrateBroken Health = 0 } }\n"
-                                         "TextureAnimations { ") +
-                                 kSparkAnimation +
-                                 " }\n"
-                                 "Fonts { Early { } Hud { PointSize = 12 } }\n"
-                                 "Meshes { } Objects { Ignored } anything");
+    WriteObjectFile("Crate",
+                    std::string("Object { Meshes { CrateWhole Health = 100 , CrateBroken Health = 0 } }\n"
+                                "TextureAnimations { ") +
+                        kSparkAnimation +
+                        " }\n"
+                        "Fonts { Early { } Hud { PointSize = 12 } }\n"
+                        "Meshes { } Objects { Ignored } anything");
     WriteStrings(kEmptyStrings);
     // Objects resolve first; their meshes are unknown here.
     EXPECT_EQ(FatalErrorOfInit(),
@@ -310,7 +317,8 @@ TEST_F(WorldDefinitionsTest, ObjectFileThatFailsToReadEndsWithTheObjectMessage)
 
 TEST_F(WorldDefinitionsTest, DefinitionThatCannotResolveRaisesTheWorldErrorWithTheLastErrorText)
 {
-    WriteWorld("ExplosionsAndEmitters { Good { } Burst { Particles { Nope } } Later { Particles { Other } } }");
+    WriteWorld(
+        "ExplosionsAndEmitters { Good { } Burst { Particles { Nope } } Later { Particles { Other } } }");
     WriteStrings(kEmptyStrings);
     EXPECT_EQ(FatalErrorOfInit(),
               "Unable to read World - error: Unable to load Emitter - Burst : invalid particle - Nope");
@@ -426,7 +434,8 @@ TEST_F(WorldDefinitionsTest, FormatStringReplacesOnlyTheFirstPlaceholder)
         {"", u"x", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::u16string(world->FormatString(String(c.key), WString(c.argument.c_str())).c_str()), c.text)
+        EXPECT_EQ(std::u16string(world->FormatString(String(c.key), WString(c.argument.c_str())).c_str()),
+                  c.text)
             << c.key;
 
     EXPECT_EQ(std::u16string(world->FormatStringInt(String("End"), -42).c_str()), u"Gold: -42");
@@ -441,7 +450,8 @@ TEST_F(WorldDefinitionsTest, FormatStringReplacesOnlyTheFirstPlaceholder)
 class CountedDef : public WorldItemDef
 {
   public:
-    CountedDef(WorldDefType type, const char* defName, int& deleted) : WorldItemDef(type), deletions(deleted)
+    CountedDef(WorldDefType defType, const char* defName, int& deleted)
+        : WorldItemDef(defType), deletions(deleted)
     {
         name = defName;
     }
@@ -457,7 +467,8 @@ TEST_F(WorldDefinitionsTest, AddDefinitionGrowsTheTableToItsType)
     WriteStrings(kEmptyStrings);
     ASSERT_TRUE(Init());
     int deleted = 0;
-    world->AddDefinition(WorldDefType::Projectile, new CountedDef(WorldDefType::Projectile, "Arrow", deleted));
+    world->AddDefinition(WorldDefType::Projectile,
+                         new CountedDef(WorldDefType::Projectile, "Arrow", deleted));
     world->AddDefinition(WorldDefType::Projectile, new CountedDef(WorldDefType::Projectile, "Bolt", deleted));
     world->AddDefinition(WorldDefType::Fence, new CountedDef(WorldDefType::Fence, "Arrow", deleted));
     EXPECT_EQ(world->GetDefinitionCount(WorldDefType::Projectile), 2);
@@ -529,7 +540,8 @@ TEST_F(WorldDefinitionsTest, ReleaseDefinitionMeshesReleasesTheResolvedStagesMes
 {
     fs::create_directories(folder->path / "Objects");
     for (const char* mesh : {"CrateWhole", "CrateBroken", "Unrelated"})
-        fs::copy_file(fs::path(KORVANTA_FIXTURES) / "mesh" / "Folded.x", folder->path / "Objects" / (std::string(mesh) + ".x"));
+        fs::copy_file(fs::path(KORVANTA_FIXTURES) / "mesh" / "Folded.x",
+                      folder->path / "Objects" / (std::string(mesh) + ".x"));
     WriteWorld("");
     WriteStrings(kEmptyStrings);
     ASSERT_TRUE(Init());
