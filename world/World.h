@@ -169,6 +169,13 @@ class World : public WorldDefLookup
   private:
     friend class WorldItemIterator;
 
+    // The engine, the World and the graphics holder for a new item.
+    void GiveServices(WorldItem* item);
+    // GiveServices, the definition and, when the item takes it, OnCreated.
+    void Adopt(WorldItem* item, WorldItemDef* definition);
+    // Runs the step of every item of the list; the finished ones are appended.
+    void CollectFinished(int list, bool (WorldItem::*step)(float), float seconds, Array<WorldItem*>& removal);
+
     WorldEngine* engine = nullptr;
     Array<NamedList*> lists{320, 16};
     HashMap<WString> strings{150};

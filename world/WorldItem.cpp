@@ -368,37 +368,33 @@ void WorldItem::SetHeight(float y)
     AfterMove();
 }
 
-void WorldItem::SetYaw(float value)
+void WorldItem::TurnOne(float WorldItem::*angle, float value, void (WorldItem::*visualSetter)(float),
+                        void (WorldItem::*hook)())
 {
-    yaw = value;
-    WrapAngle(yaw);
+    this->*angle = value;
+    WrapAngle(this->*angle);
     AfterTurn();
     if (visual != nullptr)
-        visual->SetYaw(yaw);
-    OnYawChanged();
+        (visual->*visualSetter)(this->*angle);
+    (this->*hook)();
+}
+
+void WorldItem::SetYaw(float value)
+{
+    TurnOne(&WorldItem::yaw, value, &WorldItem::SetYaw, &WorldItem::OnYawChanged);
 }
 
 void WorldItem::SetPitch(float value)
 {
-    pitch = value;
-    WrapAngle(pitch);
-    AfterTurn();
-    if (visual != nullptr)
-        visual->SetPitch(pitch);
-    OnPitchChanged();
+    TurnOne(&WorldItem::pitch, value, &WorldItem::SetPitch, &WorldItem::OnPitchChanged);
 }
 
 void WorldItem::SetRoll(float value)
 {
-    roll = value;
-    WrapAngle(roll);
-    AfterTurn();
-    if (visual != nullptr)
-        visual->SetRoll(roll);
-    OnRollChanged();
+    TurnOne(&WorldItem::roll, value, &WorldItem::SetRoll, &WorldItem::OnRollChanged);
 }
 
-void WorldItem::SetYawPitchRoll(float newYaw, float newPitch, float newRoll)
+void WorldItem::StoreAngles(float newYaw, float newPitch, float newRoll)
 {
     yaw = newYaw;
     pitch = newPitch;
@@ -407,6 +403,11 @@ void WorldItem::SetYawPitchRoll(float newYaw, float newPitch, float newRoll)
     WrapAngle(pitch);
     WrapAngle(roll);
     AfterTurn();
+}
+
+void WorldItem::SetYawPitchRoll(float newYaw, float newPitch, float newRoll)
+{
+    StoreAngles(newYaw, newPitch, newRoll);
     if (visual != nullptr)
         visual->SetYawPitchRoll(yaw, pitch, roll);
     OnRotated();
@@ -415,9 +416,7 @@ void WorldItem::SetYawPitchRoll(float newYaw, float newPitch, float newRoll)
 void WorldItem::SetPositionYaw(const Vec3& value, float newYaw)
 {
     position = value;
-    yaw = newYaw;
-    WrapAngle(yaw);
-    AfterTurn();
+    StoreAngles(newYaw, pitch, roll);
     if (visual != nullptr)
         visual->SetPositionYaw(position, yaw);
     depthDirty = 1;
@@ -428,11 +427,7 @@ void WorldItem::SetPositionYaw(const Vec3& value, float newYaw)
 void WorldItem::SetPositionYawPitch(const Vec3& value, float newYaw, float newPitch)
 {
     position = value;
-    yaw = newYaw;
-    pitch = newPitch;
-    WrapAngle(yaw);
-    WrapAngle(pitch);
-    AfterTurn();
+    StoreAngles(newYaw, newPitch, roll);
     if (visual != nullptr)
         visual->SetPositionYawPitch(position, yaw, pitch);
     depthDirty = 1;
@@ -443,13 +438,7 @@ void WorldItem::SetPositionYawPitch(const Vec3& value, float newYaw, float newPi
 void WorldItem::SetPositionYawPitchRoll(const Vec3& value, float newYaw, float newPitch, float newRoll)
 {
     position = value;
-    yaw = newYaw;
-    pitch = newPitch;
-    roll = newRoll;
-    WrapAngle(yaw);
-    WrapAngle(pitch);
-    WrapAngle(roll);
-    AfterTurn();
+    StoreAngles(newYaw, newPitch, newRoll);
     if (visual != nullptr)
         visual->SetPositionYawPitchRoll(position, yaw, pitch, roll);
     depthDirty = 1;
@@ -622,22 +611,25 @@ void WorldItem::ApplyWorldTransform()
         graphics->SetWorldTransform(ComputeWorldMatrix());
 }
 
+void WorldItem::StoreTransform(SharedMatrix& target, uint8_t& used, const SharedMatrix& matrix)
+{
+    used = matrix.IsIdentity() ? 0 : 1;
+    target = matrix;
+    InvalidateTransform();
+}
+
 void WorldItem::SetPreTransform(const SharedMatrix& matrix)
 {
     if (visual != nullptr)
         visual->SetPreTransform(matrix);
-    hasPreTransform = matrix.IsIdentity() ? 0 : 1;
-    preTransform = matrix;
-    InvalidateTransform();
+    StoreTransform(preTransform, hasPreTransform, matrix);
 }
 
 void WorldItem::SetPostTransform(const SharedMatrix& matrix)
 {
     if (visual != nullptr)
         visual->SetPostTransform(matrix);
-    hasPostTransform = matrix.IsIdentity() ? 0 : 1;
-    postTransform = matrix;
-    InvalidateTransform();
+    StoreTransform(postTransform, hasPostTransform, matrix);
 }
 
 const Vec3& WorldItem::GetHeading()

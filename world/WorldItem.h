@@ -279,6 +279,14 @@ class WorldItem
     // The follow-ups of the placement setters.
     void AfterMove();
     void AfterTurn();
+    // One angle stored, wrapped and followed up; the visual gets it through
+    // the same setter.
+    void TurnOne(float WorldItem::*angle, float value, void (WorldItem::*visualSetter)(float),
+                 void (WorldItem::*hook)());
+    // All three stored and wrapped, then the turn follow-up.
+    void StoreAngles(float newYaw, float newPitch, float newRoll);
+    // A pre- or post-transform: kept, used unless it is the identity.
+    void StoreTransform(SharedMatrix& target, uint8_t& used, const SharedMatrix& matrix);
 
     // World links.
     WorldEngine* engine = nullptr;

@@ -137,18 +137,28 @@ WorldItem* WorldItemIterator::Next()
 
 // ---- creation
 
+void World::GiveServices(WorldItem* item)
+{
+    item->SetEngine(engine);
+    item->SetWorld(this);
+    item->SetGraphics(engine != nullptr ? engine->GetGraphics() : nullptr);
+}
+
+void World::Adopt(WorldItem* item, WorldItemDef* definition)
+{
+    GiveServices(item);
+    // The item stays even when it refuses the definition.
+    if (item->SetDefinition(definition))
+        item->OnCreated();
+}
+
 WorldItem* World::NewItem(WorldItemDef* definition)
 {
     if (definition == nullptr)
         return nullptr;
     WorldItem* item = CreateItemByClassName(definition->className);
-    if (item == nullptr)
-        return nullptr;
-    item->SetEngine(engine);
-    item->SetWorld(this);
-    item->SetGraphics(engine != nullptr ? engine->GetGraphics() : nullptr);
-    if (item->SetDefinition(definition))
-        item->OnCreated();
+    if (item != nullptr)
+        Adopt(item, definition);
     return item;
 }
 
@@ -187,11 +197,7 @@ WorldItem* World::AddItemWithDefinitionAndHandle(WorldItem* item, WorldItemDef* 
 {
     if (item == nullptr)
         return nullptr;
-    item->SetEngine(engine);
-    item->SetWorld(this);
-    item->SetGraphics(engine != nullptr ? engine->GetGraphics() : nullptr);
-    if (item->SetDefinition(definition))
-        item->OnCreated();
+    Adopt(item, definition);
     return InsertItem(item, handle);
 }
 
@@ -218,9 +224,7 @@ WorldItem* World::InsertItem(WorldItem* item, ItemHandle handle)
 
 bool World::AttachItem(WorldItem* item, WorldItemDef* definition, WorldItem*)
 {
-    item->SetEngine(engine);
-    item->SetWorld(this);
-    item->SetGraphics(engine != nullptr ? engine->GetGraphics() : nullptr);
+    GiveServices(item);
     item->SetAttached(true);
     if (!item->SetDefinition(definition))
         return false;
@@ -313,6 +317,18 @@ void World::UpdateItemList(WorldItem* item, uint32_t flagBit, bool on)
 
 // ---- the passes
 
+void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seconds, Array<WorldItem*>& removal)
+{
+    // The next item is taken first: an item may leave the list during its step.
+    for (WorldItem* item = sentinel->GetNext(list); item != nullptr;)
+    {
+        WorldItem* following = item->GetNext(list);
+        if ((item->*step)(seconds))
+            removal.Add(item);
+        item = following;
+    }
+}
+
 void World::Update(float seconds)
 {
     Array<WorldItem*> removal(GetItemCount() > 0 ? GetItemCount() : 1, 16);
@@ -323,14 +339,7 @@ void World::Update(float seconds)
         removal.Clear(false);
     };
 
-    // The next item is taken first: an item may leave the list while it updates.
-    for (WorldItem* item = sentinel->GetNext(kUpdatingList); item != nullptr;)
-    {
-        WorldItem* following = item->GetNext(kUpdatingList);
-        if (item->Update(seconds))
-            removal.Add(item);
-        item = following;
-    }
+    CollectFinished(kUpdatingList, &WorldItem::Update, seconds, removal);
     removeListed();
 
     for (WorldItem* a = sentinel->GetNext(kCollidingList); a != nullptr; a = a->GetNext(kCollidingList))
@@ -356,13 +365,7 @@ void World::Update(float seconds)
     }
     removeListed();
 
-    for (WorldItem* item = sentinel->GetNext(kTickingList); item != nullptr;)
-    {
-        WorldItem* following = item->GetNext(kTickingList);
-        if (item->Tick(seconds))
-            removal.Add(item);
-        item = following;
-    }
+    CollectFinished(kTickingList, &WorldItem::Tick, seconds, removal);
     removeListed();
 }
 
