@@ -30,7 +30,7 @@ ObjectItem::~ObjectItem()
 const ObjectItemDef* ObjectItem::GetObjectDefinition() const
 {
     return definition != nullptr && definition->IsObjectDef() ? static_cast<const ObjectItemDef*>(definition)
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 bool ObjectItem::IsDamageable() const

@@ -568,7 +568,8 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
     if (!matrixDirty)
         return worldMatrix;
     const Camera* camera = GetCamera();
-    platform::Matrix m = camera != nullptr ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
+    platform::Matrix m =
+        camera != nullptr ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
     if (hasPreTransform)
         m = platform::MatrixMultiply(m, preTransform.GetMatrix());
     const float definitionScale = definition != nullptr ? definition->scale : 1.0f;

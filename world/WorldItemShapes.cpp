@@ -165,8 +165,8 @@ WorldItem* WorldItem::SpawnParticle(const String& particleName)
     return item;
 }
 
-WorldItem* WorldItem::SpawnEffect(const String& particleName, const Vec3& startPosition, const Vec3& startOffset,
-                                  float delay)
+WorldItem* WorldItem::SpawnEffect(const String& particleName, const Vec3& startPosition,
+                                  const Vec3& startOffset, float delay)
 {
     if (world == nullptr)
         return nullptr;
@@ -176,8 +176,8 @@ WorldItem* WorldItem::SpawnEffect(const String& particleName, const Vec3& startP
     return SpawnEffectAt(particle, startPosition, startOffset, delay);
 }
 
-WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPosition, const Vec3& startOffset,
-                                    float delay)
+WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPosition,
+                                    const Vec3& startOffset, float delay)
 {
     if (world == nullptr || particle == nullptr)
         return nullptr;
@@ -207,7 +207,8 @@ WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPos
     return item;
 }
 
-void WorldItem::SpawnEmitterShifted(const EmitterDef* emitter, const Vec3& positionShift, const Vec3& offsetShift)
+void WorldItem::SpawnEmitterShifted(const EmitterDef* emitter, const Vec3& positionShift,
+                                    const Vec3& offsetShift)
 {
     if (emitter == nullptr)
         return;
@@ -222,8 +223,8 @@ void WorldItem::SpawnEmitterAtPosition(const EmitterDef* emitter, const Vec3& wo
     if (emitter == nullptr)
         return;
     for (const EmitterParticleDef& entry : emitter->particles)
-        SpawnParticleAt(entry.particleName, entry.startPosition + worldPosition + entry.startOffset, entry.delay,
-                        newYaw, newPitch, newRoll);
+        SpawnParticleAt(entry.particleName, entry.startPosition + worldPosition + entry.startOffset,
+                        entry.delay, newYaw, newPitch, newRoll);
 }
 
 int WorldItem::SpawnEmitter(const EmitterDef* emitter)
@@ -260,8 +261,8 @@ WorldItem* WorldItem::SpawnFirstEmitterParticle(const String& emitterName)
     return item;
 }
 
-void WorldItem::SpawnEmitterAt(const String& emitterName, const Vec3& worldPosition, float newYaw, float newPitch,
-                               float newRoll)
+void WorldItem::SpawnEmitterAt(const String& emitterName, const Vec3& worldPosition, float newYaw,
+                               float newPitch, float newRoll)
 {
     if (world != nullptr)
         SpawnEmitterAtPosition(world->FindEmitterDefinition(emitterName), worldPosition, newYaw, newPitch,
@@ -345,7 +346,8 @@ bool WorldItem::HitTest(const Ray& ray, float& distance, bool& ring)
             reduced = platform::MatrixMultiply(
                 reduced, platform::MatrixScaling(definitionScale, definitionScale, definitionScale));
         reduced = platform::MatrixMultiply(reduced, platform::MatrixRotationY(yaw));
-        reduced = platform::MatrixMultiply(reduced, platform::MatrixTranslation(position.x, position.y, position.z));
+        reduced = platform::MatrixMultiply(reduced,
+                                           platform::MatrixTranslation(position.x, position.y, position.z));
         platform::Matrix inverse;
         if (platform::MatrixInverse(&inverse, nullptr, reduced))
         {

@@ -317,7 +317,8 @@ void World::UpdateItemList(WorldItem* item, uint32_t flagBit, bool on)
 
 // ---- the passes
 
-void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seconds, Array<WorldItem*>& removal)
+void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seconds,
+                            Array<WorldItem*>& removal)
 {
     // The next item is taken first: an item may leave the list during its step.
     for (WorldItem* item = sentinel->GetNext(list); item != nullptr;)
@@ -371,19 +372,22 @@ void World::Update(float seconds)
 
 void World::OnDeviceLost()
 {
-    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr; item = item->GetNext(kRenderingList))
+    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr;
+         item = item->GetNext(kRenderingList))
         item->OnDeviceLost();
 }
 
 void World::OnDeviceReset()
 {
-    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr; item = item->GetNext(kRenderingList))
+    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr;
+         item = item->GetNext(kRenderingList))
         item->OnDeviceReset();
 }
 
 void World::Render()
 {
-    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr; item = item->GetNext(kRenderingList))
+    for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr;
+         item = item->GetNext(kRenderingList))
         item->Render();
 }
 

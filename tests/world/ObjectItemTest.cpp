@@ -1,7 +1,7 @@
 // Object items and their damage stages, and the item factory.
 
-#include "WorldItemTestUtil.h"
 #include "world/ObjectItem.h"
+#include "WorldItemTestUtil.h"
 #include "world/ObjectItemDef.h"
 
 namespace
@@ -86,8 +86,7 @@ TEST_F(ObjectItemTest, DamageWalksThroughTheStages)
         bool switches;
     };
     const Step steps[] = {
-        {30, 70, 0, false}, {20, 50, 1, true}, {10, 40, 1, false},
-        {40, 0, 2, true},   {10, 0, 2, false},
+        {30, 70, 0, false}, {20, 50, 1, true}, {10, 40, 1, false}, {40, 0, 2, true}, {10, 0, 2, false},
     };
     for (const Step& s : steps)
     {

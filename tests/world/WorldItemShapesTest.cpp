@@ -162,7 +162,8 @@ TEST_F(WorldItemShapesTest, ASpawnFinishedAtOnceIsRemoved)
     const int before = world->GetItemCount();
     ProbeItem::RenderFromStart() = true; // a drawn particle leaves list 4 too
     // Finished at its first update after insertion: the spawn's own.
-    ItemFactory::Register(String("Fleeting"), []() -> WorldItem*
+    ItemFactory::Register(String("Fleeting"),
+                          []() -> WorldItem*
                           {
                               ProbeItem* probe = new ProbeItem();
                               probe->finishAfter = 1;
@@ -181,7 +182,8 @@ TEST_F(WorldItemShapesTest, SpawnParticleAtPlacesWithoutTurningTheStartPosition)
 {
     spawner->SetYaw(kPi);
     ProbeSpawnMotion() = SpawnMotion{2, true, 2.0f, false};
-    WorldItem* turned = spawner->SpawnParticleAt(String("Spark"), Vec3(1.0f, 2.0f, 3.0f), 0.5f, kPi / 2.0f, 0.0f, 0.0f);
+    WorldItem* turned =
+        spawner->SpawnParticleAt(String("Spark"), Vec3(1.0f, 2.0f, 3.0f), 0.5f, kPi / 2.0f, 0.0f, 0.0f);
     ASSERT_NE(turned, nullptr);
     ExpectVec(turned->GetPosition(), 1.0f, 2.0f, 3.0f);
     EXPECT_FLOAT_EQ(Newest()->delay, 0.5f);
@@ -288,8 +290,9 @@ TEST(WorldItemPick, TheQuadHitsNearTheCentreAndTheRingWhenSelected)
         bool ring;
     };
     const Case cases[] = {
-        {1.0f, false, true, true, false}, {2.0f, false, true, false, false}, {2.0f, true, true, true, true},
-        {2.0f, true, false, true, false}, {3.4f, true, true, true, true},   {3.6f, true, true, false, false},
+        {1.0f, false, true, true, false},   {2.0f, false, true, false, false},
+        {2.0f, true, true, true, true},     {2.0f, true, false, true, false},
+        {3.4f, true, true, true, true},     {3.6f, true, true, false, false},
         {-1.0f, false, false, true, false},
     };
     for (const Case& c : cases)
@@ -311,7 +314,8 @@ TEST(WorldItemPick, TheQuadHitsNearTheCentreAndTheRingWhenSelected)
     ProbeItem item;
     float distance = 0.0f;
     bool ring = false;
-    EXPECT_FALSE(item.HitTestQuad(Ray(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, 10.0f, 0.0f)), false, distance, ring));
+    EXPECT_FALSE(
+        item.HitTestQuad(Ray(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, 10.0f, 0.0f)), false, distance, ring));
 }
 
 } // namespace

@@ -37,8 +37,12 @@ TEST(WorldItem, AnglesWrapIntoOneTurn)
         float kept;
     };
     const Case cases[] = {
-        {-0.5f, kFullTurn - 0.5f}, {7.0f, 7.0f - kFullTurn}, {20.0f, 20.0f - 3 * kFullTurn},
-        {-13.0f, -13.0f + 3 * kFullTurn}, {1.0f, 1.0f}, {0.0f, 0.0f},
+        {-0.5f, kFullTurn - 0.5f},
+        {7.0f, 7.0f - kFullTurn},
+        {20.0f, 20.0f - 3 * kFullTurn},
+        {-13.0f, -13.0f + 3 * kFullTurn},
+        {1.0f, 1.0f},
+        {0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -89,7 +93,8 @@ TEST(WorldItem, GravityPullsDownAndAirResistanceStopsAtRest)
         float start;
         float after;
     };
-    const Case cases[] = {{0.01f, 10.0f, 9.0f}, {0.01f, -10.0f, -9.0f}, {1.0f, 10.0f, 0.0f}, {1.0f, -10.0f, 0.0f}};
+    const Case cases[] = {
+        {0.01f, 10.0f, 9.0f}, {0.01f, -10.0f, -9.0f}, {1.0f, 10.0f, 0.0f}, {1.0f, -10.0f, 0.0f}};
     for (const Case& c : cases)
     {
         WorldItem item;
@@ -237,9 +242,9 @@ TEST_F(WorldMatrixTest, IsTheProductInItsFixedOrder)
 
         platform::Matrix expected = engine.camera.GetWorldMatrix().GetMatrix();
         expected = platform::MatrixMultiply(expected, pre.GetMatrix());
-        expected = platform::MatrixMultiply(expected, c.uniform != 1.0f
-                                                          ? platform::MatrixScaling(6.0f, 6.0f, 6.0f)
-                                                          : platform::MatrixScaling(2.0f, 4.0f, 6.0f));
+        expected =
+            platform::MatrixMultiply(expected, c.uniform != 1.0f ? platform::MatrixScaling(6.0f, 6.0f, 6.0f)
+                                                                 : platform::MatrixScaling(2.0f, 4.0f, 6.0f));
         if (c.shrinks)
         {
             const float shrink = 1.0f - (c.z - 1.0f) * c.rate;
