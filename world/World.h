@@ -49,12 +49,22 @@ class ItemHandleMap
 {
   public:
     ItemHandleMap() : items(1024) {}
-    ItemHandle NextHandle() { return next++; }
+    ItemHandle NextHandle()
+    {
+        const ItemHandle handle = next;
+        next = Following(handle);
+        return handle;
+    }
     // The counter moves past a handle given from outside (map loading).
     void ReserveHandle(ItemHandle handle)
     {
         if (static_cast<uint32_t>(handle) >= static_cast<uint32_t>(next))
-            next = handle + 1;
+            next = Following(handle);
+    }
+    // handle + 1, wrapping instead of overflowing.
+    static ItemHandle Following(ItemHandle handle)
+    {
+        return static_cast<ItemHandle>(static_cast<uint32_t>(handle) + 1u);
     }
     void Clear()
     {

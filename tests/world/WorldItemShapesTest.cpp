@@ -250,6 +250,29 @@ TEST_F(WorldItemShapesTest, SpawnParticleStandsAtTheItem)
     EXPECT_EQ(spawner->SpawnParticle(String("Crate")), nullptr);
 }
 
+TEST_F(WorldItemShapesTest, TheMeshTestGetsTheRayInTheItemsSpace)
+{
+    WorldItem* holder = world->CreateItemFromDefinition(Define(WorldDefType::Mesh, "Holder", "WorldItem"));
+    ASSERT_NE(holder, nullptr);
+    ProbeItem look;
+    look.meshHit = true;
+    ASSERT_TRUE(holder->AttachVisual(&look, crate));
+    holder->SetPositionYaw(Vec3(10.0f, 0.0f, 0.0f), kPi / 2.0f);
+    // Far from the pick quad, so the mesh decides.
+    const Ray ray(Vec3(10.0f, 0.0f, 20.0f), Vec3(10.0f, 0.0f, 30.0f));
+    float distance = 0.0f;
+    bool ring = true;
+    EXPECT_TRUE(holder->HitTest(ray, distance, ring));
+    EXPECT_FALSE(ring);
+    EXPECT_FLOAT_EQ(distance, 1.0f);
+    ASSERT_EQ(look.meshRays.size(), 1u);
+    // Yaw pi/2 turns the item's -x to the world's +z: item space sees the
+    // ray along -x from x = -20.
+    ExpectVec(look.meshRays[0].origin, -20.0f, 0.0f, 0.0f);
+    ExpectVec(look.meshRays[0].direction, -1.0f, 0.0f, 0.0f);
+    world->RemoveItem(holder);
+}
+
 TEST(SpringApproach, StepsTowardTheTarget)
 {
     struct Case

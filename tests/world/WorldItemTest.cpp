@@ -409,4 +409,33 @@ TEST_F(WorldItemVisualTest, DrawListsTakeTheDepthOnlyWhenSorted)
     graphics.StopRecording();
 }
 
+TEST_F(WorldItemVisualTest, ACameraChangeReachesTheItemOnce)
+{
+    ProbeItem item;
+    item.SetEngine(&engine);
+    item.Update(0.0f);
+    EXPECT_EQ(item.cameraChanges, 0);
+    engine.camera = Camera(null.G(), Vec3(0.0f, 0.0f, -10.0f), Vec3(0.0f, 0.0f, 0.0f));
+    item.Update(0.0f);
+    item.Update(0.1f);
+    EXPECT_EQ(item.cameraChanges, 1);
+    engine.camera.UpdateFrustum();
+    item.Update(0.1f);
+    EXPECT_EQ(item.cameraChanges, 2);
+}
+
+TEST_F(WorldItemVisualTest, DrawingWithTheDeviceTransformBorrowsItOnce)
+{
+    Graphics& graphics = null.G();
+    graphics.SetWorldTransform(MakeTranslationMatrix(5.0f, 0.0f, 0.0f));
+    ProbeItem item;
+    item.SetGraphics(&graphics);
+    item.SetPositionXYZ(1.0f, 0.0f, 0.0f);
+    float seen = 0.0f;
+    item.onRender = [&seen](ProbeItem& self) { seen = self.ComputeWorldMatrix().GetMatrix().m[3][0]; };
+    item.RenderWithDeviceTransform();
+    EXPECT_FLOAT_EQ(seen, 5.0f);
+    EXPECT_FLOAT_EQ(item.ComputeWorldMatrix().GetMatrix().m[3][0], 1.0f);
+}
+
 } // namespace

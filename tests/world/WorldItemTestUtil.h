@@ -80,7 +80,19 @@ class ProbeItem : public WorldItem
     }
     int GetDamageValue() const override { return damageValue; }
     bool HasPickRing() const override { return pickRing; }
-    void Render() override { ++renders; }
+    void Render() override
+    {
+        ++renders;
+        if (onRender)
+            onRender(*this);
+    }
+    void OnCameraChanged() override { ++cameraChanges; }
+    bool HitTestMesh(const Ray& ray, float& distance) override
+    {
+        meshRays.push_back(ray);
+        distance = 1.0f;
+        return meshHit;
+    }
     void RenderShadow(const Vec3&, bool firstPass) override { shadowPasses.push_back(firstPass); }
     void OnDeviceLost() override { ++lost; }
     void OnDeviceReset() override { ++resets; }
@@ -128,11 +140,15 @@ class ProbeItem : public WorldItem
     bool failSave = false;
     bool attachedAsVisual = false;
     float delay = -1.0f;
+    bool meshHit = false;
     std::function<void(ProbeItem&)> onUpdate;
+    std::function<void(ProbeItem&)> onRender;
 
     std::vector<float> updates;
     std::vector<int> damageTaken;
     std::vector<bool> shadowPasses;
+    std::vector<Ray> meshRays;
+    int cameraChanges = 0;
     int ticks = 0;
     int renders = 0;
     int lost = 0;

@@ -7,6 +7,7 @@
 #include "world/EmitterDef.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -340,6 +341,20 @@ TEST_F(WorldItemsTest, MapHandlesMoveTheCounterOn)
     EXPECT_FLOAT_EQ(loaded->GetPosition().y, 2.0f);
     EXPECT_FLOAT_EQ(loaded->GetYaw(), 0.5f);
     EXPECT_EQ(Probe(plain)->GetHandle(), 41);
+}
+
+TEST(ItemHandleMap, HandlesCountOnPastReservations)
+{
+    ItemHandleMap map;
+    EXPECT_EQ(map.NextHandle(), 0);
+    map.ReserveHandle(40);
+    EXPECT_EQ(map.NextHandle(), 41);
+    map.ReserveHandle(7); // below the counter: no change
+    EXPECT_EQ(map.NextHandle(), 42);
+    map.ReserveHandle(INT32_MAX);
+    EXPECT_EQ(map.next, INT32_MIN);
+    map.Clear();
+    EXPECT_EQ(map.NextHandle(), 0);
 }
 
 TEST_F(WorldItemsTest, MapEntriesThatFail)
