@@ -7,8 +7,8 @@
 #include "world/EmitterDef.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace
