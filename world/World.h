@@ -31,24 +31,47 @@ using ItemHandle = int32_t;
 constexpr ItemHandle kNoItem = -1;
 constexpr int kWorldListCount = 6;
 
+// A handle as a hash key: its hash is its value.
+struct ItemHandleKey
+{
+    ItemHandleKey(ItemHandle handle) : value(handle) {}
+    ItemHandle value;
+};
+
+template <> struct HashMapKeyTraits<ItemHandleKey>
+{
+    static uint32_t Hash(const ItemHandleKey& key) { return HashIdentity(static_cast<uint32_t>(key.value)); }
+    static bool Equal(const ItemHandleKey& a, const ItemHandleKey& b) { return a.value == b.value; }
+};
+
 // The items by handle, and the next handle to give out.
 class ItemHandleMap
 {
   public:
     ItemHandleMap() : items(1024) {}
-    ItemHandle NextHandle() { return next++; }
+    ItemHandle NextHandle()
+    {
+        const ItemHandle handle = next;
+        next = Following(handle);
+        return handle;
+    }
     // The counter moves past a handle given from outside (map loading).
     void ReserveHandle(ItemHandle handle)
     {
         if (static_cast<uint32_t>(handle) >= static_cast<uint32_t>(next))
-            next = handle + 1;
+            next = Following(handle);
+    }
+    // handle + 1, wrapping instead of overflowing.
+    static ItemHandle Following(ItemHandle handle)
+    {
+        return static_cast<ItemHandle>(static_cast<uint32_t>(handle) + 1u);
     }
     void Clear()
     {
         items.Clear();
         next = 0;
     }
-    HashMap<ItemHandle, WorldItem*> items;
+    HashMap<ItemHandleKey, WorldItem*> items;
     ItemHandle next = 0;
 };
 
@@ -156,6 +179,13 @@ class World : public WorldDefLookup
   private:
     friend class WorldItemIterator;
 
+    // The engine, the World and the graphics holder for a new item.
+    void GiveServices(WorldItem* item);
+    // GiveServices, the definition and, when the item takes it, OnCreated.
+    void Adopt(WorldItem* item, WorldItemDef* definition);
+    // Runs the step of every item of the list; the finished ones are appended.
+    void CollectFinished(int list, bool (WorldItem::*step)(float), float seconds, Array<WorldItem*>& removal);
+
     WorldEngine* engine = nullptr;
     Array<NamedList*> lists{320, 16};
     HashMap<WString> strings{150};
@@ -163,8 +193,8 @@ class World : public WorldDefLookup
     WorldItem* sentinel;
     ItemHandleMap handles;
     bool recording = false;
-    HashMap<ItemHandle, uint8_t> existingParticles{250};
-    HashMap<ItemHandle, uint8_t> newParticles{250};
+    HashMap<ItemHandleKey, uint8_t> existingParticles{250};
+    HashMap<ItemHandleKey, uint8_t> newParticles{250};
     Array<WorldItem*> selection{320, 16};
     WorldItem* picked = nullptr;
     uint8_t pickedRing = 0;
@@ -174,8 +204,13 @@ class World : public WorldDefLookup
 class WorldItemIterator
 {
   public:
-    WorldItemIterator(const World& world, int list) : world(world), list(list) {}
-    WorldItemIterator(const World& world, WorldItem* item, int list) : world(world), list(list), current(item) {}
+    // Before the first item: Next gives the list head.
+    WorldItemIterator(const World& owner, int listIndex) : world(owner), list(listIndex) {}
+    // On the item.
+    WorldItemIterator(const World& owner, WorldItem* item, int listIndex)
+        : world(owner), list(listIndex), current(item), before(false)
+    {
+    }
     WorldItem* First();
     WorldItem* Next();
     WorldItem* Get() const { return current; }
@@ -184,4 +219,5 @@ class WorldItemIterator
     const World& world;
     int list;
     WorldItem* current = nullptr;
+    bool before = true;
 };
