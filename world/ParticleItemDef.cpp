@@ -115,8 +115,8 @@ bool ParticleItemDef::Read(Stream& stream)
     // unread and the block then fails at its end. "Sound" also matches the
     // start of "Sound2" and "Sound3", so those need "Sound" before them.
     stream.ReadBool("2D", is2D);
-    String type;
-    stream.ReadString("Type", type);
+    String alignmentType;
+    stream.ReadString("Type", alignmentType);
     for (int i = 0; i < kParticleTrackCount; ++i)
     {
         const TrackKey& track = kTrackKeys[i];
@@ -160,9 +160,9 @@ bool ParticleItemDef::Read(Stream& stream)
         return false;
     if (!stream.ReadBlockEnd())
         return false;
-    if (type.CompareNoCase("CameraAligned") == 0)
+    if (alignmentType.CompareNoCase("CameraAligned") == 0)
         alignment = kCameraAligned;
-    else if (type.CompareNoCase("WorldAligned") == 0)
+    else if (alignmentType.CompareNoCase("WorldAligned") == 0)
         alignment = kWorldAligned;
     else
         alignment = kObjectAligned;
