@@ -7,8 +7,7 @@ namespace
 
 // A frame name, or a prefix when it ends in its only "*": the map it goes to
 // and the key it goes under.
-template <typename V>
-V& FrameEntry(const String& frame, HashMap<V>& byName, HashMap<V>& byPrefix)
+template <typename V> V& FrameEntry(const String& frame, HashMap<V>& byName, HashMap<V>& byPrefix)
 {
     String prefix;
     if (ParsePrefixName(frame, prefix))
@@ -16,46 +15,39 @@ V& FrameEntry(const String& frame, HashMap<V>& byName, HashMap<V>& byPrefix)
     return *byName.GetOrInsert(frame);
 }
 
-bool ReadFrameAlphas(Stream& stream, MeshAnimationDef& animation)
+// A frame name or prefix, "=" and an animated alpha, then an optional ",".
+bool ReadFrameAlpha(Stream& stream, MeshAnimationDef& animation)
 {
-    if (!stream.MatchKeyword("FrameAlphas") || !stream.ReadBlockBegin())
-        return true;
-    while (!stream.ReadBlockEnd())
-    {
-        String frame;
-        if (!stream.ReadStringValue(frame))
-            return false;
-        AnimatedValue& alpha = FrameEntry(frame, animation.frameAlphas, animation.frameAlphaPrefixes);
-        if (!ParseAnimatedValue(stream, alpha, nullptr, 1.0f, false))
-            return false;
-        stream.MatchKeyword(",");
-    }
+    String frame;
+    if (!stream.ReadStringValue(frame))
+        return false;
+    AnimatedValue& alpha = FrameEntry(frame, animation.frameAlphas, animation.frameAlphaPrefixes);
+    if (!ParseAnimatedValue(stream, alpha, nullptr, 1.0f, false))
+        return false;
+    stream.MatchKeyword(",");
     return true;
 }
 
-bool ReadFrameEmitters(Stream& stream, MeshAnimationDef& animation)
+// A frame name or prefix, "=", an emitter name, an optional block of start
+// position and offset, then an optional ",".
+bool ReadFrameEmitter(Stream& stream, MeshAnimationDef& animation)
 {
-    if (!stream.MatchKeyword("FrameEmitters") || !stream.ReadBlockBegin())
-        return true;
-    while (!stream.ReadBlockEnd())
+    String frame;
+    EmitterEntry entry;
+    if (!stream.ReadStringValue(frame))
+        return false;
+    stream.MatchKeyword("=");
+    if (!stream.ReadStringValue(entry.emitterName))
+        return false;
+    if (stream.ReadBlockBegin())
     {
-        String frame;
-        EmitterEntry entry;
-        if (!stream.ReadStringValue(frame))
+        entry.startPosition.Read(stream, "StartPosition");
+        entry.startOffset.Read(stream, "StartOffset");
+        if (!stream.ReadBlockEnd())
             return false;
-        stream.MatchKeyword("=");
-        if (!stream.ReadStringValue(entry.emitterName))
-            return false;
-        if (stream.ReadBlockBegin())
-        {
-            entry.startPosition.Read(stream, "StartPosition");
-            entry.startOffset.Read(stream, "StartOffset");
-            if (!stream.ReadBlockEnd())
-                return false;
-        }
-        FrameEntry(frame, animation.frameEmitters, animation.frameEmitterPrefixes) = entry;
-        stream.MatchKeyword(",");
     }
+    FrameEntry(frame, animation.frameEmitters, animation.frameEmitterPrefixes) = entry;
+    stream.MatchKeyword(",");
     return true;
 }
 
@@ -83,12 +75,27 @@ bool ReadAnimationBody(Stream& stream, MeshAnimationDef& animation)
     stream.ReadFloat("PosAdvanceY", animation.positionAdvance.y);
     stream.ReadFloat("PosAdvanceZ", animation.positionAdvance.z);
     stream.ReadFloat("OrientationAdvance", animation.orientationAdvance);
-    if (!ReadFrameAlphas(stream, animation) || !ReadFrameEmitters(stream, animation))
+    if (!ReadOpenBlock(stream, "FrameAlphas", [&] { return ReadFrameAlpha(stream, animation); }) ||
+        !ReadOpenBlock(stream, "FrameEmitters", [&] { return ReadFrameEmitter(stream, animation); }))
         return false;
     if (!ReadSeparatedBlock(stream, "NextAnimations",
                             [&] { return stream.ReadStringValue(*animation.nextAnimations.AddNew()); }))
         return false;
     return ReadUserProps(stream, animation) && stream.ReadBlockEnd();
+}
+
+// A frame name, or a prefix, then an optional ",".
+bool ReadTransparentFrame(Stream& stream, HashMap<String>& frames, HashMap<String>& prefixes)
+{
+    String frame, prefix;
+    if (!stream.ReadStringValue(frame))
+        return false;
+    if (ParsePrefixName(frame, prefix))
+        prefixes.Set(prefix, prefix);
+    else
+        frames.Set(frame, frame);
+    stream.MatchKeyword(",");
+    return true;
 }
 
 bool ReadEmitterEntry(Stream& stream, EmitterEntry& entry)
@@ -101,7 +108,8 @@ bool ReadEmitterEntry(Stream& stream, EmitterEntry& entry)
 }
 
 // An explosion names an emitter, or nothing.
-bool ResolveExplosion(WorldDefLookup& world, const String& meshName, const String& explosion, EmitterDef*& def)
+bool ResolveExplosion(WorldDefLookup& world, const String& meshName, const String& explosion,
+                      EmitterDef*& def)
 {
     def = nullptr;
     if (explosion.IsEmpty())
@@ -208,22 +216,10 @@ bool MeshItemDef::Read(Stream& stream)
     stream.ReadInt("SoundBuffers", soundBuffers);
     stream.ReadBool("SoundIsMusic", soundIsMusic);
 
-    if (stream.MatchKeyword("TransparentFrames") && stream.ReadBlockBegin())
-    {
-        while (!stream.ReadBlockEnd())
-        {
-            String frame;
-            if (!stream.ReadStringValue(frame))
-                return false;
-            String prefix;
-            if (ParsePrefixName(frame, prefix))
-                transparentFramePrefixes.Set(prefix, prefix);
-            else
-                transparentFrames.Set(frame, frame);
-            stream.MatchKeyword(",");
-        }
-    }
-
+    if (!ReadOpenBlock(stream, "TransparentFrames",
+                       [&]
+                       { return ReadTransparentFrame(stream, transparentFrames, transparentFramePrefixes); }))
+        return false;
     if (!ReadAnimations(stream))
         return false;
     if (!ReadSeparatedBlock(stream, "StartAnimations",
@@ -247,21 +243,19 @@ bool MeshItemDef::Read(Stream& stream)
 // restart at zero and every part read replaces or adds to what it had.
 bool MeshItemDef::ReadAnimations(Stream& stream)
 {
-    if (!stream.MatchKeyword("Animations") || !stream.ReadBlockBegin())
-        return true;
-    while (!stream.ReadBlockEnd())
-    {
-        String animationName;
-        if (!stream.ReadStringValue(animationName))
-            return false;
-        MeshAnimationDef& animation = *animations.GetOrInsert(animationName);
-        animation.name = animationName;
-        animation.positionAdvance.Set(0.0f, 0.0f, 0.0f);
-        animation.orientationAdvance = 0.0f;
-        if (stream.ReadBlockBegin() && !ReadAnimationBody(stream, animation))
-            return false;
-    }
-    return true;
+    return ReadOpenBlock(stream, "Animations", [&] { return ReadAnimation(stream); });
+}
+
+bool MeshItemDef::ReadAnimation(Stream& stream)
+{
+    String animationName;
+    if (!stream.ReadStringValue(animationName))
+        return false;
+    MeshAnimationDef& animation = *animations.GetOrInsert(animationName);
+    animation.name = animationName;
+    animation.positionAdvance.Set(0.0f, 0.0f, 0.0f);
+    animation.orientationAdvance = 0.0f;
+    return !stream.ReadBlockBegin() || ReadAnimationBody(stream, animation);
 }
 
 bool MeshItemDef::Resolve(WorldDefLookup& world)
@@ -295,15 +289,8 @@ bool MeshItemDef::Resolve(WorldDefLookup& world)
         if (!ResolveEmitterEntry(world, name, entry))
             return false;
     }
-    for (MeshSubParticleDef& subParticle : subParticles)
-    {
-        subParticle.particleDef = world.FindParticleDefinition(subParticle.particleName);
-        if (subParticle.particleDef == nullptr)
-        {
-            ReportItemLoadError(String("Mesh"), name, String("invalid particle"), subParticle.particleName);
-            return false;
-        }
-    }
+    if (!ResolveSubParticles(world, "Mesh", name, subParticles))
+        return false;
     if (!shadowScorchmark.IsEmpty())
     {
         ReportItemLoadError(String("Mesh"), name, String("invalid shadow scorchmark"), shadowScorchmark);

@@ -92,12 +92,15 @@ class MeshItemDef : public WorldItemDef
   private:
     void ResetToStartValues();
     bool ReadAnimations(Stream& stream);
+    // One entry of "Animations": its name and optional block.
+    bool ReadAnimation(Stream& stream);
 };
 
 // "Keyword { entry , entry }": at least one entry and no trailing comma. True
 // when the keyword or its block is absent, or when every entry read and the
 // block closed.
-template <typename ReadEntry> bool ReadSeparatedBlock(Stream& stream, const char* keyword, ReadEntry readEntry)
+template <typename ReadEntry>
+bool ReadSeparatedBlock(Stream& stream, const char* keyword, ReadEntry readEntry)
 {
     if (!stream.MatchKeyword(keyword) || !stream.ReadBlockBegin())
         return true;
@@ -107,6 +110,21 @@ template <typename ReadEntry> bool ReadSeparatedBlock(Stream& stream, const char
             return false;
     } while (stream.MatchKeyword(","));
     return stream.ReadBlockEnd();
+}
+
+// "Keyword { entry entry }": entries until the block's end, which may follow
+// at once. True when the keyword or its block is absent, or when every entry
+// read.
+template <typename ReadEntry> bool ReadOpenBlock(Stream& stream, const char* keyword, ReadEntry readEntry)
+{
+    if (!stream.MatchKeyword(keyword) || !stream.ReadBlockBegin())
+        return true;
+    while (!stream.ReadBlockEnd())
+    {
+        if (!readEntry())
+            return false;
+    }
+    return true;
 }
 
 // A trailing sub-particle: its particle name, then the optional keys of its
@@ -120,6 +138,23 @@ template <typename Entry> bool ReadSubParticleEntry(Stream& stream, Entry& entry
     entry.startOffset.Read(stream, "StartOffset");
     if constexpr (requires { entry.delay; })
         stream.ReadFloat("Delay", entry.delay);
+    return true;
+}
+
+// Every sub-particle gets its definition; an unknown one fails with the
+// owner's kind and name.
+template <typename Entry>
+bool ResolveSubParticles(WorldDefLookup& world, const char* kind, const String& owner, Array<Entry>& entries)
+{
+    for (Entry& entry : entries)
+    {
+        entry.particleDef = world.FindParticleDefinition(entry.particleName);
+        if (entry.particleDef == nullptr)
+        {
+            ReportItemLoadError(String(kind), owner, String("invalid particle"), entry.particleName);
+            return false;
+        }
+    }
     return true;
 }
 

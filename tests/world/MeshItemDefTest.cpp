@@ -86,22 +86,23 @@ TEST(MeshItemDefRead, KeysInTheirOrderAndTheirStartValues)
         // a name alone: no block, the start values, the width still a percentage
         {"Next", true, true, true, false, false, 1.0f, 100, 1, 100.0f, "Next"},
         {"{ }", true, true, true, false, false, 1.0f, 100, 1, 1.0f, ""},
-        {"{ DebugScale = 3 DamageValue = 0 SoundBuffers = 2 }", true, true, true, false, false, 3.0f, 0, 2, 1.0f, ""},
+        {"{ DebugScale = 3 DamageValue = 0 SoundBuffers = 2 }", true, true, true, false, false, 3.0f, 0, 2,
+         1.0f, ""},
         {"{ VerticalShadow = true Vertical = false }", true, true, true, true, false, 1.0f, 100, 1, 1.0f, ""},
         // out of order: the later key is read, the earlier one is left and the
         // block fails at it
         {"{ Vertical = true ShowShadow = false }", false, true, true, false, true, 1.0f, 100, 1, 100.0f,
          "ShowShadow = false }"},
-        {"{ ShowShadow = false TerrainBound = false }", false, true, false, false, false, 1.0f, 100, 1, 100.0f,
-         "TerrainBound = false }"},
+        {"{ ShowShadow = false TerrainBound = false }", false, true, false, false, false, 1.0f, 100, 1,
+         100.0f, "TerrainBound = false }"},
         {"{ Vertical = true VerticalShadow = true }", false, true, true, false, true, 1.0f, 100, 1, 100.0f,
          "VerticalShadow = true }"},
         {"{ DamageValue = 5 DebugScale = 2 }", false, true, true, false, false, 1.0f, 5, 1, 100.0f,
          "DebugScale = 2 }"},
         {"{ Animations { Idle } SoundBuffers = 4 }", false, true, true, false, false, 1.0f, 100, 1, 100.0f,
          "SoundBuffers = 4 }"},
-        {"{ ObjectExplosion = \"A\" TerrainExplosion = \"B\" }", false, true, true, false, false, 1.0f, 100, 1,
-         100.0f, "TerrainExplosion = \"B\" }"},
+        {"{ ObjectExplosion = \"A\" TerrainExplosion = \"B\" }", false, true, true, false, false, 1.0f, 100,
+         1, 100.0f, "TerrainExplosion = \"B\" }"},
         {"{ DebugScale = 2", false, true, true, false, false, 2.0f, 100, 1, 100.0f, ""},
     };
     for (const Case& c : cases)
@@ -233,8 +234,9 @@ TEST(MeshItemDefRead, TransparentFramesAndPrefixes)
 TEST(MeshItemDefRead, AnAnimationNamedAgainRestartsItsAdvances)
 {
     MeshItemDef def;
-    ASSERT_TRUE(def_test::ReadDef(def, "{ Animations { Run { PosAdvanceX = 4 OrientationAdvance = 10 "
-                                       "UserProps { A = 1 } } Run { PosAdvanceY = 2 UserProps { B = 2 } } } }"));
+    ASSERT_TRUE(def_test::ReadDef(def,
+                                  "{ Animations { Run { PosAdvanceX = 4 OrientationAdvance = 10 "
+                                  "UserProps { A = 1 } } Run { PosAdvanceY = 2 UserProps { B = 2 } } } }"));
     ASSERT_EQ(def.animations.GetCount(), 1);
     const MeshAnimationDef& run = *def.animations.Find(String("Run"));
     EXPECT_EQ(run.positionAdvance.x, 0.0f);
@@ -308,7 +310,8 @@ TEST(MeshItemDefResolve, NamesBecomeDefinitions)
     const MeshAnimationDef& run = *def.animations.Find(String("Run"));
     EXPECT_FLOAT_EQ(run.orientationAdvance, std::numbers::pi_v<float> / 2);
     EXPECT_EQ(def.animations.Find(String("Idle"))->orientationAdvance, 0.0f);
-    EXPECT_EQ(static_cast<void*>(run.frameEmitters.Find(String("Hand"))->emitterDef), world.Marker(String("Sparks")));
+    EXPECT_EQ(static_cast<void*>(run.frameEmitters.Find(String("Hand"))->emitterDef),
+              world.Marker(String("Sparks")));
     EXPECT_EQ(static_cast<void*>(run.frameEmitterPrefixes.Find(String("Foot"))->emitterDef),
               world.Marker(String("Dust")));
     EXPECT_EQ(static_cast<void*>(def.emitters[0].emitterDef), world.Marker(String("Smoke")));
@@ -336,7 +339,8 @@ TEST(MeshItemDefResolve, FailuresNameTheMeshTheReasonAndTheName)
         const char* error;
     };
     const Case cases[] = {
-        {"{ Animations { Run } StartAnimations { Walk } }", "Unable to load Mesh - Crate : invalid Start Animation - Walk"},
+        {"{ Animations { Run } StartAnimations { Walk } }",
+         "Unable to load Mesh - Crate : invalid Start Animation - Walk"},
         {"{ Animations { Run { NextAnimations { Run , Jump } } } }",
          "Unable to load Mesh - Crate : invalid Next Possible Animation - Jump"},
         {"{ Animations { Run { FrameEmitters { Hand = Fizzle } } } }",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -45,20 +46,21 @@ struct Definitions
 {
     ParticleItemDef& Particle(const std::string& particleName, const std::string& text)
     {
-        particles.push_back(std::make_unique<ParticleItemDef>());
-        ParticleItemDef& def = *particles.back();
-        def.name = particleName.c_str();
-        EXPECT_TRUE(def_test::ReadDef(def, text)) << text;
-        world.particleDefs[particleName] = &def;
-        return def;
+        return Add(particles, world.particleDefs, particleName, text);
     }
     MeshItemDef& Mesh(const std::string& meshName, const std::string& text)
     {
-        meshes.push_back(std::make_unique<MeshItemDef>());
-        MeshItemDef& def = *meshes.back();
-        def.name = meshName.c_str();
+        return Add(meshes, world.meshDefs, meshName, text);
+    }
+    template <typename Def>
+    static Def& Add(std::vector<std::unique_ptr<Def>>& owned, std::map<std::string, Def*>& known,
+                    const std::string& defName, const std::string& text)
+    {
+        owned.push_back(std::make_unique<Def>());
+        Def& def = *owned.back();
+        def.name = defName.c_str();
         EXPECT_TRUE(def_test::ReadDef(def, text)) << text;
-        world.meshDefs[meshName] = &def;
+        known[defName] = &def;
         return def;
     }
     // The last-error text of a failed Resolve, or "resolved".
@@ -241,11 +243,10 @@ TEST(ParticleItemDefRead, AnglesAreReadInDegrees)
 {
     ParticleItemDef def;
     ASSERT_TRUE(def_test::ReadDef(def, kFullParticle));
-    const ParticleTrack angles[] = {ParticleTrack::Orientation,      ParticleTrack::Pitch,
-                                    ParticleTrack::Roll,             ParticleTrack::OrientationSpeed,
-                                    ParticleTrack::PitchSpeed,       ParticleTrack::RollSpeed,
-                                    ParticleTrack::SpeedDirOrientation, ParticleTrack::SpeedDirPitch,
-                                    ParticleTrack::SpeedDirRoll};
+    const ParticleTrack angles[] = {
+        ParticleTrack::Orientation,         ParticleTrack::Pitch,         ParticleTrack::Roll,
+        ParticleTrack::OrientationSpeed,    ParticleTrack::PitchSpeed,    ParticleTrack::RollSpeed,
+        ParticleTrack::SpeedDirOrientation, ParticleTrack::SpeedDirPitch, ParticleTrack::SpeedDirRoll};
     for (ParticleTrack angle : angles)
         EXPECT_FLOAT_EQ(def.Track(angle).GetValue(), kQuarterTurn) << int(angle);
     EXPECT_EQ(def.Track(ParticleTrack::Speed).GetValue(), 5.0f);
@@ -262,7 +263,8 @@ TEST(ParticleItemDefRead, SoundLoopedKeepsItsExactText)
     for (const char* looped : {"true", "random", "TRUE", "Random", "false"})
     {
         ParticleItemDef def;
-        ASSERT_TRUE(def_test::ReadDef(def, std::string("{ Sound = \"a\" SoundLooped = \"") + looped + "\" }"));
+        ASSERT_TRUE(
+            def_test::ReadDef(def, std::string("{ Sound = \"a\" SoundLooped = \"") + looped + "\" }"));
         EXPECT_EQ(def.soundLooped, looped);
     }
 }
@@ -297,8 +299,9 @@ TEST(ParticleItemDefResolve, NamesBecomeDefinitions)
 TEST(ParticleItemDefResolve, UnknownTextFontAnimationAndMeshAreNoError)
 {
     Definitions defs;
-    ParticleItemDef& def = defs.Particle("Label", "{ Text = \"NoSuchKey\" Font = \"Gone\" TexAnimation = \"Gone\" "
-                                                  "Mesh = \"Gone\" }");
+    ParticleItemDef& def =
+        defs.Particle("Label", "{ Text = \"NoSuchKey\" Font = \"Gone\" TexAnimation = \"Gone\" "
+                               "Mesh = \"Gone\" }");
     def.fontDef = reinterpret_cast<FontDef*>(&def);
     ASSERT_EQ(defs.Resolve("Label"), "resolved");
     EXPECT_EQ(String(def.resolvedText), "NoSuchKey");
@@ -317,23 +320,42 @@ TEST(ParticleItemDefResolve, FailuresAndChainsThatLeadBack)
         const char* result;
     };
     const Case cases[] = {
-        {"unknown emitter", {{"P", "{ Emitters { Sparks , Fizzle } }"}}, {},
+        {"unknown emitter",
+         {{"P", "{ Emitters { Sparks , Fizzle } }"}},
+         {},
          "Unable to load Particle - P : invalid emitter - Fizzle"},
-        {"unknown sub-particle", {{"P", "{ SubParticles { Q , Ghost } }"}, {"Q", "{ }"}}, {},
+        {"unknown sub-particle",
+         {{"P", "{ SubParticles { Q , Ghost } }"}, {"Q", "{ }"}},
+         {},
          "Unable to load Particle - P : invalid particle - Ghost"},
-        {"itself", {{"P", "{ SubParticles { P } }"}}, {}, "Unable to load Particle - P : invalid particle - P"},
-        {"through another", {{"P", "{ SubParticles { Q } }"}, {"Q", "{ SubParticles { R } }"}, {"R", "{ SubParticles { P } }"}},
-         {}, "Unable to load Particle - P : invalid particle - Q"},
-        {"through its mesh", {{"P", "{ Mesh = \"M\" }"}}, {{"M", "{ SubParticles { P } }"}},
+        {"itself",
+         {{"P", "{ SubParticles { P } }"}},
+         {},
          "Unable to load Particle - P : invalid particle - P"},
-        {"through another's mesh", {{"P", "{ SubParticles { Q } }"}, {"Q", "{ Mesh = \"M\" }"}},
-         {{"M", "{ SubParticles { Spark , P } }"}}, "Unable to load Particle - P : invalid particle - Q"},
+        {"through another",
+         {{"P", "{ SubParticles { Q } }"}, {"Q", "{ SubParticles { R } }"}, {"R", "{ SubParticles { P } }"}},
+         {},
+         "Unable to load Particle - P : invalid particle - Q"},
+        {"through its mesh",
+         {{"P", "{ Mesh = \"M\" }"}},
+         {{"M", "{ SubParticles { P } }"}},
+         "Unable to load Particle - P : invalid particle - P"},
+        {"through another's mesh",
+         {{"P", "{ SubParticles { Q } }"}, {"Q", "{ Mesh = \"M\" }"}},
+         {{"M", "{ SubParticles { Spark , P } }"}},
+         "Unable to load Particle - P : invalid particle - Q"},
         // a loop further on is its own definitions' to report
-        {"loop further on", {{"P", "{ SubParticles { Q } }"}, {"Q", "{ SubParticles { Q } }"}}, {}, "resolved"},
+        {"loop further on",
+         {{"P", "{ SubParticles { Q } }"}, {"Q", "{ SubParticles { Q } }"}},
+         {},
+         "resolved"},
         {"shared, no loop",
-         {{"P", "{ Mesh = \"M\" SubParticles { Q , R } }"}, {"Q", "{ SubParticles { S } }"},
-          {"R", "{ SubParticles { S } }"}, {"S", "{ }"}},
-         {{"M", "{ SubParticles { S , Ghost } }"}}, "resolved"},
+         {{"P", "{ Mesh = \"M\" SubParticles { Q , R } }"},
+          {"Q", "{ SubParticles { S } }"},
+          {"R", "{ SubParticles { S } }"},
+          {"S", "{ }"}},
+         {{"M", "{ SubParticles { S , Ghost } }"}},
+         "resolved"},
         // emitters fire later, at update: no chain through them
         {"through an emitter", {{"P", "{ Emitters { Sparks } }"}}, {}, "resolved"},
     };
