@@ -2,7 +2,9 @@
 
 #include "common/directx/FontDef.h"
 #include "world/EmitterDef.h"
+#include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
+#include "world/ParticleItemDef.h"
 #include "world/TexAnimationDef.h"
 
 WorldItemDef* CreateWorldItemDef(WorldDefType type)
@@ -11,15 +13,18 @@ WorldItemDef* CreateWorldItemDef(WorldDefType type)
     {
     case WorldDefType::Object:
         return new ObjectItemDef();
+    case WorldDefType::Mesh:
+        return new MeshItemDef();
     case WorldDefType::TextureAnimation:
         return new TexAnimationDef();
     case WorldDefType::Font:
         return new FontDef();
+    case WorldDefType::Particle:
+        return new ParticleItemDef();
     case WorldDefType::Emitter:
         return new EmitterDef();
     default:
-        // Meshes and particles join when their definitions exist; the other
-        // codes have no class.
+        // The other codes have no class.
         return nullptr;
     }
 }

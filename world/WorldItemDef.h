@@ -11,10 +11,13 @@
 
 #include <cstddef>
 
+class EmitterDef;
+class FontDef;
 class MeshItemDef;
 class ParticleItemDef;
 class ResourceSystem;
 class Stream;
+class TexAnimationDef;
 class TextureManager;
 
 // The type code of a definition: its World.def section, its class and its list.
@@ -40,7 +43,12 @@ class WorldDefLookup
   public:
     virtual ~WorldDefLookup() = default;
     virtual MeshItemDef* FindMeshDefinition(const String& name) const = 0;
+    virtual TexAnimationDef* FindTextureAnimation(const String& name) const = 0;
+    virtual FontDef* FindFontDefinition(const String& name) const = 0;
     virtual ParticleItemDef* FindParticleDefinition(const String& name) const = 0;
+    virtual EmitterDef* FindEmitterDefinition(const String& name) const = 0;
+    // The localized text of a string-table key; an unknown key gives itself.
+    virtual WString GetString(const String& key) const = 0;
     // Null while the engine has none.
     virtual TextureManager* GetTextureManager() const = 0;
     virtual ResourceSystem* GetResourceSystem() const = 0;

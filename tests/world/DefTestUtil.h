@@ -25,18 +25,33 @@
 namespace def_test
 {
 
-// The World's side of Resolve. Mesh and particle definitions are known only
-// by name here: the pointers handed out are markers, compared and never used.
+// The World's side of Resolve. Definitions are known by name: the real ones a
+// test hands over, else markers, compared and never used, for the names in
+// the name sets.
 class FakeWorld : public WorldDefLookup
 {
   public:
     MeshItemDef* FindMeshDefinition(const String& name) const override
     {
-        return meshes.count(name.c_str()) ? reinterpret_cast<MeshItemDef*>(Marker(name)) : nullptr;
+        return Find(meshDefs, meshes, name);
     }
+    TexAnimationDef* FindTextureAnimation(const String& name) const override
+    {
+        return Find(noDefs<TexAnimationDef>, texAnimations, name);
+    }
+    FontDef* FindFontDefinition(const String& name) const override { return Find(noDefs<FontDef>, fonts, name); }
     ParticleItemDef* FindParticleDefinition(const String& name) const override
     {
-        return particles.count(name.c_str()) ? reinterpret_cast<ParticleItemDef*>(Marker(name)) : nullptr;
+        return Find(particleDefs, particles, name);
+    }
+    EmitterDef* FindEmitterDefinition(const String& name) const override
+    {
+        return Find(noDefs<EmitterDef>, emitters, name);
+    }
+    WString GetString(const String& key) const override
+    {
+        auto found = strings.find(key.c_str());
+        return WString(found != strings.end() ? found->second.c_str() : key.c_str());
     }
     TextureManager* GetTextureManager() const override { return textures; }
     ResourceSystem* GetResourceSystem() const override { return resources; }
@@ -49,10 +64,27 @@ class FakeWorld : public WorldDefLookup
 
     std::map<std::string, int> meshes;
     std::map<std::string, int> particles;
+    std::map<std::string, int> emitters;
+    std::map<std::string, int> fonts;
+    std::map<std::string, int> texAnimations;
+    std::map<std::string, MeshItemDef*> meshDefs;         // not owned
+    std::map<std::string, ParticleItemDef*> particleDefs; // not owned
+    std::map<std::string, std::string> strings;
     TextureManager* textures = nullptr;
     ResourceSystem* resources = nullptr;
 
   private:
+    template <typename T> static inline const std::map<std::string, T*> noDefs{};
+
+    template <typename T>
+    T* Find(const std::map<std::string, T*>& defs, const std::map<std::string, int>& names, const String& name) const
+    {
+        auto def = defs.find(name.c_str());
+        if (def != defs.end())
+            return def->second;
+        return names.count(name.c_str()) ? reinterpret_cast<T*>(Marker(name)) : nullptr;
+    }
+
     mutable std::map<std::string, char> markers;
 };
 
