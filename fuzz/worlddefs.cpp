@@ -1,9 +1,12 @@
-// The readers of object, texture-animation and emitter definitions over
-// arbitrary text, then the frame stepping of whatever animation was read.
+// The readers of object, texture-animation, emitter, mesh and particle
+// definitions over arbitrary text, then the frame stepping of whatever
+// animation was read.
 
 #include "tests/common/MemoryStream.h"
 #include "world/EmitterDef.h"
+#include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
+#include "world/ParticleItemDef.h"
 #include "world/TexAnimationDef.h"
 
 #include <algorithm>
@@ -58,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t kind = data[0];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    MemoryStream stream(text, true, (kind & 4) == 0);
-    switch (kind % 4)
+    MemoryStream stream(text, true, (kind & 8) == 0);
+    switch (kind % 8)
     {
     case 0:
     {
@@ -83,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
     {
         EmitterDef def;
+        def.Read(stream);
+        break;
+    }
+    case 3:
+    {
+        MeshItemDef def;
+        def.Read(stream);
+        break;
+    }
+    case 4:
+    {
+        ParticleItemDef def;
         def.Read(stream);
         break;
     }

@@ -1,6 +1,7 @@
 #include "world/ObjectItem.h"
 
 #include "world/ItemFactory.h"
+#include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
 
 namespace
@@ -57,7 +58,7 @@ bool ObjectItem::ApplyDamage(int amount)
     }
     if (stage != nullptr && stage->health < before)
     {
-        AttachVisual(meshItem, AsDefinition(stage->meshDef));
+        AttachVisual(meshItem, stage->meshDef);
         Update(0.0f);
     }
     return false;
@@ -73,7 +74,7 @@ bool ObjectItem::SetDefinition(WorldItemDef* newDefinition)
         return false;
     const ObjectMeshEntry& first = object->meshes[0];
     health = first.health;
-    return AttachVisual(meshItem, AsDefinition(first.meshDef));
+    return AttachVisual(meshItem, first.meshDef);
 }
 
 void ObjectItem::ClearDefinition()

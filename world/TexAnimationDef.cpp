@@ -3,6 +3,7 @@
 #include "common/Stream.h"
 #include "common/directx/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -114,17 +115,15 @@ void TexAnimationDef::FrameRect(int& frame, Point2F& topLeft, Point2F& bottomRig
     }
     const ::FrameRect& cell = frames[0];
     frame = Reduce(frame, frameCount < 1 ? 1 : frameCount);
-    float x = cell.left;
-    float y = cell.top;
-    for (int step = 0; step < frame; ++step)
-    {
-        x += cell.width;
-        if (x + cell.width > 1.0f)
-        {
-            x = cell.left;
-            y += cell.height;
-        }
-    }
+    // Cells run left to right and wrap to the next row when the next cell would
+    // pass the right edge. Worked out directly: a grid may have millions of cells.
+    double perRow = double(frame) + 1.0;
+    if (cell.width > 0.0f)
+        perRow = std::min(perRow, std::max(1.0, std::floor((1.0 - double(cell.left)) / double(cell.width))));
+    const int row = int(double(frame) / perRow);
+    const int column = frame - int(double(row) * perRow);
+    const float x = cell.left + float(column) * cell.width;
+    const float y = cell.top + float(row) * cell.height;
     topLeft = Point2F(x, y);
     bottomRight = Point2F(x + cell.width, y + cell.height);
 }

@@ -107,16 +107,16 @@ class World : public WorldDefLookup
 
     ObjectItemDef* FindObjectDefinition(const String& name) const;
     MeshItemDef* FindMeshDefinition(const String& name) const override;
-    TexAnimationDef* FindTextureAnimation(const String& name) const;
-    FontDef* FindFontDefinition(const String& name) const;
+    TexAnimationDef* FindTextureAnimation(const String& name) const override;
+    FontDef* FindFontDefinition(const String& name) const override;
     ParticleItemDef* FindParticleDefinition(const String& name) const override;
-    EmitterDef* FindEmitterDefinition(const String& name) const;
+    EmitterDef* FindEmitterDefinition(const String& name) const override;
     int GetMeshDefinitionCount() const;
     MeshItemDef* GetMeshDefinition(int index) const;
     int GetFontDefinitionCount() const;
     FontDef* GetFontDefinition(int index) const;
 
-    WString GetString(const String& key) const;
+    WString GetString(const String& key) const override;
     WString FormatString(const String& key, const WString& argument) const;
     WString FormatStringInt(const String& key, int value) const;
 

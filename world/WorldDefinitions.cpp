@@ -9,7 +9,8 @@
 #include "common/Stream.h"
 #include "common/directx/FontDef.h"
 #include "common/directx/MeshCache.h"
-#include "world/DefinitionMeshes.h"
+#include "world/MeshItemDef.h"
+#include "world/ParticleItemDef.h"
 #include "world/EmitterDef.h"
 #include "world/ObjectItemDef.h"
 #include "world/TexAnimationDef.h"
@@ -279,7 +280,7 @@ ObjectItemDef* World::FindObjectDefinition(const String& name) const
 
 MeshItemDef* World::FindMeshDefinition(const String& name) const
 {
-    return ToMeshItemDef(FindDefinition(WorldDefType::Mesh, name));
+    return static_cast<MeshItemDef*>(FindDefinition(WorldDefType::Mesh, name));
 }
 
 TexAnimationDef* World::FindTextureAnimation(const String& name) const
@@ -294,7 +295,7 @@ FontDef* World::FindFontDefinition(const String& name) const
 
 ParticleItemDef* World::FindParticleDefinition(const String& name) const
 {
-    return ToParticleItemDef(FindDefinition(WorldDefType::Particle, name));
+    return static_cast<ParticleItemDef*>(FindDefinition(WorldDefType::Particle, name));
 }
 
 EmitterDef* World::FindEmitterDefinition(const String& name) const
@@ -309,7 +310,7 @@ int World::GetMeshDefinitionCount() const
 
 MeshItemDef* World::GetMeshDefinition(int index) const
 {
-    return ToMeshItemDef(GetDefinition(WorldDefType::Mesh, index));
+    return static_cast<MeshItemDef*>(GetDefinition(WorldDefType::Mesh, index));
 }
 
 int World::GetFontDefinitionCount() const
@@ -377,8 +378,8 @@ void World::ReleaseDefinitionMeshes(WorldItemDef* definition, bool unloadTexture
     }
     else if (definition->IsParticleDef())
     {
-        if (const String* meshName = GetParticleMeshName(*definition))
-            cache->Release(*meshName, unloadTextures, GetTextureManager());
+        if (const MeshItemDef* mesh = static_cast<ParticleItemDef*>(definition)->meshDef)
+            cache->Release(mesh->name, unloadTextures, GetTextureManager());
     }
 }
 

@@ -46,13 +46,6 @@ struct SpawnMotion
     bool directionsSteadyZero = false;
 };
 
-// Mesh definitions are definitions; only their declaration is seen here, so
-// the conversion is spelled out (single inheritance: the same address).
-inline WorldItemDef* AsDefinition(MeshItemDef* meshDefinition)
-{
-    return reinterpret_cast<WorldItemDef*>(meshDefinition);
-}
-
 class WorldItem
 {
   public:

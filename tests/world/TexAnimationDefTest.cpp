@@ -142,6 +142,27 @@ TEST_F(TexAnimationResolveTest, GridCellsStepRightThenDown)
     ExpectFrames(def, cases);
 }
 
+// A grid of millions of cells places its last cell in the right row and
+// column, and cells that start past the middle wrap at every step.
+TEST_F(TexAnimationResolveTest, HugeGridsAndWideCellsPlaceTheirCells)
+{
+    TexAnimationDef huge;
+    Make(huge, "{ Texture = \"Strip\" Frames { Count = 2000000000 ( 0 , 0 ) x ( 64 , 64 ) } }");
+    int frame = 1999999999;
+    const UvRect last = RectOf(huge, frame);
+    EXPECT_EQ(1999999999, frame);
+    EXPECT_FLOAT_EQ(0.75f, last.left);
+    EXPECT_FLOAT_EQ(499999999 * 0.5f, last.top);
+
+    TexAnimationDef wide;
+    Make(wide, "{ Texture = \"Strip\" Frames { Count = 3 ( 160 , 0 ) x ( 64 , 64 ) } }");
+    const FrameCase cases[] = {
+        {0, 0, {0.625f, 0.0f, 0.875f, 0.5f}},
+        {2, 2, {0.625f, 1.0f, 0.875f, 1.5f}},
+    };
+    ExpectFrames(wide, cases);
+}
+
 TEST_F(TexAnimationResolveTest, FragmentsAreTheirListedFrames)
 {
     TexAnimationDef def;
