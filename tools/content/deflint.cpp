@@ -1,0 +1,889 @@
+// deflint: checks every definition file of a content folder with the game's
+// own readers, and reports each mistake with its file and line.
+//
+//   deflint <folder> [--language <code>]
+//
+// World.def with its object files and Strings.def are read through
+// World::Init on an engine rooted at the folder, whose textures and meshes go
+// through the real caches on a null device, so a file that is missing or
+// cannot be read is caught as the game would meet it; then the lighting
+// definition. Findings print as "<file>:<line>: <kind>: <text>" (line 0 when
+// no line can be told); a clean folder prints only the summary line. The exit
+// status is 1 on any finding, 2 on a usage error.
+//
+// The readers stop at the first file they cannot read (the game ends there),
+// so a read failure is one finding; past it nothing of that file is checked.
+// Names that do not resolve are all reported: after the World's own resolve
+// pass stops, every definition is resolved once more here.
+
+#include "common/Errors.h"
+#include "common/FileStream.h"
+#include "common/ResourceSystem.h"
+#include "common/directx/Camera.h"
+#include "common/directx/FontDef.h"
+#include "common/directx/Graphics.h"
+#include "common/directx/MeshCache.h"
+#include "common/directx/Texture.h"
+#include "common/directx/WorldTimeOfDay.h"
+#include "platform/d3d/NullDevice.h"
+#include "platform/system/Dialogs.h"
+#include "world/EmitterDef.h"
+#include "world/MeshItemDef.h"
+#include "world/ObjectItemDef.h"
+#include "world/ParticleItemDef.h"
+#include "world/TexAnimationDef.h"
+#include "world/World.h"
+#include "world/WorldEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Finding
+{
+    std::string file; // relative to the content folder
+    int line = 0;
+    std::string kind;
+    std::string text;
+};
+
+// What the exit handler throws: the definition-error box has been shown.
+struct ReaderStopped
+{
+};
+
+// ---------------------------------------------------------------- file text
+
+std::string ReadText(const std::string& path)
+{
+    // Through our own file stream: the same case-blind lookup the readers use.
+    FileStream file(String(path.c_str()), false, false, false);
+    std::string text;
+    if (!file.OpenRead())
+        return text;
+    char block[4096];
+    int n;
+    while ((n = file.ReadBytes(block, sizeof block)) > 0)
+        text.append(block, size_t(n));
+    file.Close();
+    return text;
+}
+
+bool IsBlank(char c)
+{
+    // Bytes 128-255 count as whitespace to the tokenizer.
+    return static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 128;
+}
+
+int LineAt(const std::string& text, size_t offset)
+{
+    int line = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+// A coarse token of the located text: quoted texts, braces, and words between
+// blanks, commas, "=" and parentheses. Only for finding where something stands,
+// never for reading values.
+struct Token
+{
+    std::string text;
+    size_t offset;
+    int depth; // braces open before it
+};
+
+std::vector<Token> Tokens(const std::string& text)
+{
+    std::vector<Token> tokens;
+    int depth = 0;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (IsBlank(c) || c == ',' || c == '=' || c == '(' || c == ')')
+        {
+            ++i;
+            continue;
+        }
+        if (c == '{' || c == '}')
+        {
+            if (c == '}')
+                --depth;
+            tokens.push_back({std::string(1, c), i, depth});
+            if (c == '{')
+                ++depth;
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        if (c == '"')
+        {
+            size_t close = text.find('"', i + 1);
+            if (close == std::string::npos)
+                close = text.size();
+            tokens.push_back({text.substr(i + 1, close - i - 1), start, depth});
+            i = close + 1;
+            continue;
+        }
+        while (i < text.size() && !IsBlank(text[i]) && std::strchr(",=(){}\"", text[i]) == nullptr)
+            ++i;
+        tokens.push_back({text.substr(start, i - start), start, depth});
+    }
+    return tokens;
+}
+
+// One definition file the World read, with its tokens.
+struct DefFile
+{
+    std::string path;    // as the readers name it
+    std::string display; // relative to the folder
+    std::string object;  // the object whose file it is; empty for World.def
+    std::string text;
+    std::vector<Token> tokens;
+};
+
+// Where a definition's entry stands: its name token and the end of its block.
+struct EntrySpan
+{
+    const DefFile* file = nullptr;
+    size_t first = 0; // token index of the name
+    size_t last = 0;  // token index of the block's "}" (the name when none)
+};
+
+// The end of the block opened at token `open` (its matching "}").
+size_t BlockEnd(const std::vector<Token>& tokens, size_t open)
+{
+    for (size_t i = open + 1; i < tokens.size(); ++i)
+    {
+        if (tokens[i].text == "}" && tokens[i].depth == tokens[open].depth &&
+            tokens[i].offset != tokens[open].offset)
+            return i;
+    }
+    return tokens.size() - 1;
+}
+
+// The top-level block `keyword { ... }` of the file; false when it has none.
+bool FindTopBlock(const DefFile& file, const char* keyword, size_t& open, size_t& close)
+{
+    const std::vector<Token>& t = file.tokens;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+    {
+        if (t[i].depth == 0 && t[i].text == keyword && t[i + 1].text == "{")
+        {
+            open = i + 1;
+            close = BlockEnd(t, open);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last entry of that name in the section of the file (the last read wins).
+bool FindEntry(const DefFile& file, const char* section, const std::string& name, EntrySpan& span)
+{
+    size_t open, close;
+    if (!FindTopBlock(file, section, open, close))
+        return false;
+    const std::vector<Token>& t = file.tokens;
+    bool found = false;
+    for (size_t i = open + 1; i < close; ++i)
+    {
+        if (t[i].depth != 1 || t[i].text != name)
+            continue;
+        span.file = &file;
+        span.first = i;
+        span.last = i + 1 < close && t[i + 1].text == "{" ? BlockEnd(t, i + 1) : i;
+        found = true;
+    }
+    return found;
+}
+
+// The first token `text` inside the span, as a line; 0 when it has none.
+int FindInSpan(const DefFile& file, size_t first, size_t last, const std::string& text)
+{
+    for (size_t i = first; i <= last && i < file.tokens.size(); ++i)
+    {
+        if (file.tokens[i].text == text)
+            return LineAt(file.text, file.tokens[i].offset);
+    }
+    return 0;
+}
+
+const char* SectionOf(WorldDefType type)
+{
+    switch (type)
+    {
+    case WorldDefType::Object:
+        return "Objects";
+    case WorldDefType::Mesh:
+        return "Meshes";
+    case WorldDefType::TextureAnimation:
+        return "TextureAnimations";
+    case WorldDefType::Font:
+        return "Fonts";
+    case WorldDefType::Particle:
+        return "Particles";
+    case WorldDefType::Emitter:
+        return "ExplosionsAndEmitters";
+    default:
+        return "";
+    }
+}
+
+// The kind a definition's errors name it by.
+const char* KindName(WorldDefType type)
+{
+    switch (type)
+    {
+    case WorldDefType::Object:
+        return "Object";
+    case WorldDefType::Mesh:
+        return "Mesh";
+    case WorldDefType::TextureAnimation:
+        return "TexAnimation";
+    case WorldDefType::Font:
+        return "Font";
+    case WorldDefType::Particle:
+        return "Particle";
+    case WorldDefType::Emitter:
+        return "Emitter";
+    default:
+        return "Definition";
+    }
+}
+
+// The type codes that have definitions, in the World's resolve order.
+constexpr WorldDefType kResolvedTypes[] = {WorldDefType::Object,           WorldDefType::Mesh,
+                                           WorldDefType::TextureAnimation, WorldDefType::Font,
+                                           WorldDefType::Particle,         WorldDefType::Emitter};
+
+// ---------------------------------------------------------------- the engine
+
+// A window that is never shown: the null device draws into nothing.
+class NoWindow : public GraphicsWindow
+{
+  public:
+    void* GetDeviceHandle() const override { return nullptr; }
+    void Activate() override {}
+    void Show(bool) override {}
+    uint32_t GetStyle() const override { return style; }
+    void SetStyle(uint32_t newStyle) override { style = newStyle; }
+    void SetBounds(int, int, int, int) override {}
+
+  private:
+    uint32_t style = WindowStyle::Windowed;
+};
+
+// The World's engine over the content folder: real resource, texture and
+// mesh caches on a null device; no sounds (a missing sound is silent in the
+// game too).
+class LintEngine : public WorldEngine
+{
+  public:
+    LintEngine(const std::string& root, const std::string& language)
+        : graphicsSystem([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
+          resources(String(language.c_str()), false, String(root.c_str()))
+    {
+    }
+
+    bool Create()
+    {
+        DisplaySettings settings;
+        settings.softwareVertexProcessing = true;
+        settings.vsync = false;
+        settings.width = 800;
+        settings.height = 600;
+        if (!graphicsSystem.Create(&window, settings))
+            return false;
+        textures = std::make_unique<TextureManager>(graphicsSystem.GetGraphics(), resources, false);
+        meshes = std::make_unique<MeshCache>(&graphicsSystem.GetGraphics(), &resources, textures.get());
+        return true;
+    }
+    void Release()
+    {
+        meshes.reset();
+        textures.reset();
+        graphicsSystem.Release();
+    }
+
+    ResourceSystem* GetResourceSystem() override { return &resources; }
+    TextureManager* GetTextureManager() override { return textures.get(); }
+    MeshCache* GetMeshCache() override { return meshes.get(); }
+    SoundManager* GetSoundManager() override { return nullptr; }
+    Graphics* GetGraphics() override { return &graphicsSystem.GetGraphics(); }
+    const Camera& GetCamera() override { return camera; }
+    bool IsMipMapTestEnabled() const override { return false; }
+    bool IsSideScrollMode() const override { return false; }
+    float GetZScaleStart() const override { return 0.0f; }
+    float GetZScaleRate() const override { return 1.0f; }
+
+  private:
+    NoWindow window;
+    GraphicsSystem graphicsSystem;
+    ResourceSystem resources;
+    std::unique_ptr<TextureManager> textures;
+    std::unique_ptr<MeshCache> meshes;
+    Camera camera;
+};
+
+// The lighting's owner: the same caches.
+class LightingOwner : public TimeOfDayOwner
+{
+  public:
+    explicit LightingOwner(LintEngine& owner) : engine(owner) {}
+    Graphics* GetGraphics() override { return engine.GetGraphics(); }
+    ResourceSystem* GetResourceSystem() override { return engine.GetResourceSystem(); }
+    TextureManager* GetTextureManager() override { return engine.GetTextureManager(); }
+
+  private:
+    LintEngine& engine;
+};
+
+// ---------------------------------------------------------------- the linter
+
+class Linter
+{
+  public:
+    Linter(const std::string& folder, const std::string& language)
+        : root(folder.empty() || folder.back() == '/' ? folder : folder + "/"), engine(root, language)
+    {
+    }
+
+    int Run();
+
+  private:
+    void Add(const std::string& file, int line, const std::string& kind, const std::string& text)
+    {
+        findings.push_back({Display(file), line, kind, text});
+    }
+    std::string Display(const std::string& path) const
+    {
+        return path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
+    }
+
+    void CheckWorld();
+    void CheckLighting();
+    // The definition-error box: the file, and the line where reading stopped.
+    void OnDefinitionError(const std::string& text);
+    std::string StoppedPath(const std::string& path) const;
+    void ResolveAll();
+    void ReportUnresolved(WorldItemDef& definition, const std::string& error);
+    void CheckParticleNames();
+    void CheckMeshFiles();
+    void CheckFontFiles();
+    void CollectFiles();
+    // The entry of the definition; false when no file shows it.
+    bool Locate(const WorldItemDef& definition, EntrySpan& span) const;
+    // The line of `reference` inside the definition (its own line when the
+    // reference is not written there) and the file.
+    int LineOf(const WorldItemDef& definition, const std::string& reference, std::string& file) const;
+
+    std::string root;
+    LintEngine engine;
+    World world;
+    std::vector<Finding> findings;
+    std::vector<DefFile> files; // World.def first, then the object files in read order
+    bool worldRead = false;
+    // Streams the definition-error box may name, still open while it shows.
+    std::vector<Stream*> liveStreams;
+};
+
+// ---- reading
+
+int Linter::Run()
+{
+    if (!engine.Create())
+    {
+        std::fprintf(stderr, "deflint: %s: the null device could not be created\n", root.c_str());
+        return 2;
+    }
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    ResourceFile* worldFile = resources.OpenResource(ResDef, "World");
+    const bool hasWorld = worldFile != nullptr && worldFile->OpenRead();
+    if (hasWorld)
+        worldFile->Close();
+
+    platform::MessageBoxHandler previousBox = platform::SetMessageBoxHandler(
+        [this](const platform::MessageBoxRequest& request)
+        {
+            OnDefinitionError(request.text);
+            return platform::MessageBoxResult::Ok;
+        });
+    platform::ExitHandler previousExit = platform::SetExitHandler([](int) { throw ReaderStopped{}; });
+
+    if (hasWorld)
+        CheckWorld();
+    CheckLighting();
+
+    platform::SetMessageBoxHandler(previousBox);
+    platform::SetExitHandler(previousExit);
+    int definitionCount = 0;
+    for (WorldDefType type : kResolvedTypes)
+        definitionCount += world.GetDefinitionCount(type);
+    world.ClearDefinitions();
+    engine.Release();
+
+    for (const Finding& finding : findings)
+        std::printf("%s:%d: %s: %s\n", finding.file.c_str(), finding.line, finding.kind.c_str(),
+                    finding.text.c_str());
+    const std::string where = root.empty() ? "." : root;
+    if (!hasWorld)
+        std::printf("deflint: %s: no Defs/World.def: no world definitions to check%s\n", where.c_str(),
+                    findings.empty() ? "" : "; the lighting definition has findings");
+    else if (findings.empty())
+        std::printf("deflint: %s: clean (%d definitions in %d files)\n", where.c_str(), definitionCount,
+                    int(files.size()) + 1);
+    else
+        std::printf("deflint: %s: %d finding%s\n", where.c_str(), int(findings.size()),
+                    findings.size() == 1 ? "" : "s");
+    return findings.empty() ? 0 : 1;
+}
+
+void Linter::CheckWorld()
+{
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    liveStreams.push_back(resources.OpenResource(ResDef, "World"));
+    try
+    {
+        world.Init(&engine);
+        worldRead = true;
+    }
+    catch (const ReaderStopped&)
+    {
+        // Reported by the box; nothing past a file that cannot be read is known.
+        return;
+    }
+    catch (const RaisedError&)
+    {
+        // The World's resolve pass stopped at its first failure; every
+        // failure is found again below, by definition.
+        worldRead = true;
+    }
+    CollectFiles();
+    ResolveAll();
+    CheckParticleNames();
+    CheckFontFiles();
+    CheckMeshFiles();
+    // FORMS: when the forms library lands, its reader checks the form files
+    // (forms/...) here, through the same engine: each form file read with the
+    // forms' own reader, a failure located by OnDefinitionError as above, and
+    // the names a form refers to (fonts, textures, texts) looked up in `world`.
+}
+
+void Linter::CheckLighting()
+{
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    ResourceFile* file = resources.OpenResource(ResDef, "SkySunAndHorizon");
+    if (file == nullptr || !file->OpenRead())
+        return;
+    file->Close();
+    liveStreams.push_back(file);
+    LightingOwner owner(engine);
+    WorldTimeOfDay lighting;
+    lighting.SetOwner(&owner);
+    try
+    {
+        // Every block's name is gathered (and every block read), then each
+        // block is loaded on its own, with its sky and horizon textures.
+        lighting.Load(String(), true);
+        const int count = lighting.GetTimeOfDayCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const String name = lighting.GetTimeOfDayName(i);
+            try
+            {
+                lighting.Load(name, false);
+            }
+            catch (const RaisedError& e)
+            {
+                Add(file->GetPath().c_str(), 0, "unresolved reference",
+                    std::string("lighting block '") + name.c_str() + "': " + e.GetText());
+            }
+        }
+    }
+    catch (const ReaderStopped&)
+    {
+    }
+    catch (const RaisedError& e)
+    {
+        Add(file->GetPath().c_str(), 0, "unresolved reference", e.GetText());
+    }
+}
+
+std::string Linter::StoppedPath(const std::string& path) const
+{
+    // A language copy wins over the primary file the stream is named after.
+    for (Stream* stream : liveStreams)
+    {
+        auto* resource = static_cast<ResourceFile*>(stream);
+        if (path == resource->GetPath().c_str() && !resource->GetOverridePath().IsEmpty())
+        {
+            FileStream copy(resource->GetOverridePath(), false, false, false);
+            if (copy.OpenRead())
+                return resource->GetOverridePath().c_str();
+        }
+    }
+    return path;
+}
+
+void Linter::OnDefinitionError(const std::string& text)
+{
+    // "<message> <path> - error <last error>[ at: \n<where reading stopped>]"
+    static const char* const kMessages[] = {
+        "Unable to read World Definition from ", "Unable to read Object Definition from ",
+        "Unable to read Strings Definition from ", "Unable to read Font Definition from ",
+        " World Default Light from "};
+    std::string path;
+    std::string message;
+    for (const char* lead : kMessages)
+    {
+        const size_t at = text.find(lead);
+        if (at == std::string::npos)
+            continue;
+        message = text.substr(0, at + std::strlen(lead) - 6);
+        const size_t start = at + std::strlen(lead);
+        const size_t end = text.find(" - error ", start);
+        path = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        break;
+    }
+    std::string excerpt;
+    bool hasExcerpt = false;
+    const size_t excerptAt = text.find(" at: \n");
+    if (excerptAt != std::string::npos)
+    {
+        excerpt = text.substr(excerptAt + 6);
+        hasExcerpt = true;
+    }
+
+    // The lighting and font readers name no stream: the file is the resource's.
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    if (text.find(" World Default Light from ") != std::string::npos)
+        path = resources.OpenResource(ResDef, "SkySunAndHorizon")->GetPath().c_str();
+    if (text.find("Unable to read Font Definition from ") != std::string::npos)
+        path = resources.OpenResource(ResFongDef, String(path.c_str()))->GetPath().c_str();
+    if (text.find("Unable to read Object Definition from ") != std::string::npos)
+    {
+        // The object file: its stem is the object's name.
+        const size_t slash = path.find_last_of("/\\");
+        std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (stem.size() > 4)
+            stem.resize(stem.size() - 4);
+        liveStreams.push_back(resources.OpenResource(ResObjDef, String(stem.c_str())));
+    }
+
+    const std::string contentPath = StoppedPath(path);
+    const std::string content = ReadText(contentPath);
+    if (content.empty())
+    {
+        Add(contentPath, 0, "unreadable", (message.empty() ? text : message) + ": the file is missing or empty");
+        return;
+    }
+    // Where reading stopped: a stream still open has the excerpt behind it and
+    // the rest of the file ahead; else the excerpt is found in the file.
+    long offset = -1;
+    for (Stream* stream : liveStreams)
+    {
+        if (stream == nullptr || !stream->IsOpen() || path != stream->GetPath().c_str())
+            continue;
+        long rest = 0;
+        char block[4096];
+        int n;
+        while ((n = stream->ReadBytes(block, sizeof block)) > 0)
+            rest += n;
+        offset = long(content.size()) - rest - long(excerpt.size());
+        break;
+    }
+    if (offset < 0 && hasExcerpt)
+    {
+        // Up to 255 bytes: a shorter excerpt ends the file.
+        const size_t found = excerpt.size() < 255 ? content.size() - std::min(content.size(), excerpt.size())
+                                                  : content.find(excerpt);
+        if (found != std::string::npos && content.compare(found, excerpt.size(), excerpt) == 0)
+            offset = long(found);
+    }
+
+    std::string detail = message.empty() ? text : message;
+    int line = 0;
+    std::string kind = "unreadable";
+    if (offset >= 0 && size_t(offset) <= content.size())
+    {
+        size_t at = size_t(offset);
+        while (at < content.size() && IsBlank(content[at]))
+            ++at;
+        line = LineAt(content, at);
+        if (at >= content.size())
+            detail += ": the file ends before the reader is done (a missing \"}\"?)";
+        else
+        {
+            size_t end = at;
+            while (end < content.size() && !IsBlank(content[end]))
+                ++end;
+            const std::string token = content.substr(at, end - at);
+            size_t next = end;
+            while (next < content.size() && IsBlank(content[next]))
+                ++next;
+            const bool key = next < content.size() && (content[next] == '=' || content[next] == '{') &&
+                             token != "{" && token != "}";
+            if (key)
+            {
+                kind = "key out of order";
+                detail += ": the reader stops at '" + token +
+                          "': a key written after the keys that follow it in the reading order, twice, or "
+                          "unknown to this block";
+            }
+            else
+                detail += ": the reader stops at '" + token + "'";
+        }
+    }
+    Add(contentPath, line, kind, detail);
+}
+
+// ---- resolving
+
+void Linter::CollectFiles()
+{
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    auto addFile = [this](ResourceFile* resource, const String& object)
+    {
+        if (resource == nullptr)
+            return;
+        const std::string path = StoppedPath(resource->GetPath().c_str());
+        DefFile file;
+        file.text = ReadText(path);
+        if (file.text.empty())
+            return;
+        file.path = path;
+        file.object = object.c_str();
+        file.display = Display(path);
+        file.tokens = Tokens(file.text);
+        files.push_back(std::move(file));
+    };
+    addFile(resources.OpenResource(ResDef, "World"), String());
+    for (int i = 0; i < world.GetDefinitionCount(WorldDefType::Object); ++i)
+    {
+        const String& name = world.GetDefinition(WorldDefType::Object, i)->name;
+        addFile(resources.OpenResource(ResObjDef, name), name);
+    }
+}
+
+bool Linter::Locate(const WorldItemDef& definition, EntrySpan& span) const
+{
+    const std::string name = definition.name.c_str();
+    bool found = false;
+    for (const DefFile& file : files)
+        found = FindEntry(file, SectionOf(definition.type), name, span) || found;
+    return found;
+}
+
+int Linter::LineOf(const WorldItemDef& definition, const std::string& reference, std::string& file) const
+{
+    const std::string name = definition.name.c_str();
+    if (definition.type == WorldDefType::Object)
+    {
+        // The stages are in the object's own file.
+        for (const DefFile& objectFile : files)
+        {
+            size_t open, close;
+            if (objectFile.object != name || !FindTopBlock(objectFile, "Object", open, close))
+                continue;
+            if (int line = FindInSpan(objectFile, open, close, reference))
+            {
+                file = objectFile.path;
+                return line;
+            }
+        }
+    }
+    EntrySpan span;
+    if (!Locate(definition, span))
+    {
+        file = files.empty() ? std::string("Defs/World.def") : files.front().path;
+        return 0;
+    }
+    file = span.file->path;
+    if (!reference.empty())
+    {
+        // The name itself comes first in the span; look past it.
+        if (int line = FindInSpan(*span.file, span.first + 1, span.last, reference))
+            return line;
+    }
+    return LineAt(span.file->text, span.file->tokens[span.first].offset);
+}
+
+void Linter::ResolveAll()
+{
+    for (WorldDefType type : kResolvedTypes)
+    {
+        for (int i = 0; i < world.GetDefinitionCount(type); ++i)
+        {
+            WorldItemDef& definition = *world.GetDefinition(type, i);
+            ClearLastErrorText();
+            try
+            {
+                if (!definition.Resolve(world))
+                    ReportUnresolved(definition, GetLastErrorText().c_str());
+            }
+            catch (const ReaderStopped&)
+            {
+                // A font file that cannot be read: reported by the box.
+            }
+            catch (const RaisedError& e)
+            {
+                ReportUnresolved(definition, e.GetText());
+            }
+        }
+    }
+}
+
+void Linter::ReportUnresolved(WorldItemDef& definition, const std::string& error)
+{
+    // "Unable to load <kind> - <name> : <what>[ - <reference>]", or a load
+    // error "Error: Can't load <kind> from file: <file>".
+    std::string reference;
+    std::string kind = "unknown name";
+    const std::string loadLead = "Error: Can't load ";
+    if (error.compare(0, loadLead.size(), loadLead) == 0)
+    {
+        kind = "unresolved reference";
+        const size_t from = error.find(" from file: ");
+        std::string file = from == std::string::npos ? std::string() : error.substr(from + 12);
+        const size_t slash = file.find_last_of("/\\");
+        reference = file.substr(slash == std::string::npos ? 0 : slash + 1);
+        const size_t dot = reference.rfind('.');
+        if (dot != std::string::npos && dot > 0)
+            reference.resize(dot);
+    }
+    else
+    {
+        const std::string head = std::string(" : ");
+        const size_t what = error.find(head);
+        const size_t dash = what == std::string::npos ? std::string::npos : error.find(" - ", what);
+        if (dash != std::string::npos)
+            reference = error.substr(dash + 3);
+        if (error.find(" : invalid particle - ") != std::string::npos &&
+            world.FindParticleDefinition(String(reference.c_str())) != nullptr)
+            kind = "particle cycle";
+        else if (error.find(" : invalid texture") != std::string::npos)
+            kind = "unresolved reference";
+        else if (reference.empty() || error.find("scorchmark") != std::string::npos)
+            kind = "invalid definition";
+    }
+    std::string file;
+    const int line = LineOf(definition, reference, file);
+    // A load error names only the file: say whose it is.
+    Add(file, line, kind, kind == "unresolved reference" && error.compare(0, loadLead.size(), loadLead) == 0
+                              ? std::string(KindName(definition.type)) + " " + definition.name.c_str() + ": " + error
+                              : error);
+}
+
+void Linter::CheckParticleNames()
+{
+    // A particle's font, texture animation and mesh resolve to nothing
+    // without an error: the particle just lacks that part.
+    for (int i = 0; i < world.GetDefinitionCount(WorldDefType::Particle); ++i)
+    {
+        auto& particle = *static_cast<ParticleItemDef*>(world.GetDefinition(WorldDefType::Particle, i));
+        const struct
+        {
+            const String& name;
+            bool known;
+            const char* what;
+        } parts[] = {
+            {particle.font, particle.font.IsEmpty() || world.FindFontDefinition(particle.font), "font"},
+            {particle.texAnimation,
+             particle.texAnimation.IsEmpty() || world.FindTextureAnimation(particle.texAnimation),
+             "texture animation"},
+            {particle.mesh, particle.mesh.IsEmpty() || world.FindMeshDefinition(particle.mesh), "mesh"},
+        };
+        for (const auto& part : parts)
+        {
+            if (part.known)
+                continue;
+            std::string file;
+            const int line = LineOf(particle, part.name.c_str(), file);
+            Add(file, line, "unknown name",
+                std::string("Particle ") + particle.name.c_str() + " names the " + part.what + " '" +
+                    part.name.c_str() + "', which is not defined");
+        }
+    }
+}
+
+void Linter::CheckFontFiles()
+{
+    // A font whose file is missing is silently empty in the game.
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    for (int i = 0; i < world.GetFontDefinitionCount(); ++i)
+    {
+        FontDef& font = *world.GetFontDefinition(i);
+        if (font.bmFont.IsEmpty())
+            continue;
+        ResourceFile* file = resources.OpenResource(ResFongDef, font.bmFont);
+        if (file != nullptr && file->OpenRead())
+        {
+            file->Close();
+            continue;
+        }
+        std::string where;
+        const int line = LineOf(font, font.bmFont.c_str(), where);
+        Add(where, line, "unresolved reference",
+            std::string("Font ") + font.name.c_str() + ": no font file " +
+                (file != nullptr ? Display(file->GetPath().c_str()) : std::string(font.bmFont.c_str())));
+    }
+}
+
+void Linter::CheckMeshFiles()
+{
+    // The game loads a mesh when the first item of it is made; every mesh
+    // definition is meant to be made, so each is loaded here.
+    MeshCache& meshes = *engine.GetMeshCache();
+    for (int i = 0; i < world.GetMeshDefinitionCount(); ++i)
+    {
+        MeshItemDef& mesh = *world.GetMeshDefinition(i);
+        std::string error;
+        try
+        {
+            if (meshes.Get(mesh.name, mesh.boundingMesh, mesh.shadowMesh) == nullptr)
+                error = std::string("Mesh ") + mesh.name.c_str() + ": its file holds no frames";
+        }
+        catch (const RaisedError& e)
+        {
+            error = std::string("Mesh ") + mesh.name.c_str() + ": " + e.GetText();
+        }
+        if (error.empty())
+            continue;
+        std::string file;
+        const int line = LineOf(mesh, std::string(), file);
+        Add(file, line, "unresolved reference", error);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder;
+    std::string language = "ENU";
+    bool usable = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
+            language = argv[++i];
+        else if (folder.empty() && argv[i][0] != '-')
+            folder = argv[i];
+        else
+            usable = false;
+    }
+    if (!usable || folder.empty())
+    {
+        std::fprintf(stderr, "usage: deflint <content folder> [--language <code>]\n");
+        return 2;
+    }
+    Linter linter(folder, language);
+    return linter.Run();
+}
