@@ -617,7 +617,15 @@ void Linter::OnDefinitionError(const std::string& text)
         size_t at = size_t(offset);
         while (at < content.size() && IsBlank(content[at]))
             ++at;
-        line = LineAt(content, at);
+        // At the end, the line is the file's last one that holds anything.
+        size_t shown = at;
+        while (shown > 0 && shown >= content.size())
+        {
+            --shown;
+            while (shown > 0 && IsBlank(content[shown]))
+                --shown;
+        }
+        line = LineAt(content, shown);
         if (at >= content.size())
             detail += ": the file ends before the reader is done (a missing \"}\"?)";
         else
