@@ -30,6 +30,28 @@ skipped=$(grep -c -E '\*\*\*?Skipped|Not Run' "$logs/ctest-main.txt" || true)
 echo "  ctest-main: $skipped tests skipped" >&2
 [ "$skipped" -eq 0 ] || status=1
 
+# ---- content linter (its own step) ----
+# The program folder's definitions (the copied content and the generated fonts
+# and figures) read with the game's own readers; a folder with a broken
+# World.def must fail it, so that a green run means the linter looked.
+step "content linter on the program folder"
+if build/test/tools/deflint build/test/bin >"$logs/deflint.txt" 2>&1; then
+  sed "s|^|  |" "$logs/deflint.txt" >&2
+else
+  cat "$logs/deflint.txt"; status=1
+fi
+broken=$(mktemp -d)
+mkdir -p "$broken/Defs" "$broken/Languages"
+printf 'Meshes\n{\n   Crate { DebugScale = 2 ShowShadow = false }\n}\n' >"$broken/Defs/World.def"
+: >"$broken/Languages/Strings.def"
+if build/test/tools/deflint "$broken" >"$logs/deflint-broken.txt" 2>&1; then
+  echo "  deflint: passed a broken World.def" >&2; cat "$logs/deflint-broken.txt"; status=1
+elif ! grep -q '^Defs/World.def:3: key out of order' "$logs/deflint-broken.txt"; then
+  echo "  deflint: a broken World.def was not reported at its line" >&2; cat "$logs/deflint-broken.txt"; status=1
+fi
+rm -rf "$broken"
+# ---- end of the content linter ----
+
 step "the tree as another project's subdirectory"
 if cmake -S tests/subproject -B build/subproject -G Ninja -DCMAKE_BUILD_TYPE=Release >"$logs/configure-subproject.txt" 2>&1 \
    && cmake --build build/subproject -j "$jobs" --target outer >"$logs/build-subproject.txt" 2>&1 \
