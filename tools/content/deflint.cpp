@@ -266,21 +266,6 @@ constexpr WorldDefType kResolvedTypes[] = {WorldDefType::Object,           World
 
 // ---------------------------------------------------------------- the engine
 
-// A window that is never shown: the null device draws into nothing.
-class NoWindow : public GraphicsWindow
-{
-  public:
-    void* GetDeviceHandle() const override { return nullptr; }
-    void Activate() override {}
-    void Show(bool) override {}
-    uint32_t GetStyle() const override { return style; }
-    void SetStyle(uint32_t newStyle) override { style = newStyle; }
-    void SetBounds(int, int, int, int) override {}
-
-  private:
-    uint32_t style = WindowStyle::Windowed;
-};
-
 // The World's engine over the content folder: real resource, texture and
 // mesh caches on a null device; no sounds (a missing sound is silent in the
 // game too).
@@ -300,7 +285,7 @@ class LintEngine : public WorldEngine
         settings.vsync = false;
         settings.width = 800;
         settings.height = 600;
-        if (!graphicsSystem.Create(&window, settings))
+        if (!graphicsSystem.Create(nullptr, settings))
             return false;
         textures = std::make_unique<TextureManager>(graphicsSystem.GetGraphics(), resources, false);
         meshes = std::make_unique<MeshCache>(&graphicsSystem.GetGraphics(), &resources, textures.get());
@@ -325,7 +310,6 @@ class LintEngine : public WorldEngine
     float GetZScaleRate() const override { return 1.0f; }
 
   private:
-    NoWindow window;
     GraphicsSystem graphicsSystem;
     ResourceSystem resources;
     std::unique_ptr<TextureManager> textures;
@@ -378,6 +362,7 @@ class Linter
     void CheckParticleNames();
     void CheckMeshFiles();
     void CheckFontFiles();
+    void CheckForms();
     void CollectFiles();
     // The entry of the definition; false when no file shows it.
     bool Locate(const WorldItemDef& definition, EntrySpan& span) const;
@@ -471,10 +456,17 @@ void Linter::CheckWorld()
     CheckParticleNames();
     CheckFontFiles();
     CheckMeshFiles();
-    // FORMS: when the forms library lands, its reader checks the form files
-    // (forms/...) here, through the same engine: each form file read with the
-    // forms' own reader, a failure located by OnDefinitionError as above, and
-    // the names a form refers to (fonts, textures, texts) looked up in `world`.
+    CheckForms();
+}
+
+void Linter::CheckForms()
+{
+    // The form files (forms/...) have no reader yet. When the forms library
+    // lands, each form file is read here with the forms' own reader through
+    // the same engine: a read failure shows the same definition-error box,
+    // located by OnDefinitionError (add the forms' message to its list), and
+    // the names a form refers to (fonts, textures, texts) are looked up in
+    // `world`, already read and resolved at this point.
 }
 
 void Linter::CheckLighting()
@@ -639,7 +631,20 @@ void Linter::OnDefinitionError(const std::string& text)
                 ++next;
             const bool key = next < content.size() && (content[next] == '=' || content[next] == '{') &&
                              token != "{" && token != "}";
-            if (key)
+            // Stopped inside a word: a key matched the start of a longer one
+            // ("Sound" of "Sound2") and its value failed.
+            size_t wordStart = at;
+            while (wordStart > 0 && !IsBlank(content[wordStart - 1]) &&
+                   std::strchr(",={}()\"", content[wordStart - 1]) == nullptr)
+                --wordStart;
+            if (wordStart < at)
+            {
+                kind = "key out of order";
+                detail += ": the reader stops inside '" + content.substr(wordStart, end - wordStart) + "': the key '" +
+                          content.substr(wordStart, at - wordStart) +
+                          "' matched its start; write that key first, or leave the longer one out";
+            }
+            else if (key)
             {
                 kind = "key out of order";
                 detail += ": the reader stops at '" + token +
