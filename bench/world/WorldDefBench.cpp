@@ -122,8 +122,8 @@ std::string StringsText()
 {
     std::string t;
     for (int i = 0; i < kStrings; ++i)
-        t += "Text" + std::to_string(i) + " { ENU = \"Text number " + std::to_string(i) + "\" DEU = \"Text Nummer " +
-             std::to_string(i) + "\" }\n";
+        t += "Text" + std::to_string(i) + " { ENU = \"Text number " + std::to_string(i) +
+             "\" DEU = \"Text Nummer " + std::to_string(i) + "\" }\n";
     return t;
 }
 

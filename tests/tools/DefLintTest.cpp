@@ -28,8 +28,8 @@ struct LintRun
 // Runs the linter on the folder; its exit status and its output's lines.
 LintRun Lint(const fs::path& folder)
 {
-    const std::string command =
-        (fs::path(KORVANTA_TOOLS_DIR) / "deflint").string() + " '" + folder.string() + "' 2>&1; echo \"status=$?\"";
+    const std::string command = (fs::path(KORVANTA_TOOLS_DIR) / "deflint").string() + " '" + folder.string() +
+                                "' 2>&1; echo \"status=$?\"";
     LintRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -56,32 +56,32 @@ LintRun Lint(const fs::path& folder)
 // and the texts. Line numbers matter to the cases below.
 const std::map<std::string, std::string> kCleanSet = {
     {"Defs/World.def",
-     "Objects\n"                                                      // 1
-     "{\n"                                                            // 2
-     "   Crate { Category = \"Props\" }\n"                            // 3
-     "}\n"                                                            // 4
-     "Meshes\n"                                                       // 5
-     "{\n"                                                            // 6
-     "   Crate { ShowShadow = false DebugScale = 2 }\n"               // 7
-     "}\n"                                                            // 8
-     "TextureAnimations\n"                                            // 9
-     "{\n"                                                            // 10
+     "Objects\n"                                                         // 1
+     "{\n"                                                               // 2
+     "   Crate { Category = \"Props\" }\n"                               // 3
+     "}\n"                                                               // 4
+     "Meshes\n"                                                          // 5
+     "{\n"                                                               // 6
+     "   Crate { ShowShadow = false DebugScale = 2 }\n"                  // 7
+     "}\n"                                                               // 8
+     "TextureAnimations\n"                                               // 9
+     "{\n"                                                               // 10
      "   SparkAnim { Texture = \"Spark\" Frames { (0,0) x (16,16) } }\n" // 11
-     "}\n"                                                            // 12
-     "Fonts\n"                                                        // 13
-     "{\n"                                                            // 14
-     "   Hud { PointSize = 12 }\n"                                    // 15
-     "}\n"                                                            // 16
-     "Particles\n"                                                    // 17
-     "{\n"                                                            // 18
-     "   Spark { Lifetime = 1 Text = \"Hello\" Font = \"Hud\"\n"      // 19
-     "           TexAnimation = \"SparkAnim\"\n"                      // 20
-     "           SubParticles { Smoke } }\n"                          // 21
-     "   Smoke { Lifetime = 2 }\n"                                    // 22
-     "}\n"                                                            // 23
-     "ExplosionsAndEmitters\n"                                        // 24
-     "{\n"                                                            // 25
-     "   Burst { Count = 3 Particles { Spark , Smoke } }\n"           // 26
+     "}\n"                                                               // 12
+     "Fonts\n"                                                           // 13
+     "{\n"                                                               // 14
+     "   Hud { PointSize = 12 }\n"                                       // 15
+     "}\n"                                                               // 16
+     "Particles\n"                                                       // 17
+     "{\n"                                                               // 18
+     "   Spark { Lifetime = 1 Text = \"Hello\" Font = \"Hud\"\n"         // 19
+     "           TexAnimation = \"SparkAnim\"\n"                         // 20
+     "           SubParticles { Smoke } }\n"                             // 21
+     "   Smoke { Lifetime = 2 }\n"                                       // 22
+     "}\n"                                                               // 23
+     "ExplosionsAndEmitters\n"                                           // 24
+     "{\n"                                                               // 25
+     "   Burst { Count = 3 Particles { Spark , Smoke } }\n"              // 26
      "}\n"},
     {"Objects/Defs/Crate.def", "Object\n"
                                "{\n"
@@ -149,37 +149,79 @@ struct FindingCase
 TEST_F(DefLintTest, EachKindOfMistakeIsReportedWithItsFileAndLine)
 {
     const std::vector<FindingCase> cases = {
-        {"a mesh key out of order", "Defs/World.def", "ShowShadow = false DebugScale = 2",
-         "DebugScale = 2\n   ShowShadow = false", {"Defs/World.def:8: key out of order"}, "'ShowShadow'"},
-        {"a key out of order in an object file", "Objects/Defs/Crate.def", "   Meshes { Crate Health = 100 }\n",
+        {"a mesh key out of order",
+         "Defs/World.def",
+         "ShowShadow = false DebugScale = 2",
+         "DebugScale = 2\n   ShowShadow = false",
+         {"Defs/World.def:8: key out of order"},
+         "'ShowShadow'"},
+        {"a key out of order in an object file",
+         "Objects/Defs/Crate.def",
+         "   Meshes { Crate Health = 100 }\n",
          "   Meshes { Crate Health = 100 }\n   ClassName = \"ObjectItem\"\n",
-         {"Objects/Defs/Crate.def:4: key out of order"}, "'ClassName'"},
-        {"a key that matches the start of a longer one", "Defs/World.def", "TexAnimation = \"SparkAnim\"\n",
-         "TexAnimation = \"SparkAnim\" Sound2 = \"Pop\"\n", {"Defs/World.def:20: key out of order"},
+         {"Objects/Defs/Crate.def:4: key out of order"},
+         "'ClassName'"},
+        {"a key that matches the start of a longer one",
+         "Defs/World.def",
+         "TexAnimation = \"SparkAnim\"\n",
+         "TexAnimation = \"SparkAnim\" Sound2 = \"Pop\"\n",
+         {"Defs/World.def:20: key out of order"},
          "inside 'Sound2': the key 'Sound'"},
-        {"an unclosed block", "Defs/World.def", "   Burst { Count = 3 Particles { Spark , Smoke } }\n",
-         "   Burst { Count = 3 Particles { Spark , Smoke }\n", {"Defs/World.def:27: unreadable"}, "ends before"},
-        {"an emitter naming an unknown particle", "Defs/World.def", "Spark , Smoke", "Spark , Fog",
-         {"Defs/World.def:26: unknown name"}, "Emitter - Burst : invalid particle - Fog"},
-        {"an object stage naming an unknown mesh", "Objects/Defs/Crate.def", "Crate Health", "Box Health",
-         {"Objects/Defs/Crate.def:3: unknown name"}, "Object - Crate : invalid mesh - Box"},
-        {"a particle naming an unknown font", "Defs/World.def", "Font = \"Hud\"", "Font = \"Title\"",
-         {"Defs/World.def:19: unknown name"}, "'Title'"},
-        {"a texture animation whose texture is missing", "Defs/World.def", "Texture = \"Spark\"",
-         "Texture = \"Flame\"", {"Defs/World.def:11: unresolved reference"}, "Texture from file: Flame"},
-        {"a mesh definition whose mesh file is missing", "Defs/World.def", "   Crate { ShowShadow",
+        {"an unclosed block",
+         "Defs/World.def",
+         "   Burst { Count = 3 Particles { Spark , Smoke } }\n",
+         "   Burst { Count = 3 Particles { Spark , Smoke }\n",
+         {"Defs/World.def:27: unreadable"},
+         "ends before"},
+        {"an emitter naming an unknown particle",
+         "Defs/World.def",
+         "Spark , Smoke",
+         "Spark , Fog",
+         {"Defs/World.def:26: unknown name"},
+         "Emitter - Burst : invalid particle - Fog"},
+        {"an object stage naming an unknown mesh",
+         "Objects/Defs/Crate.def",
+         "Crate Health",
+         "Box Health",
+         {"Objects/Defs/Crate.def:3: unknown name"},
+         "Object - Crate : invalid mesh - Box"},
+        {"a particle naming an unknown font",
+         "Defs/World.def",
+         "Font = \"Hud\"",
+         "Font = \"Title\"",
+         {"Defs/World.def:19: unknown name"},
+         "'Title'"},
+        {"a texture animation whose texture is missing",
+         "Defs/World.def",
+         "Texture = \"Spark\"",
+         "Texture = \"Flame\"",
+         {"Defs/World.def:11: unresolved reference"},
+         "Texture from file: Flame"},
+        {"a mesh definition whose mesh file is missing",
+         "Defs/World.def",
+         "   Crate { ShowShadow",
          "   Barrel { }\n   Crate { ShowShadow",
          // The object's own mesh still resolves; the new one has no file.
-         {"Defs/World.def:7: unresolved reference"}, "Mesh Barrel: Error: Can't load Mesh from file"},
-        {"particles that lead back to themselves", "Defs/World.def", "   Smoke { Lifetime = 2 }",
+         {"Defs/World.def:7: unresolved reference"},
+         "Mesh Barrel: Error: Can't load Mesh from file"},
+        {"particles that lead back to themselves",
+         "Defs/World.def",
+         "   Smoke { Lifetime = 2 }",
          "   Smoke { Lifetime = 2\n           SubParticles { Spark } }",
          {"Defs/World.def:21: particle cycle", "Defs/World.def:23: particle cycle"},
          "Particle - Spark : invalid particle - Smoke"},
-        {"several unknown names at once", "Defs/World.def", "Spark , Smoke } }\n}",
+        {"several unknown names at once",
+         "Defs/World.def",
+         "Spark , Smoke } }\n}",
          "Spark , Fog } }\n   Late { Particles { Ghost } }\n}",
-         {"Defs/World.def:26: unknown name", "Defs/World.def:27: unknown name"}, "invalid particle"},
-        {"a broken Strings.def", "Languages/Strings.def", "Bye { ENU = \"Bye\" }", "Bye { ENU \"Bye\" }",
-         {"Languages/Strings.def:2: unreadable"}, "Unable to read Strings Definition"},
+         {"Defs/World.def:26: unknown name", "Defs/World.def:27: unknown name"},
+         "invalid particle"},
+        {"a broken Strings.def",
+         "Languages/Strings.def",
+         "Bye { ENU = \"Bye\" }",
+         "Bye { ENU \"Bye\" }",
+         {"Languages/Strings.def:2: unreadable"},
+         "Unable to read Strings Definition"},
     };
     for (const FindingCase& c : cases)
     {

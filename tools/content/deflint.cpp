@@ -273,7 +273,8 @@ class LintEngine : public WorldEngine
 {
   public:
     LintEngine(const std::string& root, const std::string& language)
-        : graphicsSystem([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
+        : graphicsSystem([]
+                         { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
           resources(String(language.c_str()), false, String(root.c_str()))
     {
     }
@@ -574,7 +575,8 @@ void Linter::OnDefinitionError(const std::string& text)
     const std::string content = ReadText(contentPath);
     if (content.empty())
     {
-        Add(contentPath, 0, "unreadable", (message.empty() ? text : message) + ": the file is missing or empty");
+        Add(contentPath, 0, "unreadable",
+            (message.empty() ? text : message) + ": the file is missing or empty");
         return;
     }
     // Where reading stopped: a stream still open has the excerpt behind it and
@@ -640,8 +642,8 @@ void Linter::OnDefinitionError(const std::string& text)
             if (wordStart < at)
             {
                 kind = "key out of order";
-                detail += ": the reader stops inside '" + content.substr(wordStart, end - wordStart) + "': the key '" +
-                          content.substr(wordStart, at - wordStart) +
+                detail += ": the reader stops inside '" + content.substr(wordStart, end - wordStart) +
+                          "': the key '" + content.substr(wordStart, at - wordStart) +
                           "' matched its start; write that key first, or leave the longer one out";
             }
             else if (key)
@@ -790,9 +792,10 @@ void Linter::ReportUnresolved(WorldItemDef& definition, const std::string& error
     std::string file;
     const int line = LineOf(definition, reference, file);
     // A load error names only the file: say whose it is.
-    Add(file, line, kind, kind == "unresolved reference" && error.compare(0, loadLead.size(), loadLead) == 0
-                              ? std::string(KindName(definition.type)) + " " + definition.name.c_str() + ": " + error
-                              : error);
+    Add(file, line, kind,
+        kind == "unresolved reference" && error.compare(0, loadLead.size(), loadLead) == 0
+            ? std::string(KindName(definition.type)) + " " + definition.name.c_str() + ": " + error
+            : error);
 }
 
 void Linter::CheckParticleNames()
