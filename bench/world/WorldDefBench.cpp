@@ -5,14 +5,9 @@
 // temporary folder. The texture cache keeps the one texture after the first
 // run, as the game's does across its one start-up. Goal: under 20 ms a read.
 
-#include "common/ResourceSystem.h"
-#include "common/directx/Camera.h"
-#include "common/directx/Graphics.h"
-#include "common/directx/MeshCache.h"
-#include "common/directx/Texture.h"
-#include "platform/d3d/NullDevice.h"
+#include "platform/image/ImageWriter.h"
+#include "tools/content/ContentEngine.h"
 #include "world/World.h"
-#include "world/WorldEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,27 +31,6 @@ void WriteFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// A 64 x 64 A8R8G8B8 DDS, all zero.
-std::string SparkTexture()
-{
-    std::string out = "DDS ";
-    auto put = [&out](uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            out += char(uint8_t(v >> (8 * i)));
-    };
-    const uint32_t header[] = {124, 0x100F, 64, 64, 64 * 4, 0, 0};
-    for (uint32_t v : header)
-        put(v);
-    for (int i = 0; i < 11; ++i)
-        put(0);
-    const uint32_t format[] = {32, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0x1000, 0, 0, 0, 0};
-    for (uint32_t v : format)
-        put(v);
-    out.resize(128 + 64 * 64 * 4, '\0');
-    return out;
 }
 
 std::string WorldText()
@@ -90,7 +64,7 @@ std::string WorldText()
     t += "}\nTextureAnimations\n{\n";
     for (int i = 0; i < kAnimations; ++i)
         t += "   Anim" + std::to_string(i) +
-             " { Texture = \"Spark\" TimeInterval = 0.1 Frames { Count = 4 ( 0 , 0 ) x ( 16 , 16 ) } }\n";
+             " { Texture = \"Spark.bmp\" TimeInterval = 0.1 Frames { Count = 4 ( 0 , 0 ) x ( 16 , 16 ) } }\n";
     t += "}\nFonts\n{\n";
     for (int i = 0; i < kFonts; ++i)
         t += "   Font" + std::to_string(i) + " { PointSize = " + std::to_string(8 + i) + " }\n";
@@ -138,61 +112,20 @@ const fs::path& Folder()
             fs::remove_all(path);
             WriteFile(path / "Defs" / "World.def", WorldText());
             WriteFile(path / "Languages" / "Strings.def", StringsText());
-            WriteFile(path / "Textures" / "Spark.dds", SparkTexture());
+            fs::create_directories(path / "Textures");
+            const std::vector<uint8_t> pixels(64 * 64 * 4, 0x80);
+            platform::WriteBmp((path / "Textures" / "Spark.bmp").string(), pixels.data(), 64, 64);
         }
         ~Root() { fs::remove_all(path); }
     } root;
     return root.path;
 }
 
-class BenchEngine : public WorldEngine
-{
-  public:
-    BenchEngine()
-        : system([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
-          resources(String("ENU"), false, String((Folder().string() + "/").c_str()))
-    {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        created = system.Create(nullptr, settings);
-        textures = std::make_unique<TextureManager>(system.GetGraphics(), resources, false);
-        meshes = std::make_unique<MeshCache>(&system.GetGraphics(), &resources, textures.get());
-    }
-    ~BenchEngine() override
-    {
-        meshes.reset();
-        textures.reset();
-    }
-
-    ResourceSystem* GetResourceSystem() override { return &resources; }
-    TextureManager* GetTextureManager() override { return textures.get(); }
-    MeshCache* GetMeshCache() override { return meshes.get(); }
-    SoundManager* GetSoundManager() override { return nullptr; }
-    Graphics* GetGraphics() override { return &system.GetGraphics(); }
-    const Camera& GetCamera() override { return camera; }
-    bool IsMipMapTestEnabled() const override { return false; }
-    bool IsSideScrollMode() const override { return false; }
-    float GetZScaleStart() const override { return 0.0f; }
-    float GetZScaleRate() const override { return 1.0f; }
-
-    bool created = false;
-
-  private:
-    GraphicsSystem system;
-    ResourceSystem resources;
-    std::unique_ptr<TextureManager> textures;
-    std::unique_ptr<MeshCache> meshes;
-    Camera camera;
-};
-
 void WorldDefInit500(benchmark::State& state)
 {
-    BenchEngine engine;
+    ContentEngine engine(Folder().string() + "/", "ENU");
     World world;
-    if (!engine.created)
+    if (!engine.Create())
     {
         state.SkipWithError("the null device could not be created");
         return;

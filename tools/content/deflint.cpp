@@ -19,26 +19,21 @@
 #include "common/Errors.h"
 #include "common/FileStream.h"
 #include "common/ResourceSystem.h"
-#include "common/directx/Camera.h"
 #include "common/directx/FontDef.h"
-#include "common/directx/Graphics.h"
 #include "common/directx/MeshCache.h"
-#include "common/directx/Texture.h"
 #include "common/directx/WorldTimeOfDay.h"
-#include "platform/d3d/NullDevice.h"
 #include "platform/system/Dialogs.h"
+#include "tools/content/ContentEngine.h"
 #include "world/EmitterDef.h"
 #include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
 #include "world/ParticleItemDef.h"
 #include "world/TexAnimationDef.h"
 #include "world/World.h"
-#include "world/WorldEngine.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -216,119 +211,47 @@ int FindInSpan(const DefFile& file, size_t first, size_t last, const std::string
     return 0;
 }
 
-const char* SectionOf(WorldDefType type)
+// The types that have definitions, in the World's resolve order, with their
+// World.def section and the kind their errors name them by.
+struct DefinitionKind
 {
-    switch (type)
-    {
-    case WorldDefType::Object:
-        return "Objects";
-    case WorldDefType::Mesh:
-        return "Meshes";
-    case WorldDefType::TextureAnimation:
-        return "TextureAnimations";
-    case WorldDefType::Font:
-        return "Fonts";
-    case WorldDefType::Particle:
-        return "Particles";
-    case WorldDefType::Emitter:
-        return "ExplosionsAndEmitters";
-    default:
-        return "";
-    }
-}
+    WorldDefType type;
+    const char* section;
+    const char* kind;
+};
+constexpr DefinitionKind kDefinitionKinds[] = {
+    {WorldDefType::Object, "Objects", "Object"},
+    {WorldDefType::Mesh, "Meshes", "Mesh"},
+    {WorldDefType::TextureAnimation, "TextureAnimations", "TexAnimation"},
+    {WorldDefType::Font, "Fonts", "Font"},
+    {WorldDefType::Particle, "Particles", "Particle"},
+    {WorldDefType::Emitter, "ExplosionsAndEmitters", "Emitter"},
+};
 
-// The kind a definition's errors name it by.
-const char* KindName(WorldDefType type)
+const DefinitionKind& KindOf(WorldDefType type)
 {
-    switch (type)
+    for (const DefinitionKind& kind : kDefinitionKinds)
     {
-    case WorldDefType::Object:
-        return "Object";
-    case WorldDefType::Mesh:
-        return "Mesh";
-    case WorldDefType::TextureAnimation:
-        return "TexAnimation";
-    case WorldDefType::Font:
-        return "Font";
-    case WorldDefType::Particle:
-        return "Particle";
-    case WorldDefType::Emitter:
-        return "Emitter";
-    default:
-        return "Definition";
+        if (kind.type == type)
+            return kind;
     }
+    static const DefinitionKind kNone{type, "", "Definition"};
+    return kNone;
 }
-
-// The type codes that have definitions, in the World's resolve order.
-constexpr WorldDefType kResolvedTypes[] = {WorldDefType::Object,           WorldDefType::Mesh,
-                                           WorldDefType::TextureAnimation, WorldDefType::Font,
-                                           WorldDefType::Particle,         WorldDefType::Emitter};
 
 // ---------------------------------------------------------------- the engine
-
-// The World's engine over the content folder: real resource, texture and
-// mesh caches on a null device; no sounds (a missing sound is silent in the
-// game too).
-class LintEngine : public WorldEngine
-{
-  public:
-    LintEngine(const std::string& root, const std::string& language)
-        : graphicsSystem([]
-                         { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
-          resources(String(language.c_str()), false, String(root.c_str()))
-    {
-    }
-
-    bool Create()
-    {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        if (!graphicsSystem.Create(nullptr, settings))
-            return false;
-        textures = std::make_unique<TextureManager>(graphicsSystem.GetGraphics(), resources, false);
-        meshes = std::make_unique<MeshCache>(&graphicsSystem.GetGraphics(), &resources, textures.get());
-        return true;
-    }
-    void Release()
-    {
-        meshes.reset();
-        textures.reset();
-        graphicsSystem.Release();
-    }
-
-    ResourceSystem* GetResourceSystem() override { return &resources; }
-    TextureManager* GetTextureManager() override { return textures.get(); }
-    MeshCache* GetMeshCache() override { return meshes.get(); }
-    SoundManager* GetSoundManager() override { return nullptr; }
-    Graphics* GetGraphics() override { return &graphicsSystem.GetGraphics(); }
-    const Camera& GetCamera() override { return camera; }
-    bool IsMipMapTestEnabled() const override { return false; }
-    bool IsSideScrollMode() const override { return false; }
-    float GetZScaleStart() const override { return 0.0f; }
-    float GetZScaleRate() const override { return 1.0f; }
-
-  private:
-    GraphicsSystem graphicsSystem;
-    ResourceSystem resources;
-    std::unique_ptr<TextureManager> textures;
-    std::unique_ptr<MeshCache> meshes;
-    Camera camera;
-};
 
 // The lighting's owner: the same caches.
 class LightingOwner : public TimeOfDayOwner
 {
   public:
-    explicit LightingOwner(LintEngine& owner) : engine(owner) {}
+    explicit LightingOwner(ContentEngine& owner) : engine(owner) {}
     Graphics* GetGraphics() override { return engine.GetGraphics(); }
     ResourceSystem* GetResourceSystem() override { return engine.GetResourceSystem(); }
     TextureManager* GetTextureManager() override { return engine.GetTextureManager(); }
 
   private:
-    LintEngine& engine;
+    ContentEngine& engine;
 };
 
 // ---------------------------------------------------------------- the linter
@@ -372,7 +295,7 @@ class Linter
     int LineOf(const WorldItemDef& definition, const std::string& reference, std::string& file) const;
 
     std::string root;
-    LintEngine engine;
+    ContentEngine engine;
     World world;
     std::vector<Finding> findings;
     std::vector<DefFile> files; // World.def first, then the object files in read order
@@ -411,8 +334,8 @@ int Linter::Run()
     platform::SetMessageBoxHandler(previousBox);
     platform::SetExitHandler(previousExit);
     int definitionCount = 0;
-    for (WorldDefType type : kResolvedTypes)
-        definitionCount += world.GetDefinitionCount(type);
+    for (const DefinitionKind& kind : kDefinitionKinds)
+        definitionCount += world.GetDefinitionCount(kind.type);
     world.ClearDefinitions();
     engine.Release();
 
@@ -693,7 +616,7 @@ bool Linter::Locate(const WorldItemDef& definition, EntrySpan& span) const
     const std::string name = definition.name.c_str();
     bool found = false;
     for (const DefFile& file : files)
-        found = FindEntry(file, SectionOf(definition.type), name, span) || found;
+        found = FindEntry(file, KindOf(definition.type).section, name, span) || found;
     return found;
 }
 
@@ -733,11 +656,11 @@ int Linter::LineOf(const WorldItemDef& definition, const std::string& reference,
 
 void Linter::ResolveAll()
 {
-    for (WorldDefType type : kResolvedTypes)
+    for (const DefinitionKind& kind : kDefinitionKinds)
     {
-        for (int i = 0; i < world.GetDefinitionCount(type); ++i)
+        for (int i = 0; i < world.GetDefinitionCount(kind.type); ++i)
         {
-            WorldItemDef& definition = *world.GetDefinition(type, i);
+            WorldItemDef& definition = *world.GetDefinition(kind.type, i);
             ClearLastErrorText();
             try
             {
@@ -794,7 +717,7 @@ void Linter::ReportUnresolved(WorldItemDef& definition, const std::string& error
     // A load error names only the file: say whose it is.
     Add(file, line, kind,
         kind == "unresolved reference" && error.compare(0, loadLead.size(), loadLead) == 0
-            ? std::string(KindName(definition.type)) + " " + definition.name.c_str() + ": " + error
+            ? std::string(KindOf(definition.type).kind) + " " + definition.name.c_str() + ": " + error
             : error);
 }
 
