@@ -89,6 +89,16 @@ const std::map<std::string, std::string> kCleanSet = {
                                "}\n"},
     {"Languages/Strings.def", "Hello { ENU = \"Hello\" DEU = \"Hallo\" }\n"
                               "Bye { ENU = \"Bye\" }\n"},
+    {"Defs/SkySunAndHorizon.def",
+     "Night {\n"
+     "   AmbientLightColor = (10,20,30)\n"
+     "   SunLightPitch = 10 SunLightOrientation = 20 SunLightColor = (255,0,0)\n"
+     "   AccentLight1Pitch = 0 AccentLight1Orientation = 90 AccentLight1Color = (0,255,0)\n"
+     "   AccentLight2Pitch = 90 AccentLight2Orientation = 0 AccentLight2Color = (0,0,255)\n"
+     "   ShadowColor = (1,2,3)\n"
+     "   Fog = \"Linear\" FogStart = 5 FogEnd = 50\n" // 7
+     "   Sky = \"Spark\"\n"                           // 8
+     "}\n"},
 };
 
 class DefLintTest : public ::testing::Test
@@ -216,6 +226,18 @@ TEST_F(DefLintTest, EachKindOfMistakeIsReportedWithItsFileAndLine)
          "Spark , Fog } }\n   Late { Particles { Ghost } }\n}",
          {"Defs/World.def:26: unknown name", "Defs/World.def:27: unknown name"},
          "invalid particle"},
+        {"a lighting key out of order",
+         "Defs/SkySunAndHorizon.def",
+         "FogStart = 5 FogEnd = 50",
+         "FogEnd = 50 FogStart = 5",
+         {"Defs/SkySunAndHorizon.def:7: key out of order"},
+         "'FogStart'"},
+        {"a lighting block whose sky texture is missing",
+         "Defs/SkySunAndHorizon.def",
+         "Sky = \"Spark\"",
+         "Sky = \"Stars\"",
+         {"Defs/SkySunAndHorizon.def:8: unresolved reference"},
+         "block 'Night'"},
         {"a broken Strings.def",
          "Languages/Strings.def",
          "Bye { ENU = \"Bye\" }",

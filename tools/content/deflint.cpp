@@ -134,6 +134,20 @@ std::vector<Token> Tokens(const std::string& text)
     return tokens;
 }
 
+// The name of the file a load error "Error: Can't load <kind> from file:
+// <file>" names, without its folder and extension.
+std::string LoadErrorName(const std::string& error)
+{
+    const size_t from = error.find(" from file: ");
+    const std::string file = from == std::string::npos ? std::string() : error.substr(from + 12);
+    const size_t slash = file.find_last_of("/\\");
+    std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
 // One definition file the World read, with its tokens.
 struct DefFile
 {
@@ -404,32 +418,53 @@ void Linter::CheckLighting()
     LightingOwner owner(engine);
     WorldTimeOfDay lighting;
     lighting.SetOwner(&owner);
-    try
+    const std::string path = file->GetPath().c_str();
+    // A texture that cannot be loaded, at its name in the block.
+    auto addLoadError = [&](const String& block, const char* error)
     {
-        // Every block's name is gathered (and every block read), then each
-        // block is loaded on its own, with its sky and horizon textures.
-        lighting.Load(String(), true);
-        const int count = lighting.GetTimeOfDayCount();
-        for (int i = 0; i < count; ++i)
+        const std::string text = ReadText(StoppedPath(path));
+        const std::vector<Token> tokens = Tokens(text);
+        const std::string texture = LoadErrorName(error);
+        int line = 0;
+        bool inBlock = block.IsEmpty();
+        for (const Token& token : tokens)
         {
-            const String name = lighting.GetTimeOfDayName(i);
-            try
+            inBlock = inBlock || (token.depth == 0 && token.text == block.c_str());
+            if (inBlock && token.text == texture)
             {
-                lighting.Load(name, false);
-            }
-            catch (const RaisedError& e)
-            {
-                Add(file->GetPath().c_str(), 0, "unresolved reference",
-                    std::string("lighting block '") + name.c_str() + "': " + e.GetText());
+                line = LineAt(text, token.offset);
+                break;
             }
         }
+        Add(StoppedPath(path), line, "unresolved reference",
+            std::string("lighting block '") + block.c_str() + "': " + error);
+    };
+    // Every block's name is gathered (and every block read), then each block
+    // is loaded on its own, with its sky and horizon textures.
+    try
+    {
+        lighting.Load(String(), true);
     }
     catch (const ReaderStopped&)
     {
+        return; // reported by the box
     }
-    catch (const RaisedError& e)
+    catch (const RaisedError&)
     {
-        Add(file->GetPath().c_str(), 0, "unresolved reference", e.GetText());
+        // The last block's textures, loaded once the names are gathered: the
+        // same error comes again below, with its block.
+    }
+    for (int i = 0; i < lighting.GetTimeOfDayCount(); ++i)
+    {
+        const String name = lighting.GetTimeOfDayName(i);
+        try
+        {
+            lighting.Load(name, false);
+        }
+        catch (const RaisedError& e)
+        {
+            addLoadError(name, e.GetText());
+        }
     }
 }
 
@@ -689,13 +724,7 @@ void Linter::ReportUnresolved(WorldItemDef& definition, const std::string& error
     if (error.compare(0, loadLead.size(), loadLead) == 0)
     {
         kind = "unresolved reference";
-        const size_t from = error.find(" from file: ");
-        std::string file = from == std::string::npos ? std::string() : error.substr(from + 12);
-        const size_t slash = file.find_last_of("/\\");
-        reference = file.substr(slash == std::string::npos ? 0 : slash + 1);
-        const size_t dot = reference.rfind('.');
-        if (dot != std::string::npos && dot > 0)
-            reference.resize(dot);
+        reference = LoadErrorName(error);
     }
     else
     {
