@@ -261,4 +261,18 @@ TEST_F(DefLintTest, EachKindOfMistakeIsReportedWithItsFileAndLine)
     }
 }
 
+TEST_F(DefLintTest, MeshWhoseTextureIsMissingIsReportedAtItsDefinition)
+{
+    Write(kCleanSet);
+    // This mesh's material names "MonsterSkin.png", which the folder lacks.
+    fs::copy_file(fs::path(KORVANTA_FIXTURES) / "mesh" / "Materials.x", folder.path / "Objects" / "Crate.x",
+                  fs::copy_options::overwrite_existing);
+    const LintRun run = Lint(folder.path);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0].rfind("Defs/World.def:7: unresolved reference: Mesh Crate: ", 0), 0u)
+        << run.lines[0];
+    EXPECT_NE(run.lines[0].find("MonsterSkin.png"), std::string::npos) << run.lines[0];
+}
+
 } // namespace
