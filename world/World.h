@@ -120,7 +120,10 @@ class World : public WorldDefLookup
     WString FormatString(const String& key, const WString& argument) const;
     WString FormatStringInt(const String& key, int value) const;
 
+    // Frees the definition's cached meshes that no live item draws.
     void ReleaseDefinitionMeshes(WorldItemDef* definition, bool unloadTextures);
+    // Whether a live item's definition draws the cached mesh of that name.
+    bool IsMeshInUse(const String& meshName) const;
 
     // ---- engine services ----
     WorldEngine* GetEngine() const { return engine; }

@@ -15,6 +15,7 @@
 #include "world/ObjectItemDef.h"
 #include "world/TexAnimationDef.h"
 #include "world/WorldEngine.h"
+#include "world/WorldItem.h"
 
 #include <memory>
 
@@ -361,26 +362,59 @@ WString World::FormatStringInt(const String& key, int value) const
 
 // ---------------------------------------------------------------- meshes and services
 
-void World::ReleaseDefinitionMeshes(WorldItemDef* definition, bool unloadTextures)
+namespace
 {
-    MeshCache* cache = GetMeshCache();
-    if (definition == nullptr || cache == nullptr)
+
+// The cached mesh names whose release a definition asks for: its resolved
+// stages' meshes, or a particle's mesh.
+template <class Visit> void ForEachReleasableMesh(const WorldItemDef* definition, Visit visit)
+{
+    if (definition == nullptr)
         return;
     if (definition->IsObjectDef())
     {
         // A resolved stage's mesh definition is the one indexed under the
         // stage's mesh name, so that name is the definition's own.
-        for (const ObjectMeshEntry& entry : static_cast<ObjectItemDef*>(definition)->meshes)
+        for (const ObjectMeshEntry& entry : static_cast<const ObjectItemDef*>(definition)->meshes)
         {
             if (entry.meshDef != nullptr)
-                cache->Release(entry.meshName, unloadTextures, GetTextureManager());
+                visit(entry.meshName);
         }
     }
     else if (definition->IsParticleDef())
     {
-        if (const MeshItemDef* mesh = static_cast<ParticleItemDef*>(definition)->meshDef)
-            cache->Release(mesh->name, unloadTextures, GetTextureManager());
+        if (const MeshItemDef* mesh = static_cast<const ParticleItemDef*>(definition)->meshDef)
+            visit(mesh->name);
     }
+}
+
+} // namespace
+
+bool World::IsMeshInUse(const String& meshName) const
+{
+    bool used = false;
+    for (auto position = handles.items.GetFirst(); position != nullptr && !used; handles.items.GetNext(position))
+    {
+        const WorldItemDef* definition = (*handles.items.GetValue(position))->GetDefinition();
+        // A mesh item (an object's visual) draws its own definition's mesh.
+        if (definition != nullptr && definition->type == WorldDefType::Mesh)
+            used = definition->name == meshName;
+        ForEachReleasableMesh(definition, [&](const String& name) { used = used || name == meshName; });
+    }
+    return used;
+}
+
+void World::ReleaseDefinitionMeshes(WorldItemDef* definition, bool unloadTextures)
+{
+    MeshCache* cache = GetMeshCache();
+    if (cache == nullptr)
+        return;
+    // A mesh that a live item still draws stays cached: freeing it would
+    // leave the item pointing at freed frames.
+    ForEachReleasableMesh(definition, [&](const String& meshName) {
+        if (!IsMeshInUse(meshName))
+            cache->Release(meshName, unloadTextures, GetTextureManager());
+    });
 }
 
 ResourceSystem* World::GetResourceSystem() const

@@ -10,6 +10,7 @@
 #include "world/ObjectItemDef.h"
 #include "world/TexAnimationDef.h"
 #include "world/World.h"
+#include "world/WorldItem.h"
 
 #include <climits>
 #include <string>
@@ -576,6 +577,50 @@ TEST_F(WorldDefinitionsTest, ReleaseDefinitionMeshesReleasesTheResolvedStagesMes
     world->ReleaseDefinitionMeshes(road, true);
     world->ReleaseDefinitionMeshes(nullptr, true);
     EXPECT_EQ(meshes->GetCount(), 1);
+}
+
+TEST_F(WorldDefinitionsTest, AMeshThatALiveItemDrawsIsNotReleased)
+{
+    fs::create_directories(folder->path / "Objects");
+    for (const char* mesh : {"Shared", "Own"})
+        fs::copy_file(fs::path(KORVANTA_FIXTURES) / "mesh" / "Folded.x",
+                      folder->path / "Objects" / (std::string(mesh) + ".x"));
+    WriteWorld("");
+    WriteStrings(kEmptyStrings);
+    ASSERT_TRUE(Init());
+    for (const char* mesh : {"Shared", "Own"})
+        ASSERT_NE(meshes->Get(String(mesh), String(), String()), nullptr) << mesh;
+
+    int marker = 0;
+    auto object = [&](const char* name, std::initializer_list<const char*> stages) {
+        ObjectItemDef* definition = new ObjectItemDef();
+        definition->name = name;
+        for (const char* stage : stages)
+        {
+            ObjectMeshEntry* entry = definition->meshes.AddNew();
+            entry->meshName = stage;
+            entry->meshDef = reinterpret_cast<MeshItemDef*>(&marker);
+        }
+        world->AddDefinition(WorldDefType::Object, definition);
+        return definition;
+    };
+    ObjectItemDef* leaving = object("Leaving", {"Shared", "Own"});
+    ObjectItemDef* staying = object("Staying", {"Shared"});
+    WorldItem* live = world->AddItemWithDefinition(new WorldItem(), staying);
+    ASSERT_NE(live, nullptr);
+
+    // The staying item still draws "Shared": only "Own" goes.
+    world->ReleaseDefinitionMeshes(leaving, true);
+    EXPECT_EQ(meshes->GetCount(), 1);
+    EXPECT_TRUE(world->IsMeshInUse(String("Shared")));
+
+    // Once that item is gone the mesh can go too.
+    world->RemoveItem(live);
+    world->ReleaseDefinitionMeshes(leaving, true);
+    EXPECT_EQ(meshes->GetCount(), 0);
+    for (ObjectItemDef* definition : {leaving, staying})
+        for (ObjectMeshEntry& entry : definition->meshes)
+            entry.meshDef = nullptr;
 }
 
 } // namespace
