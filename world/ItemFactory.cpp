@@ -1,6 +1,7 @@
 #include "world/ItemFactory.h"
 
 #include "common/HashMap.h"
+#include "world/MeshItem.h"
 #include "world/ObjectItem.h"
 #include "world/WorldItem.h"
 
@@ -37,6 +38,7 @@ void RegisterWorldItemClasses()
 {
     Creators().Set(String("WorldItem"), &CreatePlainItem);
     Creators().Set(String("ObjectItem"), &CreateObjectItem);
+    Creators().Set(String(MeshItem::kClassName), &MeshItem::Create);
 }
 
 void ItemFactory::Register(const String& className, Creator creator)
