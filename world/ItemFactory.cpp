@@ -3,6 +3,7 @@
 #include "common/HashMap.h"
 #include "world/MeshItem.h"
 #include "world/ObjectItem.h"
+#include "world/ParticleItem.h"
 #include "world/WorldItem.h"
 
 namespace
@@ -32,6 +33,11 @@ WorldItem* CreateObjectItem()
     return new ObjectItem();
 }
 
+WorldItem* CreateParticleItem()
+{
+    return new ParticleItem();
+}
+
 } // namespace
 
 void RegisterWorldItemClasses()
@@ -39,6 +45,7 @@ void RegisterWorldItemClasses()
     Creators().Set(String("WorldItem"), &CreatePlainItem);
     Creators().Set(String("ObjectItem"), &CreateObjectItem);
     Creators().Set(String(MeshItem::kClassName), &MeshItem::Create);
+    Creators().Set(String("ParticleItem"), &CreateParticleItem);
 }
 
 void ItemFactory::Register(const String& className, Creator creator)
