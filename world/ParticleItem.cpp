@@ -2,6 +2,7 @@
 
 #include "common/directx/Camera.h"
 #include "common/directx/Graphics.h"
+#include "common/directx/MeshNode.h"
 #include "common/directx/RenderBuffers.h"
 #include "common/directx/Sound.h"
 #include "common/directx/SoundManager.h"
@@ -9,7 +10,7 @@
 #include "platform/d3dx/Math.h"
 #include "world/EmitterDef.h"
 #include "world/MeshItemDef.h"
-#include "world/ParticleMesh.h"
+#include "world/MeshItem.h"
 #include "world/TexAnimationDef.h"
 #include "world/World.h"
 #include "world/WorldEngine.h"
@@ -759,7 +760,7 @@ void ParticleItem::Render()
     for (SubParticleInstance& instance : subParticles)
         instance.particle->Render();
     if (visual != nullptr)
-        DrawParticleMesh(*visual, GetAlpha());
+        DrawMesh();
     if (graphics != nullptr && engine != nullptr)
     {
         if (quad != nullptr)
@@ -792,9 +793,7 @@ void ParticleItem::Render()
 void ParticleItem::CreateMeshVisual()
 {
     const ParticleItemDef& particle = *GetParticleDefinition();
-    WorldItem* mesh = CreateParticleMesh();
-    if (mesh == nullptr)
-        return;
+    MeshItem* mesh = new MeshItem(true);
     if (!AttachVisual(mesh, particle.meshDef))
     {
         if (world != nullptr)
@@ -803,15 +802,36 @@ void ParticleItem::CreateMeshVisual()
         delete mesh;
         return;
     }
-    StartParticleMesh(*mesh, particle.name);
+    if (particle.name.StartsWith("SfxCreditsMonster"))
+    {
+        if (MeshNode* shadow = mesh->FindNode(String("Shadow")))
+            shadow->SetFlagRecursive(true);
+    }
+    if (particle.meshDef->animations.GetCount() > 0)
+        mesh->PlayFirstAnimation();
+}
+
+MeshItem* ParticleItem::GetMeshVisual() const
+{
+    return static_cast<MeshItem*>(visual);
 }
 
 bool ParticleItem::UpdateMesh(float seconds)
 {
     const ParticleItemDef& particle = *GetParticleDefinition();
-    if (seconds > 0.0f && !particle.meshAnimationLooped && ParticleMeshAnimationEnds(*visual, seconds))
+    MeshItem& mesh = *GetMeshVisual();
+    if (seconds > 0.0f && mesh.GetAnimationTime() + seconds >= mesh.GetAnimationLength() &&
+        !particle.meshAnimationLooped)
         return true;
-    AdvanceParticleMesh(*visual, seconds);
-    SetPosition(visual->GetPosition());
+    mesh.AdvanceAnimation(seconds);
+    SetPosition(mesh.GetPosition());
     return false;
+}
+
+void ParticleItem::DrawMesh()
+{
+    MeshItem& mesh = *GetMeshVisual();
+    const float alpha = GetAlpha();
+    mesh.SetFirstDrawList(alpha != 255.0f ? 3 : 0);
+    mesh.Draw(alpha / 255.0f);
 }

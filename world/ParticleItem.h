@@ -21,6 +21,7 @@
 class EmitterDef;
 class FontDef;
 class Graphics;
+class MeshItem;
 class ParticleItem;
 class SoundInstance;
 class TexAnimationDef;
@@ -161,9 +162,13 @@ class ParticleItem : public WorldItem
     // True when the sound finished the item.
     bool UpdateSoundStep(float seconds, bool fadingSteady);
     float ComputePan() const;
+    // The visual is always the mesh item made here.
+    MeshItem* GetMeshVisual() const;
+    void CreateMeshVisual();
     // True when the mesh's animation ran out.
     bool UpdateMesh(float seconds);
-    void CreateMeshVisual();
+    // Opaque meshes draw in list 0, fading ones in list 3.
+    void DrawMesh();
 
     void RebuildQuad();
     // The sprite's corners in screen pixels before zooming.
