@@ -11,7 +11,6 @@
 #include "common/directx/SoundManager.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/media/FontTextTestEngine.h"
-#include "world/ItemFactory.h"
 #include "world/ParticleItem.h"
 #include "world/World.h"
 
@@ -51,11 +50,6 @@ inline void WriteSound(const std::filesystem::path& path, uint32_t frames)
     ASSERT_TRUE(wav.Close());
 }
 
-inline WorldItem* NewParticleItem()
-{
-    return new ParticleItem();
-}
-
 class ParticleFixture : public def_test::ContentFixture
 {
   protected:
@@ -89,7 +83,6 @@ class ParticleFixture : public def_test::ContentFixture
         engine.sounds = sounds.get();
         engine.graphics = &null.G();
         engine.text = text.get();
-        ItemFactory::Register(String("ParticleItem"), &NewParticleItem);
     }
     void TearDown() override
     {
