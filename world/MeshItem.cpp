@@ -551,7 +551,7 @@ void MeshItem::DrawNode(MeshNode* node, Color colour, bool transparentNodes, boo
 {
     if (!node->visible)
         return;
-    if (graphics != nullptr)
+    if (graphics != nullptr && meshFile != nullptr)
     {
         if (node->transparent && transparentNodes)
         {

@@ -14,7 +14,10 @@
 #include "common/directx/Graphics.h"
 #include "common/directx/MeshCache.h"
 #include "common/directx/MeshInstance.h"
+#include "common/directx/SoundDecoders.h"
+#include "common/directx/SoundManager.h"
 #include "platform/d3dx/Math.h"
+#include "platform/sound/SoundDevice.h"
 #include "world/EmitterDef.h"
 #include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
@@ -580,6 +583,14 @@ TEST_F(MeshItemTest, SubParticlesFollowTheItemAndGoWithItsDefinition)
     EXPECT_TRUE(subs[2].particle->IsAttached());
     // Not in the world: the World never updates or removes them itself.
     EXPECT_EQ(world->GetItemCount(), 1);
+    // A lost device reaches them; its reset does not.
+    item->OnDeviceLost();
+    item->OnDeviceReset();
+    for (const MeshItem::SubParticleInstance& sub : subs)
+    {
+        EXPECT_EQ(static_cast<ProbeItem*>(sub.particle)->lost, 1);
+        EXPECT_EQ(static_cast<ProbeItem*>(sub.particle)->resets, 0);
+    }
     world->RemoveItem(item);
     EXPECT_EQ(ProbeItem::Alive(), alive);
 }
@@ -640,4 +651,96 @@ TEST_F(MeshItemTest, APlacedItemIsPickedWhereItsMeshStands)
             EXPECT_NEAR(distance, c.distance, 1e-3f);
         }
     }
+}
+
+// The looping sound starts at the first update, panned by the item's side of
+// the eye times the 3D pan rate (clamped), follows the item while it plays,
+// and goes with the definition.
+TEST_F(MeshItemTest, TheSoundIsPannedByTheItemsSideOfTheEye)
+{
+    {
+        const platform::WaveFormat format = platform::MakePcmFormat(1, 22050, 16);
+        const std::vector<int16_t> pcm(22050, 1000);
+        WaveFile wav;
+        std::filesystem::create_directories(folder->path / "Sounds");
+        ASSERT_TRUE(wav.Open((folder->path / "Sounds" / "Hum.wav").string().c_str(), &format, false));
+        uint32_t written = 0;
+        ASSERT_TRUE(wav.Write(uint32_t(pcm.size() * 2), pcm.data(), &written));
+        ASSERT_TRUE(wav.Close());
+    }
+    SoundManager sounds(nullptr, resources.get(), std::make_unique<platform::NullSoundDevice>());
+    sounds.SetSound3DPanRate(0.05f);
+    engine.sounds = &sounds;
+    LookAlongZ(); // the eye at x 0
+    MeshItemDef* panned = Torch(R"({ Sound = "Hum.wav" SoundLooped = true SoundBuffers = 2 })", "Torch");
+    MeshItemDef* centred = Torch(R"({ Sound = "Hum.wav" SoundAutoPan = false })", "Crate");
+    struct Case
+    {
+        MeshItemDef* mesh;
+        float x;
+        float pan;
+        float movedTo;
+        float panAfter;
+    };
+    const Case cases[] = {
+        {panned, 10.0f, 0.5f, -4.0f, -0.2f},
+        {panned, 30.0f, 1.0f, -30.0f, -1.0f},
+        {centred, 10.0f, 0.0f, 30.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.x));
+        MeshItem* item = Place(c.mesh, Vec3(c.x, 0.0f, 0.0f));
+        ASSERT_NE(item, nullptr);
+        item->Update(0.1f);
+        SoundInstance* sound = item->GetSoundInstance();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(item->IsSoundPlaying());
+        EXPECT_EQ((sound->GetFlags() & SoundInstance::kLoop) != 0, c.mesh == panned);
+        EXPECT_FLOAT_EQ(sound->GetPan(), c.pan);
+        EXPECT_FLOAT_EQ(sound->GetVolume(), 1.0f);
+        item->SetPosition(Vec3(c.movedTo, 0.0f, 0.0f));
+        item->Update(0.1f);
+        EXPECT_EQ(item->GetSoundInstance(), sound);
+        EXPECT_FLOAT_EQ(sound->GetPan(), c.panAfter);
+        world->RemoveItem(item);
+    }
+    engine.sounds = nullptr;
+}
+
+// An object shows the mesh of its damage stage through its one mesh item,
+// which keeps following the object.
+TEST_F(MeshItemTest, AnObjectsMeshItemSwitchesMeshWithTheStage)
+{
+    MeshItemDef* whole = Torch("{}", "Torch");
+    MeshItemDef* broken = Torch("{ TransparentFrames { Body } }", "Crate");
+    ObjectItemDef* object = new ObjectItemDef();
+    object->name = "Lamp";
+    for (MeshItemDef* mesh : {whole, broken})
+    {
+        ObjectMeshEntry* entry = object->meshes.AddNew();
+        entry->meshName = mesh->name;
+        entry->health = mesh == whole ? 100 : 50;
+        entry->meshDef = mesh;
+    }
+    world->AddDefinition(WorldDefType::Object, object);
+    WorldItem* lamp = world->CreateItemFromDefinition(object);
+    ASSERT_NE(lamp, nullptr);
+    auto* visual = dynamic_cast<MeshItem*>(lamp->GetVisual());
+    ASSERT_NE(visual, nullptr);
+    EXPECT_TRUE(lamp->IsRendering());
+    EXPECT_FALSE(lamp->IsColliding());
+    EXPECT_EQ(visual->GetMeshFile()->GetName(), "Torch");
+    EXPECT_FALSE(visual->GetInstance().HasTransparent());
+    lamp->ApplyDamage(60);
+    ASSERT_EQ(lamp->GetVisual(), visual);
+    EXPECT_EQ(visual->GetMeshFile()->GetName(), "Crate");
+    EXPECT_TRUE(visual->GetInstance().HasTransparent());
+    EXPECT_TRUE(visual->IsAttachedAsVisual());
+    lamp->SetPosition(Vec3(4.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(visual->GetPosition().x, 4.0f);
+    null.Device().Log().Clear();
+    lamp->Render();
+    ASSERT_EQ(Draws().size(), 4u);
+    EXPECT_FLOAT_EQ(Draws()[0].state.world[0].m[3][0], 4.0f);
 }
