@@ -45,13 +45,6 @@ Vec3 TurnedForward(float yaw, float pitch, float roll)
                                            platform::MatrixRotationYawPitchRoll(yaw, pitch, roll));
 }
 
-// Several tracks advanced in one go (each of them, whatever the others did);
-// true when any changed.
-template <typename... Tracks> bool AdvanceAll(float seconds, Tracks&... tracks)
-{
-    return (static_cast<int>(tracks.Advance(seconds)) | ...) != 0;
-}
-
 float Wrapped(float angle)
 {
     WrapAngle(angle);
@@ -106,6 +99,8 @@ bool ParticleItem::SetDefinition(WorldItemDef* newDefinition)
         Track(static_cast<ParticleTrack>(i)).CopySettings(particle->tracks[i]);
     Track(kAlphaTrack).CopySettings(particle->alpha);
     Track(kSoundVolumeTrack).CopySettings(particle->soundVolume);
+    for (int i = 0; i < kTrackTotal; ++i)
+        Restarted(i);
     velocityScale.Set(1.0f, 1.0f, 1.0f);
 
     if (DirectionsSteadyZero())
@@ -222,17 +217,39 @@ bool ParticleItem::OnCreated()
 void ParticleItem::SetDelay(float seconds)
 {
     Track(kDelayTrack).SetLinearTo(seconds, 0.0f, -1.0f);
+    Restarted(kDelayTrack);
+}
+
+void ParticleItem::Restarted(int index)
+{
+    // The delay matters only while it is above 0.
+    const bool stays = index == kDelayTrack ? GetDelay() <= 0.0f : Track(index).IsSteady();
+    if (stays)
+        moving &= ~(1u << index);
+    else
+        moving |= 1u << index;
+}
+
+bool ParticleItem::Step(int index, float seconds)
+{
+    if (!IsMoving(index))
+        return false;
+    const bool changed = Track(index).Advance(seconds);
+    Restarted(index);
+    return changed;
 }
 
 void ParticleItem::SetAlpha(float value)
 {
     Track(kAlphaTrack).SetConstant(value);
+    Restarted(kAlphaTrack);
     SetChanged();
 }
 
 void ParticleItem::SetAlphaTrack(const AnimatedValue& track)
 {
     Track(kAlphaTrack).CopySettings(track);
+    Restarted(kAlphaTrack);
     SetChanged();
 }
 
@@ -288,16 +305,19 @@ void ParticleItem::SetTexAnimationFrame(int newFrame, float time)
 void ParticleItem::SetOrientationValue(float value)
 {
     Track(ParticleTrack::Orientation).SetConstant(value);
+    Restarted(TrackIndex(ParticleTrack::Orientation));
 }
 
 void ParticleItem::SetPitchValue(float value)
 {
     Track(ParticleTrack::Pitch).SetConstant(value);
+    Restarted(TrackIndex(ParticleTrack::Pitch));
 }
 
 void ParticleItem::SetRollValue(float value)
 {
     Track(ParticleTrack::Roll).SetConstant(value);
+    Restarted(TrackIndex(ParticleTrack::Roll));
 }
 
 void ParticleItem::SetVelocityScale(float x, float y, float z)
@@ -357,31 +377,26 @@ SpawnMotion ParticleItem::GetSpawnMotion() const
 
 void ParticleItem::UpdateVelocity(float seconds)
 {
-    Vec3 moving = velocity;
-    AnimatedValue& speedTrack = Track(ParticleTrack::Speed);
-    AnimatedValue& dirYaw = Track(ParticleTrack::SpeedDirOrientation);
-    AnimatedValue& dirPitch = Track(ParticleTrack::SpeedDirPitch);
-    AnimatedValue& dirRoll = Track(ParticleTrack::SpeedDirRoll);
-    if (!(speedTrack.IsSteady() && dirYaw.IsSteady() && dirPitch.IsSteady() && dirRoll.IsSteady()) &&
-        AdvanceAll(seconds, speedTrack, dirYaw, dirPitch, dirRoll))
-        moving = DirectedVelocity();
+    Vec3 heading = velocity;
+    if (StepAll(seconds, ParticleTrack::Speed, ParticleTrack::SpeedDirOrientation, ParticleTrack::SpeedDirPitch,
+                ParticleTrack::SpeedDirRoll))
+        heading = DirectedVelocity();
     const ParticleTrack components[3] = {ParticleTrack::SpeedX, ParticleTrack::SpeedY, ParticleTrack::SpeedZ};
-    float* targets[3] = {&moving.x, &moving.y, &moving.z};
+    float* targets[3] = {&heading.x, &heading.y, &heading.z};
     const float factors[3] = {velocityScale.x, velocityScale.y, velocityScale.z};
     for (int i = 0; i < 3; ++i)
     {
-        if (Track(components[i]).Advance(seconds))
+        if (Step(TrackIndex(components[i]), seconds))
             *targets[i] = Value(components[i]) * factors[i];
     }
-    SetVelocity(moving);
+    SetVelocity(heading);
 }
 
 void ParticleItem::UpdateOrientation(float seconds)
 {
     const ParticleItemDef& particle = *GetParticleDefinition();
-    AdvanceAll(seconds, Track(ParticleTrack::OrientationSpeed), Track(ParticleTrack::PitchSpeed),
-               Track(ParticleTrack::RollSpeed));
-    AdvanceAll(seconds, Track(ParticleTrack::Orientation), Track(ParticleTrack::Pitch), Track(ParticleTrack::Roll));
+    StepAll(seconds, ParticleTrack::OrientationSpeed, ParticleTrack::PitchSpeed, ParticleTrack::RollSpeed);
+    StepAll(seconds, ParticleTrack::Orientation, ParticleTrack::Pitch, ParticleTrack::Roll);
     const float tracked[3] = {Value(ParticleTrack::Orientation), Value(ParticleTrack::Pitch),
                               Value(ParticleTrack::Roll)};
     const float rates[3] = {Value(ParticleTrack::OrientationSpeed), Value(ParticleTrack::PitchSpeed),
@@ -422,8 +437,7 @@ void ParticleItem::UpdateOrientation(float seconds)
 
 void ParticleItem::UpdateOffsets(float seconds)
 {
-    if (!AdvanceAll(seconds, Track(ParticleTrack::OffsetX), Track(ParticleTrack::OffsetY),
-                    Track(ParticleTrack::OffsetZ)))
+    if (!StepAll(seconds, ParticleTrack::OffsetX, ParticleTrack::OffsetY, ParticleTrack::OffsetZ))
         return;
     const Vec3 offset = Offset();
     SetPreTransform(MakeTranslationMatrix(offset.x, offset.y, offset.z));
@@ -460,21 +474,19 @@ bool ParticleItem::Update(float seconds)
     if (particle == nullptr)
         return true;
 
-    Track(kDelayTrack).Advance(seconds);
+    Step(kDelayTrack, seconds);
     if (GetDelay() > 0.0f)
         return false;
 
-    AnimatedValue& alpha = Track(kAlphaTrack);
-    const bool alphaChanged = alpha.Advance(seconds);
-    if (alpha.GetValue() <= particle->minAlpha)
+    const bool alphaChanged = Step(kAlphaTrack, seconds);
+    if (GetAlpha() <= particle->minAlpha)
         return true;
 
-    AnimatedValue& scaleTrack = Track(ParticleTrack::Scale);
-    if (AdvanceAll(seconds, Track(ParticleTrack::ZOrder), scaleTrack, Track(ParticleTrack::SizeX),
-                   Track(ParticleTrack::SizeY)) ||
+    const int scaleTrack = TrackIndex(ParticleTrack::Scale);
+    if (StepAll(seconds, ParticleTrack::ZOrder, ParticleTrack::Scale, ParticleTrack::SizeX, ParticleTrack::SizeY) ||
         alphaChanged)
         SetChanged();
-    if (!scaleTrack.IsSteady() && scaleTrack.GetValue() <= 0.0f)
+    if (IsMoving(scaleTrack) && Value(ParticleTrack::Scale) <= 0.0f)
         return true;
 
     if (texAnimation != nullptr && quad == nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
@@ -482,7 +494,7 @@ bool ParticleItem::Update(float seconds)
     if (particle->meshDef != nullptr && visual == nullptr)
         CreateMeshVisual();
 
-    const bool fadingSteady = alpha.IsSteady() && scaleTrack.IsSteady();
+    const bool fadingSteady = !IsMoving(kAlphaTrack) && !IsMoving(scaleTrack);
     UpdateVelocity(seconds);
     UpdateOrientation(seconds);
     UpdateOffsets(seconds);
@@ -550,8 +562,8 @@ float ParticleItem::ComputePan() const
 bool ParticleItem::UpdateSoundStep(float seconds, bool fadingSteady)
 {
     const ParticleItemDef& particle = *GetParticleDefinition();
-    AnimatedValue& volume = Track(kSoundVolumeTrack);
-    const bool volumeChanged = volume.Advance(seconds);
+    const AnimatedValue& volume = Track(kSoundVolumeTrack);
+    const bool volumeChanged = Step(kSoundVolumeTrack, seconds);
     if (sound == nullptr)
     {
         UpdateSound();
@@ -614,6 +626,7 @@ bool ParticleItem::IsSoundPlaying() const
 void ParticleItem::FadeSoundVolume(float start, float end, float speed)
 {
     Track(kSoundVolumeTrack).SetLinearTo(start, end, speed);
+    Restarted(kSoundVolumeTrack);
 }
 
 // ---- sub-particles
@@ -703,7 +716,7 @@ void ParticleItem::RebuildQuad()
     const bool screen = Is2D();
     if (quad->IsEmpty())
         quad->CreatePlain(*graphics, VertexFormat::Table[screen ? kScreenVertexFormat : kWorldVertexFormat],
-                          !screen);
+                          false);
     if (quad->Lock() == nullptr)
         return;
     const Color diffuse(255, 255, 255, AlphaByte(GetAlpha()));

@@ -146,6 +146,18 @@ class ParticleItem : public WorldItem
     const AnimatedValue& Track(int index) const { return tracks[index]; }
     AnimatedValue& Track(ParticleTrack track) { return tracks[TrackIndex(track)]; }
     float Value(ParticleTrack track) const { return tracks[TrackIndex(track)].GetValue(); }
+    // Tracks that are steady never change, so they are not advanced: the
+    // update touches only the moving ones.
+    bool IsMoving(int index) const { return (moving & (1u << index)) != 0; }
+    // Notes whether the track (just set or advanced) may still change.
+    void Restarted(int index);
+    // Advances a moving track; true when its value changed.
+    bool Step(int index, float seconds);
+    // Each of them stepped, whatever the others did; true when any changed.
+    template <typename... Tracks> bool StepAll(float seconds, Tracks... tracks)
+    {
+        return (static_cast<int>(Step(TrackIndex(tracks), seconds)) | ...) != 0;
+    }
     Vec3 Offset() const;
     bool Is2D() const;
     // The three speed-direction tracks are steady and 0.
@@ -183,6 +195,7 @@ class ParticleItem : public WorldItem
     float baseRoll = 0.0f;
     Vec3 velocityScale{1.0f, 1.0f, 1.0f};
     AnimatedValue tracks[kTrackTotal];
+    uint32_t moving = 0; // a bit a track
 
     float pauseTimer = 0.0f;
     int frame = -1;
