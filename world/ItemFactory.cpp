@@ -1,7 +1,9 @@
 #include "world/ItemFactory.h"
 
 #include "common/HashMap.h"
+#include "world/MeshItem.h"
 #include "world/ObjectItem.h"
+#include "world/ParticleItem.h"
 #include "world/WorldItem.h"
 
 namespace
@@ -31,12 +33,19 @@ WorldItem* CreateObjectItem()
     return new ObjectItem();
 }
 
+WorldItem* CreateParticleItem()
+{
+    return new ParticleItem();
+}
+
 } // namespace
 
 void RegisterWorldItemClasses()
 {
     Creators().Set(String("WorldItem"), &CreatePlainItem);
     Creators().Set(String("ObjectItem"), &CreateObjectItem);
+    Creators().Set(String(MeshItem::kClassName), &MeshItem::Create);
+    Creators().Set(String("ParticleItem"), &CreateParticleItem);
 }
 
 void ItemFactory::Register(const String& className, Creator creator)

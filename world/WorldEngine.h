@@ -9,7 +9,9 @@ class Graphics;
 class MeshCache;
 class ResourceSystem;
 class SoundManager;
+class TextEngine;
 class TextureManager;
+struct Vec2;
 
 class WorldEngine
 {
@@ -30,4 +32,13 @@ class WorldEngine
     virtual bool IsSideScrollMode() const = 0;
     virtual float GetZScaleStart() const = 0;
     virtual float GetZScaleRate() const = 0;
+
+    // What laid-out text needs; null while there is none (texts are not drawn).
+    virtual TextEngine* GetTextEngine() { return nullptr; }
+    // Maps a screen point by the screen zoom, in place; no zoom by default.
+    virtual void ZoomPoint(Vec2&) {}
+    // The angles camera-aligned particles add to their own.
+    virtual float GetCameraYaw() const { return 0.0f; }
+    virtual float GetCameraPitch() const { return 0.0f; }
+    virtual float GetCameraRoll() const { return 0.0f; }
 };

@@ -269,6 +269,14 @@ class WorldItem
     // The camera of the engine; the identity camera without one.
     const Camera* GetCamera() const;
 
+    // A spawned particle's start motion: an object-aligned one takes the
+    // angles and moves on from this item's velocity; otherwise a steady
+    // "Speed" sends it along its heading.
+    void StartSpawnedMotion(WorldItem& spawned, float baseYaw, float basePitch, float baseRoll);
+    // The spawned item's first zero-second step; null, with the item
+    // removed, when it finished at once.
+    WorldItem* SettleSpawned(WorldItem* spawned);
+
     // The follow-ups of the placement setters.
     void AfterMove();
     void AfterTurn();

@@ -189,22 +189,32 @@ WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPos
     item->SetPosition(place + startOffset);
     item->SetDelay(delay);
     item->SetSpawner(this);
-    const SpawnMotion motion = item->GetSpawnMotion();
+    StartSpawnedMotion(*item, yaw, pitch, roll);
+    return SettleSpawned(item);
+}
+
+void WorldItem::StartSpawnedMotion(WorldItem& spawned, float baseYaw, float basePitch, float baseRoll)
+{
+    const SpawnMotion motion = spawned.GetSpawnMotion();
     const bool alongHeading = HasSteadySpeed(motion) && motion.directionsSteadyZero;
     if (motion.alignment == 2)
     {
-        item->SetBaseOrientation(yaw, pitch, roll);
-        const Vec3 own = alongHeading ? item->GetHeading() * motion.speed : item->GetVelocity();
-        item->SetVelocity(velocity + own);
+        spawned.SetBaseOrientation(baseYaw, basePitch, baseRoll);
+        const Vec3 own = alongHeading ? spawned.GetHeading() * motion.speed : spawned.GetVelocity();
+        spawned.SetVelocity(velocity + own);
     }
     else if (alongHeading)
-        item->SetSpeed(motion.speed);
-    if (item->Update(0.0f))
+        spawned.SetSpeed(motion.speed);
+}
+
+WorldItem* WorldItem::SettleSpawned(WorldItem* spawned)
+{
+    if (spawned->Update(0.0f))
     {
-        world->RemoveItem(item);
+        world->RemoveItem(spawned);
         return nullptr;
     }
-    return item;
+    return spawned;
 }
 
 void WorldItem::SpawnEmitterShifted(const EmitterDef* emitter, const Vec3& positionShift,
@@ -284,12 +294,7 @@ WorldItem* WorldItem::SpawnParticleAt(const String& particleName, const Vec3& wo
         item->SetYawPitchRoll(newYaw, newPitch, newRoll);
     if (HasSteadySpeed(motion))
         item->SetSpeed(motion.speed);
-    if (item->Update(0.0f))
-    {
-        world->RemoveItem(item);
-        return nullptr;
-    }
-    return item;
+    return SettleSpawned(item);
 }
 
 // ---- the spring

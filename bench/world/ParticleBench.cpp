@@ -1,0 +1,182 @@
+// ParticleSprites5000: one frame of 5,000 live sprite particles (half of them
+// on screen, half in the world; each fading, spinning, drifting and running a
+// four-frame texture animation, so every sprite is rebuilt every frame):
+// World::Update of 1/60 s, then World::Render recorded into the draw lists,
+// on a null device. Goal: under 2 ms a frame.
+
+#include "common/ResourceSystem.h"
+#include "common/directx/Camera.h"
+#include "common/directx/Graphics.h"
+#include "common/directx/Texture.h"
+#include "platform/d3d/NullDevice.h"
+#include "platform/image/ImageWriter.h"
+#include "world/World.h"
+#include "world/WorldEngine.h"
+#include "world/WorldItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr int kParticles = 5000;
+constexpr float kFrame = 1.0f / 60.0f;
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Alive for minutes: the alpha fades by 1 a second.
+const char* const kWorldText =
+    "TextureAnimations { Spark { Texture = \"Spark.bmp\" TimeInterval = 0.05 Frames { Count = 4 ( 0 , 0 ) x ( 16 , "
+    "16 ) } } }\n"
+    "Particles {\n"
+    "   ScreenSpark { 2D = true ZOrder = 3 SizeX = 16 SizeY = 16 Scale = Sequence( 0.5 , { 1 , 1.5 , 1 } , true )\n"
+    "      OrientationSpeed = 45 SpeedX = 1 Alpha = Linear( 255 , 0 , -1 ) TexAnimation = \"Spark\" }\n"
+    "   WorldSpark { Type = \"CameraAligned\" SizeX = 0.5 SizeY = 0.5 Orientation = Linear( 0 , 90 ) SpeedY = 0.1\n"
+    "      Alpha = Linear( 255 , 0 , -1 ) TexAnimation = \"Spark\" }\n"
+    "}\n";
+
+// The content folder, written on first use and removed at exit.
+const fs::path& Folder()
+{
+    static const struct Root
+    {
+        fs::path path = fs::temp_directory_path() / "korvanta_particle_bench";
+        Root()
+        {
+            fs::remove_all(path);
+            WriteFile(path / "Defs" / "World.def", kWorldText);
+            WriteFile(path / "Languages" / "Strings.def", "");
+            fs::create_directories(path / "Textures");
+            const std::vector<uint8_t> pixels(64 * 16 * 4, 0x80);
+            platform::WriteBmp((path / "Textures" / "Spark.bmp").string(), pixels.data(), 64, 16);
+        }
+        ~Root() { fs::remove_all(path); }
+    } root;
+    return root.path;
+}
+
+// The World's engine on a null device whose call log the frame loop empties.
+class BenchEngine : public WorldEngine
+{
+  public:
+    BenchEngine()
+        : system(
+              [this]
+              {
+                  auto made = std::make_unique<platform::d3d::NullDriver>();
+                  driver = made.get();
+                  return std::unique_ptr<platform::d3d::Driver>(std::move(made));
+              }),
+          resources(String("ENU"), false, String((Folder().string() + "/").c_str()))
+    {
+        camera.SetNearFar(1.0f, 100.0f);
+    }
+    ~BenchEngine() override
+    {
+        textures.reset();
+        system.Release();
+    }
+    bool Create()
+    {
+        DisplaySettings settings;
+        settings.softwareVertexProcessing = true;
+        settings.vsync = false;
+        settings.width = 800;
+        settings.height = 600;
+        if (!system.Create(nullptr, settings))
+            return false;
+        textures = std::make_unique<TextureManager>(system.GetGraphics(), resources, false);
+        return true;
+    }
+    void ClearDeviceLog() { driver->Log().Clear(); }
+
+    ResourceSystem* GetResourceSystem() override { return &resources; }
+    TextureManager* GetTextureManager() override { return textures.get(); }
+    MeshCache* GetMeshCache() override { return nullptr; }
+    SoundManager* GetSoundManager() override { return nullptr; }
+    Graphics* GetGraphics() override { return &system.GetGraphics(); }
+    const Camera& GetCamera() override { return camera; }
+    bool IsMipMapTestEnabled() const override { return false; }
+    bool IsSideScrollMode() const override { return false; }
+    float GetZScaleStart() const override { return 0.0f; }
+    float GetZScaleRate() const override { return 1.0f; }
+
+  private:
+    platform::d3d::NullDriver* driver = nullptr;
+    GraphicsSystem system;
+    ResourceSystem resources;
+    std::unique_ptr<TextureManager> textures;
+    Camera camera;
+};
+
+void ParticleSprites5000(benchmark::State& state)
+{
+    BenchEngine engine;
+    if (!engine.Create())
+    {
+        state.SkipWithError("the null device could not be created");
+        return;
+    }
+    World world;
+    if (!world.Init(&engine))
+    {
+        state.SkipWithError("World.def could not be read");
+        return;
+    }
+    for (int i = 0; i < kParticles; ++i)
+    {
+        const bool screen = i % 2 == 0;
+        WorldItem* item =
+            world.CreateItem(WorldDefType::Particle, String(screen ? "ScreenSpark" : "WorldSpark"));
+        if (item == nullptr)
+        {
+            state.SkipWithError("a particle could not be made");
+            return;
+        }
+        if (screen)
+            item->SetPositionXYZ(float(i % 800), float(i % 600), 0.0f);
+        else
+            item->SetPositionXYZ(float(i % 50) - 25.0f, float(i % 30), float(i % 40) + 5.0f);
+    }
+    Graphics& graphics = *engine.GetGraphics();
+    auto frame = [&]
+    {
+        world.Update(kFrame);
+        graphics.BeginScene();
+        graphics.BeginDrawLists(10);
+        graphics.SetDrawListSorted(4, true);
+        world.Render();
+        graphics.StopRecording();
+        graphics.EndScene();
+        engine.ClearDeviceLog();
+    };
+    // The sprites' buffers are made by the first frame.
+    frame();
+    for (auto _ : state)
+        frame();
+    const int alive = world.GetItemCount();
+    if (alive != kParticles)
+        state.SkipWithError(("only " + std::to_string(alive) + " particles lived").c_str());
+    int recorded = 0;
+    for (int list = 0; list < graphics.GetDrawListCount(); ++list)
+        recorded += graphics.GetDrawListAt(list).used;
+    state.counters["particles"] = alive;
+    state.counters["recorded"] = recorded;
+    state.SetLabel("goal: under 2 ms");
+    world.ClearItems();
+}
+BENCHMARK(ParticleSprites5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
