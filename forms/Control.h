@@ -108,6 +108,9 @@ class Control
     const String& GetName() const { return name; }
     void SetName(const String& newName) { name = newName; }
     FormHost* GetOwner() const { return owner; }
+    // For controls kept outside a tree (a progress bar's layouts), which are
+    // scaled by the owner's client size but never attached.
+    void SetOwner(FormHost* newOwner) { owner = newOwner; }
     Form* GetForm() const { return form; }
     Color GetBackgroundColor() const { return backgroundColor; }
     Color GetBorderColor() const { return borderColor; }
@@ -141,6 +144,15 @@ class Control
     Vec2 ScaleVec2(const Vec2& v) const;
     Point ScalePoint(const Point& p) const;
     void BuildFrameQuads();
+    // One look's background and rings, the control's own or a button's
+    // other looks: Layout's bookkeeping (a transparent border gets width 0),
+    // the build, the release of the device buffers and the deletion.
+    static void PrepareFrame(Color background, Color border, int& width, TexturedQuad*& backgroundQuad,
+                             Array<TexturedQuad*>& rings);
+    void BuildFrame(Color background, Color border, int width, TexturedQuad* backgroundQuad,
+                    const Array<TexturedQuad*>& rings);
+    static void ReleaseFrame(TexturedQuad* backgroundQuad, const Array<TexturedQuad*>& rings);
+    static void DeleteFrame(TexturedQuad*& backgroundQuad, Array<TexturedQuad*>& rings);
     void BuildRectQuad(TexturedQuad& quad, bool outline, int inset, Color colour);
     void BuildTexturedQuad(TexturedQuad& quad, const Vec2& uvTopLeft, const Vec2& uvBottomRight);
     Color ApplyAlpha(Color colour) const;
