@@ -48,10 +48,12 @@ class FormTestWorld : public World
         return nullptr;
     }
     TextureManager* GetTextureManager() const override { return textures; }
+    ResourceSystem* GetResourceSystem() const override { return resources; }
 
     std::map<std::string, std::string> strings; // key to UTF-8 text
     std::map<std::string, FontDef*> fonts;      // not owned
     TextureManager* textures = nullptr;
+    ResourceSystem* resources = nullptr;
     mutable std::vector<std::string> sounds; // particle definitions asked for, in order
 };
 
