@@ -220,7 +220,8 @@ void Static::ChangeTexture(String& current, TextureRef& picture, const String& n
         return;
     current = newName;
     picture.reset();
-    if (!current.IsEmpty())
+    // A render target is made at the next build; there is no file of that name.
+    if (!current.IsEmpty() && !(current == kRenderTextureName))
     {
         if (TextureManager* textures = GetTextureManager())
             picture = textures->GetTextureByName(current);

@@ -82,6 +82,7 @@ TEST_F(StaticTest, KeysWithTheirDefaults)
         {"", 37, {0, 0}, {0, 0}},
         {"Format = \"Center|Bottom\"", TextFormat::Center | TextFormat::Bottom, {0, 0}, {0, 0}},
         {"Format = \"Center Bottom\"", TextFormat::Center | TextFormat::Bottom, {0, 0}, {0, 0}},
+        {"Format = Center|Bottom", TextFormat::Center | TextFormat::Bottom, {0, 0}, {0, 0}},
         {"Format = Center", TextFormat::Center, {0, 0}, {0, 0}},
         {"TextureTopLeft = 10x20 TextureBottomRight = 50x60", 37, {10, 20}, {50, 60}},
         {"TextureTopLeft = 10x20 TextureBottomRight = 50x60 TextureSize = 5x6", 37, {10, 20}, {15, 26}},
@@ -217,6 +218,12 @@ TEST_F(StaticTest, SetTextureLooksTheNameUp)
     control->SetTexture(String());
     EXPECT_EQ(control->GetTexture(), nullptr);
     EXPECT_TRUE(Render(*control).empty());
+
+    // The render target's name is no file: it is made at the next build.
+    control->SetTexture(String(Static::kRenderTextureName));
+    EXPECT_EQ(Render(*control).size(), 1u);
+    ASSERT_NE(control->GetRenderTexture(), nullptr);
+    EXPECT_EQ(control->GetRenderTexture()->GetWidth(), 64);
 }
 
 TEST_F(StaticTest, RenderTextureGetsAPowerOfTwoTarget)
