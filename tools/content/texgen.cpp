@@ -1325,11 +1325,11 @@ Canvas PaintMenuBackground()
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const float d = std::hypot((x - 560.0f) / 1.6f, y - 410.0f) / 260.0f;
+            const float d = std::hypot((x - 640.0f) / 1.6f, y - 410.0f) / 260.0f;
             if (d < 1.0f)
                 canvas.Blend(x, y, FromBytes(255, 200, 120), 0.45f * (1.0f - d) * (1.0f - d));
         }
-    canvas.FillCircle(560, 392, 34, FromBytes(255, 226, 160, 230));
+    canvas.FillCircle(640, 390, 34, FromBytes(255, 226, 160, 230));
     // Stars in the dark part of the sky.
     for (uint32_t i = 0; i < 140; ++i)
     {
@@ -1366,10 +1366,12 @@ Canvas PaintMenuBackground()
         float x, w, h;
         bool tower;
     };
-    const House houses[] = {{250, 34, 40, false}, {282, 26, 56, false}, {306, 20, 104, true}, {326, 40, 46, false},
-                            {364, 30, 62, false}, {392, 44, 50, false}, {432, 24, 132, true}, {454, 36, 58, false},
-                            {488, 28, 44, false}, {514, 40, 66, false}, {552, 22, 96, true},  {572, 38, 48, false},
-                            {608, 30, 38, false}};
+    const House houses[] = {{112, 30, 34, false}, {140, 24, 48, false}, {162, 18, 86, true},  {180, 36, 40, false},
+                            {214, 28, 54, false}, {240, 40, 44, false}, {278, 22, 70, false}, {300, 34, 50, false},
+                            {332, 26, 40, false}, {356, 38, 60, false}, {392, 24, 132, true}, {414, 36, 58, false},
+                            {448, 28, 44, false}, {474, 40, 66, false}, {512, 22, 46, false}, {532, 36, 52, false},
+                            {566, 20, 100, true}, {586, 34, 48, false}, {618, 28, 60, false}, {644, 38, 42, false},
+                            {680, 26, 36, false}};
     const float ground = 486;
     uint32_t lit = 17;
     for (const House& house : houses)
@@ -1397,9 +1399,9 @@ Canvas PaintMenuBackground()
             }
     }
     // A wall with battlements in front of the houses.
-    for (float x = 236; x < 630; x += 12)
+    for (float x = 100; x < 712; x += 12)
         canvas.FillPolygon({{x, ground - 8}, {x + 7, ground - 8}, {x + 7, ground - 14}, {x, ground - 14}}, town);
-    canvas.FillPolygon({{236, ground + 20}, {236, ground - 8}, {630, ground - 8}, {630, ground + 20}}, town);
+    canvas.FillPolygon({{100, ground + 20}, {100, ground - 8}, {712, ground - 8}, {712, ground + 20}}, town);
     // Near hills in leaf green, darkening to the foreground.
     hills(14, 540, 40, 300, FromBytes(58, 92, 52), FromBytes(30, 50, 34));
     hills(15, 580, 30, 220, FromBytes(36, 60, 38), FromBytes(20, 34, 24));
