@@ -460,7 +460,8 @@ Result GlDevice::ExecuteDraw(const DrawCall& call)
         ApplyFixedState(m, state);
         m.appliedSerial = stateSerial;
     }
-    // Pre-transformed vertices carry their own depth, and are never clipped by it.
+    // Pre-transformed vertices carry their own depth, and are never clipped by it: controls,
+    // screen particles and overlays put z at the camera's near distance, beyond [0, 1].
     ApplyDepthClamp(m, call.layout.rhw);
 
     bool arrayed = false;

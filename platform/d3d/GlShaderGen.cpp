@@ -184,8 +184,12 @@ std::string VertexShaderSource(const ShaderKey& k)
     o << "    vec4 viewPosition = vec4(0.0, 0.0, 0.0, 1.0);\n";
     if (k.rhw)
     {
-        // Screen coordinates with pixel centres on integers; w = 1 / rhw keeps interpolation
-        // perspective-correct.
+        // Screen coordinates with pixel centres on integers (the +0.5 takes the D3D convention
+        // to GL's, whose centres sit on halves); w = 1 / rhw keeps interpolation
+        // perspective-correct. z is the depth as given, 0 near and 1 far; the 2D passes give the
+        // camera's near distance (10 and more) instead, so the device draws these vertices with
+        // depth clamping on (GlDevice): nothing is clipped by z, and such depths land on the far
+        // end of the depth range.
         o << "    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;\n"
              "    vec2 ndc = 2.0 * (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw - 1.0;\n"
              "    gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);\n";

@@ -52,6 +52,14 @@ LintRun Lint(const fs::path& folder)
     return run;
 }
 
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 // The clean set: every kind of definition, an object file, a mesh, a texture
 // and the texts. Line numbers matter to the cases below.
 const std::map<std::string, std::string> kCleanSet = {
@@ -89,6 +97,28 @@ const std::map<std::string, std::string> kCleanSet = {
                                "}\n"},
     {"Languages/Strings.def", "Hello { ENU = \"Hello\" DEU = \"Hallo\" }\n"
                               "Bye { ENU = \"Bye\" }\n"},
+    {"Defs/Game.def",
+     "TimeOfDay = \"Night\"\n"                                                           // 1
+     "CameraFieldOfView = 45 CameraNearPlane = 10 CameraFarPlane = 500\n"                // 2
+     "Levels\n"                                                                          // 3
+     "{\n"                                                                               // 4
+     "   LevelCommon { }\n"                                                              // 5
+     "   MainMenu { Music = Spark }\n"                                                   // 6
+     "}\n"                                                                               // 7
+     "Forms\n"                                                                           // 8
+     "{\n"                                                                               // 9
+     "   Options\n"                                                                      // 10
+     "   {\n"                                                                            // 11
+     "      Size = 800x600\n"                                                            // 12
+     "      Controls\n"                                                                  // 13
+     "      {\n"                                                                         // 14
+     "         Static Caption { Text = \"Hello\" Font = \"Hud\" Texture = \"Spark\" }\n"  // 15
+     "         Slider MusicSlider { Size = 200x20\n"                                     // 16
+     "            Controls { Button Music { Size = 20x20 LeftMargin = 0 } } }\n"         // 17
+     "         Button CheckboxMute { CheckedText = \"Bye\" Action = \"Mute\" Label = \"Caption\" }\n" // 18
+     "      }\n"                                                                         // 19
+     "   }\n"                                                                            // 20
+     "}\n"},
     {"Defs/SkySunAndHorizon.def",
      "Night {\n"
      "   AmbientLightColor = (10,20,30)\n"
@@ -99,6 +129,17 @@ const std::map<std::string, std::string> kCleanSet = {
      "   Fog = \"Linear\" FogStart = 5 FogEnd = 50\n" // 7
      "   Sky = \"Spark\"\n"                           // 8
      "}\n"},
+};
+
+struct FindingCase
+{
+    const char* label;
+    const char* file; // the file changed
+    const char* from;
+    const char* to;
+    // Each expected line begins with "<file>:<line>: <kind>"; the text follows.
+    std::vector<std::string> findings;
+    const char* text; // a part of the first finding's text
 };
 
 class DefLintTest : public ::testing::Test
@@ -124,6 +165,26 @@ class DefLintTest : public ::testing::Test
         Write(files);
     }
 
+    // Each case on a fresh copy of the clean set: the run fails with exactly
+    // the case's findings, in order, and a summary that counts them.
+    void ExpectFindings(const std::vector<FindingCase>& cases)
+    {
+        for (const FindingCase& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            fs::remove_all(folder.path);
+            WriteChanged(c.file, c.from, c.to);
+            const LintRun run = Lint(folder.path);
+            EXPECT_EQ(run.status, 1);
+            ASSERT_EQ(run.lines.size(), c.findings.size() + 1) << Joined(run.lines);
+            for (size_t i = 0; i < c.findings.size(); ++i)
+                EXPECT_EQ(run.lines[i].rfind(c.findings[i], 0), 0u) << run.lines[i];
+            EXPECT_NE(run.lines[0].find(c.text), std::string::npos) << run.lines[0];
+            EXPECT_NE(run.lines.back().find(std::to_string(c.findings.size()) + " finding"), std::string::npos)
+                << run.lines.back();
+        }
+    }
+
     TempFolder folder{"deflint"};
 };
 
@@ -132,8 +193,9 @@ TEST_F(DefLintTest, CleanSetPrintsOnlyItsSummaryAndPasses)
     Write(kCleanSet);
     const LintRun run = Lint(folder.path);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.lines.size(), 1u);
+    ASSERT_EQ(run.lines.size(), 1u) << Joined(run.lines);
     EXPECT_NE(run.lines[0].find(": clean (7 definitions"), std::string::npos) << run.lines[0];
+    EXPECT_NE(run.lines[0].find(", 1 forms)"), std::string::npos) << run.lines[0];
 }
 
 TEST_F(DefLintTest, FolderWithoutWorldDefinitionSaysSoAndPasses)
@@ -145,16 +207,6 @@ TEST_F(DefLintTest, FolderWithoutWorldDefinitionSaysSoAndPasses)
     EXPECT_NE(run.lines[0].find("no Defs/World.def"), std::string::npos) << run.lines[0];
 }
 
-struct FindingCase
-{
-    const char* label;
-    const char* file; // the file changed
-    const char* from;
-    const char* to;
-    // Each expected line begins with "<file>:<line>: <kind>"; the text follows.
-    std::vector<std::string> findings;
-    const char* text; // a part of the first finding's text
-};
 
 TEST_F(DefLintTest, EachKindOfMistakeIsReportedWithItsFileAndLine)
 {
@@ -245,20 +297,7 @@ TEST_F(DefLintTest, EachKindOfMistakeIsReportedWithItsFileAndLine)
          {"Languages/Strings.def:2: unreadable"},
          "Unable to read Strings Definition"},
     };
-    for (const FindingCase& c : cases)
-    {
-        SCOPED_TRACE(c.label);
-        fs::remove_all(folder.path);
-        WriteChanged(c.file, c.from, c.to);
-        const LintRun run = Lint(folder.path);
-        EXPECT_EQ(run.status, 1);
-        ASSERT_EQ(run.lines.size(), c.findings.size() + 1);
-        for (size_t i = 0; i < c.findings.size(); ++i)
-            EXPECT_EQ(run.lines[i].rfind(c.findings[i], 0), 0u) << run.lines[i];
-        EXPECT_NE(run.lines[0].find(c.text), std::string::npos) << run.lines[0];
-        EXPECT_NE(run.lines.back().find(std::to_string(c.findings.size()) + " finding"), std::string::npos)
-            << run.lines.back();
-    }
+    ExpectFindings(cases);
 }
 
 TEST_F(DefLintTest, MeshWhoseTextureIsMissingIsReportedAtItsDefinition)
@@ -273,6 +312,73 @@ TEST_F(DefLintTest, MeshWhoseTextureIsMissingIsReportedAtItsDefinition)
     EXPECT_EQ(run.lines[0].rfind("Defs/World.def:7: unresolved reference: Mesh Crate: ", 0), 0u)
         << run.lines[0];
     EXPECT_NE(run.lines[0].find("MonsterSkin.png"), std::string::npos) << run.lines[0];
+}
+
+TEST_F(DefLintTest, EachMistakeOfAFormIsReportedWithItsLine)
+{
+    const std::vector<FindingCase> cases = {
+        {"a control key out of order",
+         "Defs/Game.def",
+         "Text = \"Hello\" Font = \"Hud\"",
+         "Font = \"Hud\" Text = \"Hello\"",
+         {"Defs/Game.def:15: key out of order"},
+         "'Text'"},
+        {"an unknown control kind",
+         "Defs/Game.def",
+         "Static Caption",
+         "Statik Caption",
+         {"Defs/Game.def:15: unknown name"},
+         "'Statik', which is not a control kind"},
+        {"an unknown font",
+         "Defs/Game.def",
+         "Font = \"Hud\"",
+         "Font = \"Big\"",
+         {"Defs/Game.def:15: unknown name"},
+         "Form Options, Static Caption names the font 'Big'"},
+        {"a texture that cannot be loaded",
+         "Defs/Game.def",
+         "Texture = \"Spark\"",
+         "Texture = \"Flame\"",
+         {"Defs/Game.def:15: unresolved reference"},
+         "Texture from file: Flame"},
+        {"a text Strings.def lacks",
+         "Defs/Game.def",
+         "Text = \"Hello\"",
+         "Text = \"Howdy\"",
+         {"Defs/Game.def:15: unknown name"},
+         "'Howdy'"},
+        {"a label that is no control of the form",
+         "Defs/Game.def",
+         "Label = \"Caption\"",
+         "Label = \"Title\"",
+         {"Defs/Game.def:18: unknown name"},
+         "label 'Title'"},
+        {"a level's music that is no particle",
+         "Defs/Game.def",
+         "Music = Spark",
+         "Music = Tune",
+         {"Defs/Game.def:6: unknown name"},
+         "Level MainMenu plays the music 'Tune'"},
+        {"a slider thumb placed by Position",
+         "Defs/Game.def",
+         "Music { Size = 20x20 LeftMargin = 0 }",
+         "Music { Position = (0, 0) Size = 20x20 }",
+         {"Defs/Game.def:17: invalid definition"},
+         "never moves"},
+        {"a check box without a checked text",
+         "Defs/Game.def",
+         "CheckedText = \"Bye\" ",
+         "",
+         {"Defs/Game.def:18: invalid definition"},
+         "never toggles"},
+        {"a form without a size",
+         "Defs/Game.def",
+         "      Size = 800x600\n",
+         "",
+         {"Defs/Game.def:10: invalid definition"},
+         "Form Options: no Size"},
+    };
+    ExpectFindings(cases);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // World::Init on an engine rooted at the folder, whose textures and meshes go
 // through the real caches on a null device, so a file that is missing or
 // cannot be read is caught as the game would meet it; then the lighting
-// definition. Findings print as "<file>:<line>: <kind>: <text>" (line 0 when
+// definition, then Game.def: its levels and forms through the forms' own
+// reader, and every font, texture, text and label a form names. Findings print as "<file>:<line>: <kind>: <text>" (line 0 when
 // no line can be told); a clean folder prints only the summary line. The exit
 // status is 1 on any finding, 2 on a usage error.
 //
@@ -18,10 +19,13 @@
 
 #include "common/Errors.h"
 #include "common/FileStream.h"
+#include "common/PropertySet.h"
 #include "common/ResourceSystem.h"
 #include "common/directx/FontDef.h"
 #include "common/directx/MeshCache.h"
+#include "common/directx/Texture.h"
 #include "common/directx/WorldTimeOfDay.h"
+#include "forms/Form.h"
 #include "platform/system/Dialogs.h"
 #include "tools/content/ContentEngine.h"
 #include "world/EmitterDef.h"
@@ -31,9 +35,12 @@
 #include "world/TexAnimationDef.h"
 #include "world/World.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -301,6 +308,11 @@ class Linter
     void CheckMeshFiles();
     void CheckFontFiles();
     void CheckForms();
+    bool ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<PropertySet>>& levels,
+                            std::vector<std::unique_ptr<Form>>& forms);
+    void CheckFormEntry(const DefFile& game, size_t open, const std::string& form,
+                        const std::set<std::string>& controls, const std::string& parentKind);
+    void CheckLevelMusic(const DefFile& game, const PropertySet& level);
     void CollectFiles();
     // The entry of the definition; false when no file shows it.
     bool Locate(const WorldItemDef& definition, EntrySpan& span) const;
@@ -314,6 +326,8 @@ class Linter
     std::vector<Finding> findings;
     std::vector<DefFile> files; // World.def first, then the object files in read order
     bool worldRead = false;
+    int formCount = -1; // -1: no Game.def was read
+    std::set<std::string> stringIds;
     // Streams the definition-error box may name, still open while it shows.
     std::vector<Stream*> liveStreams;
 };
@@ -361,8 +375,9 @@ int Linter::Run()
         std::printf("deflint: %s: no Defs/World.def: no world definitions to check%s\n", where.c_str(),
                     findings.empty() ? "" : "; the lighting definition has findings");
     else if (findings.empty())
-        std::printf("deflint: %s: clean (%d definitions in %d files)\n", where.c_str(), definitionCount,
-                    int(files.size()) + 1);
+        std::printf("deflint: %s: clean (%d definitions in %d files%s)\n", where.c_str(), definitionCount,
+                    int(files.size()) + 1,
+                    formCount < 0 ? "" : (", " + std::to_string(formCount) + " forms").c_str());
     else
         std::printf("deflint: %s: %d finding%s\n", where.c_str(), int(findings.size()),
                     findings.size() == 1 ? "" : "s");
@@ -399,12 +414,305 @@ void Linter::CheckWorld()
 
 void Linter::CheckForms()
 {
-    // The form files (forms/...) have no reader yet. When the forms library
-    // lands, each form file is read here with the forms' own reader through
-    // the same engine: a read failure shows the same definition-error box,
-    // located by OnDefinitionError (add the forms' message to its list), and
-    // the names a form refers to (fonts, textures, texts) are looked up in
-    // `world`, already read and resolved at this point.
+    // Without Game.def there are no forms to check.
+    ResourceSystem& resources = *engine.GetResourceSystem();
+    ResourceFile* file = resources.OpenResource(ResDef, "Game");
+    if (file == nullptr || !file->OpenRead())
+        return;
+    liveStreams.push_back(file);
+    std::vector<std::unique_ptr<PropertySet>> levels;
+    std::vector<std::unique_ptr<Form>> forms;
+    try
+    {
+        ClearLastErrorText();
+        if (!ReadGameDefinition(*file, levels, forms))
+            ReportDefinitionError("Unable to read Game Definition from", file, "Game.def");
+    }
+    catch (const ReaderStopped&)
+    {
+        file->Close();
+        return; // reported by the box
+    }
+    file->Close();
+    formCount = int(forms.size());
+
+    // The ids of the texts, read again as the World reads them: a text may
+    // well be its own id, so the lookup alone cannot tell a missing one.
+    FileStream strings(resources.GetRootFolder() + "Languages/Strings.def", true, true, false);
+    if (strings.OpenRead())
+    {
+        bool entryRead = true;
+        while (entryRead && !strings.AtEnd())
+        {
+            String id;
+            String text;
+            entryRead = world.ReadStringEntry(id, text, strings, resources.GetLanguage());
+            stringIds.insert(id.c_str());
+        }
+        strings.Close();
+    }
+
+    DefFile game;
+    game.path = StoppedPath(file->GetPath().c_str());
+    game.display = Display(game.path);
+    game.text = ReadText(game.path);
+    game.tokens = Tokens(game.text);
+    for (const std::unique_ptr<PropertySet>& level : levels)
+        CheckLevelMusic(game, *level);
+    for (const std::unique_ptr<Form>& form : forms)
+    {
+        EntrySpan span;
+        if (!FindEntry(game, "Forms", form->GetName().c_str(), span) || span.last == span.first)
+            continue;
+        // Every name of the form's tree, for the labels.
+        std::set<std::string> controls;
+        std::vector<const Control*> pending = {form.get()};
+        while (!pending.empty())
+        {
+            const Control* control = pending.back();
+            pending.pop_back();
+            if (control != form.get() && !control->GetName().IsEmpty())
+                controls.insert(control->GetName().c_str());
+            for (int i = 0; i < control->GetChildCount(); ++i)
+                pending.push_back(control->GetChild(i));
+        }
+        CheckFormEntry(game, span.first + 1, form->GetName().c_str(), controls, "Form");
+    }
+}
+
+bool Linter::ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<PropertySet>>& levels,
+                                std::vector<std::unique_ptr<Form>>& forms)
+{
+    // The keys in the game's reading order; a missing required key stops it
+    // after the optional keys that stand right behind it.
+    String timeOfDay;
+    bool flag = false;
+    float value = 0.0f;
+    Vec3 point;
+    bool read = stream.ReadString("TimeOfDay", timeOfDay);
+    stream.ReadBool("SideScrollMode", flag);
+    stream.ReadFloat("CameraToGroundPitch", value);
+    stream.ReadFloat("CameraToGroundDistance", value);
+    point.Read(stream, "CameraPosition");
+    point.Read(stream, "CameraLookAt");
+    read = read && stream.ReadFloat("CameraFieldOfView", value) && stream.ReadFloat("CameraNearPlane", value) &&
+           stream.ReadFloat("CameraFarPlane", value);
+    if (read)
+    {
+        stream.ReadFloat("CameraToScrollPlaneDistance", value);
+        stream.ReadFloat("ZScaleStart", value);
+        stream.ReadFloat("ZScaleRate", value);
+    }
+    if (!read || !stream.MatchKeyword("Levels") || !stream.ReadBlockBegin())
+        return false;
+    // "LevelCommon" is the parent of every later level only when it comes first.
+    const PropertySet* parent = nullptr;
+    while (!stream.ReadBlockEnd())
+    {
+        String name;
+        if (!stream.ReadStringValue(name))
+            return false;
+        PropertySet* level = nullptr;
+        for (const std::unique_ptr<PropertySet>& known : levels)
+            level = known->GetName() == name ? known.get() : level;
+        if (level == nullptr)
+        {
+            levels.push_back(std::make_unique<PropertySet>());
+            level = levels.back().get();
+            level->SetName(name);
+        }
+        if (!level->Read(stream, level == parent ? nullptr : parent))
+            return false;
+        if (levels.size() == 1 && name == "LevelCommon")
+            parent = level;
+        stream.MatchKeyword(",");
+    }
+    if (!stream.MatchKeyword("Forms") || !stream.ReadBlockBegin())
+        return false;
+    while (!stream.ReadBlockEnd())
+    {
+        String name;
+        if (!stream.ReadStringValue(name))
+            return false;
+        Form* form = nullptr;
+        for (const std::unique_ptr<Form>& known : forms)
+            form = known->GetName() == name ? known.get() : form;
+        if (form == nullptr)
+        {
+            forms.push_back(std::make_unique<Form>());
+            form = forms.back().get();
+        }
+        if (!form->Read(stream))
+            return false;
+        form->SetName(name);
+        stream.MatchKeyword(",");
+    }
+    return true;
+}
+
+void Linter::CheckLevelMusic(const DefFile& game, const PropertySet& level)
+{
+    // A level's music is a particle definition, unless it keeps or stops the music.
+    const String& music = level.Get("Music");
+    if (music.IsEmpty() || music == "*None*" || music == "*Current*" || world.FindParticleDefinition(music))
+        return;
+    EntrySpan span;
+    int line = 0;
+    if (FindEntry(game, "Levels", level.GetName().c_str(), span))
+        line = FindInSpan(game, span.first, span.last, music.c_str());
+    Add(game.path, line, "unknown name",
+        std::string("Level ") + level.GetName().c_str() + " plays the music '" + music.c_str() +
+            "', which is not a particle definition");
+}
+
+namespace
+{
+
+// The type keywords of a "Controls" list.
+bool IsControlKind(const std::string& word)
+{
+    return word == "Static" || word == "Button" || word == "Group" || word == "Slider" || word == "ProgressBar";
+}
+
+enum class Reference
+{
+    None,
+    Font,
+    Texture,
+    Text,
+    Label
+};
+
+Reference ReferenceOf(const std::string& key)
+{
+    static const struct
+    {
+        const char* key;
+        Reference kind;
+    } kKeys[] = {
+        {"Font", Reference::Font},
+        {"MouseOverFont", Reference::Font},
+        {"CheckedFont", Reference::Font},
+        {"Texture", Reference::Texture},
+        {"MouseOverTexture", Reference::Texture},
+        {"MouseDownTexture", Reference::Texture},
+        {"DisabledTexture", Reference::Texture},
+        {"Text", Reference::Text},
+        {"MouseOverText", Reference::Text},
+        {"CheckedText", Reference::Text},
+        {"Tooltip", Reference::Text},
+        {"Label", Reference::Label},
+    };
+    for (const auto& entry : kKeys)
+    {
+        if (key == entry.key)
+            return entry.kind;
+    }
+    return Reference::None;
+}
+
+} // namespace
+
+void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string& form,
+                            const std::set<std::string>& controls, const std::string& parentKind)
+{
+    // The entry's own keys stand one level inside its braces; its lists
+    // ("Controls", "Progress0", "Progress100") hold the entries below it.
+    const std::vector<Token>& t = game.tokens;
+    const size_t close = BlockEnd(t, open);
+    const int depth = t[open].depth + 1;
+    const std::string kind = open >= 1 && IsControlKind(t[open - 1].text) ? t[open - 1].text
+                             : open >= 2 && IsControlKind(t[open - 2].text) ? t[open - 2].text
+                                                                            : "Form";
+    const std::string name = open >= 1 && t[open - 1].text != kind ? t[open - 1].text : std::string();
+    const std::string who = kind == "Form" ? "Form " + form : "Form " + form + ", " + kind + " " + name;
+    std::set<std::string> keys;
+    for (size_t i = open + 1; i < close; ++i)
+    {
+        if (t[i].depth != depth)
+            continue;
+        const std::string& key = t[i].text;
+        const int line = LineAt(game.text, t[i].offset);
+        if (i + 1 < close && t[i + 1].text == "{")
+        {
+            // A typed list: each entry is a keyword, an optional name and a block.
+            const size_t listEnd = BlockEnd(t, i + 1);
+            for (size_t j = i + 2; j < listEnd; ++j)
+            {
+                if (t[j].depth == depth + 1 && t[j].text == "{")
+                    CheckFormEntry(game, j, form, controls, kind);
+            }
+            i = listEnd;
+            continue;
+        }
+        keys.insert(key);
+        const Reference reference = ReferenceOf(key);
+        if (reference == Reference::None || i + 1 >= close)
+            continue;
+        const std::string value = t[++i].text;
+        switch (reference)
+        {
+        case Reference::Font:
+            if (!world.FindFontDefinition(String(value.c_str())))
+                Add(game.path, line, "unknown name",
+                    who + " names the font '" + value + "' (" + key + "), which is not defined");
+            break;
+        case Reference::Texture:
+            if (value != "<RenderTexture>")
+            {
+                std::string error;
+                try
+                {
+                    if (engine.GetTextureManager()->GetTextureByName(String(value.c_str())) == nullptr)
+                        error = "the texture cannot be loaded";
+                }
+                catch (const RaisedError& e)
+                {
+                    error = e.GetText();
+                }
+                if (!error.empty())
+                    Add(game.path, line, "unresolved reference", who + " (" + key + " '" + value + "'): " + error);
+            }
+            break;
+        case Reference::Text:
+            // A missing text shows its key.
+            if (!value.empty() && stringIds.count(value) == 0)
+                Add(game.path, line, "unknown name",
+                    who + " shows the text '" + value + "' (" + key + "), which Strings.def does not hold");
+            break;
+        case Reference::Label:
+            if (controls.count(value) == 0)
+                Add(game.path, line, "unknown name",
+                    who + " takes the label '" + value + "', which is no control of the form");
+            break;
+        case Reference::None:
+            break;
+        }
+    }
+
+    // What the framework's code asks of the controls it finds by name.
+    const int line = LineAt(game.text, t[open >= 1 ? open - 1 : open].offset);
+    const auto rule = [&](bool broken, const std::string& text)
+    {
+        if (broken)
+            Add(game.path, line, "invalid definition", who + ": " + text);
+    };
+    if (kind == "Form")
+        rule(keys.count("Size") == 0 && keys.count("LeftMargin") == 0 && keys.count("TopMargin") == 0,
+             "no Size and no margins: it is centred on a point and its controls around it");
+    if (kind == "Button" && parentKind == "Slider")
+        rule(keys.count("Position") != 0 || (keys.count("LeftMargin") == 0 && keys.count("TopMargin") == 0),
+             "a slider's thumb placed without margins never moves; place it by LeftMargin (or TopMargin)");
+    if (name == "Music" || name == "Sfx")
+        rule(form == "Options" && (kind != "Button" || parentKind != "Slider"),
+             "the volume is a Button thumb inside a Slider");
+    if (name == "CheckboxMute" || name == "CheckboxFullScreen")
+        rule(kind == "Button" && keys.count("CheckedText") == 0, "a check box without CheckedText never toggles");
+    if (name == "PlayerName")
+        rule(keys.count("Font") == 0, "a name field without a Font takes no character");
+    if (name == "Cursor")
+        rule(form == "CreatePlayer" && keys.count("Position") != 0,
+             "the cursor is moved by its left margin; a Position keeps it in place");
 }
 
 void Linter::CheckLighting()
@@ -490,6 +798,7 @@ void Linter::OnDefinitionError(const std::string& text)
     static const char* const kMessages[] = {
         "Unable to read World Definition from ", "Unable to read Object Definition from ",
         "Unable to read Strings Definition from ", "Unable to read Font Definition from ",
+        "Unable to read Game Definition from ",
         " World Default Light from "};
     std::string path;
     std::string message;
@@ -597,7 +906,20 @@ void Linter::OnDefinitionError(const std::string& text)
             while (wordStart > 0 && !IsBlank(content[wordStart - 1]) &&
                    std::strchr(",={}()\"", content[wordStart - 1]) == nullptr)
                 --wordStart;
-            if (wordStart < at)
+            // In Game.def a word before a name or a block, where an entry
+            // was expected, is a control kind the reader does not know.
+            const bool gameFile = message.find("Game Definition") != std::string::npos;
+            const bool entryLike = next < content.size() && (content[next] == '{' || content[next] == '"' ||
+                                                              std::isalpha(static_cast<unsigned char>(content[next])));
+            static const char* const kLists[] = {"Controls", "Progress0", "Progress100", "Levels", "Forms"};
+            const bool list = std::find(std::begin(kLists), std::end(kLists), token) != std::end(kLists);
+            if (gameFile && entryLike && !list && wordStart == at)
+            {
+                kind = "unknown name";
+                detail += ": the reader stops at '" + token +
+                          "', which is not a control kind (Static, Button, Group, Slider or ProgressBar)";
+            }
+            else if (wordStart < at)
             {
                 kind = "key out of order";
                 detail += ": the reader stops inside '" + content.substr(wordStart, end - wordStart) +

@@ -447,6 +447,57 @@ Signal Click()
     return s;
 }
 
+// A soft wooden tick as the pointer comes onto a button.
+Signal ButtonOver()
+{
+    Signal s(44100, 1, 0.09);
+    Tone t;
+    t.length = 0.004;
+    t.freq = 1320.0;
+    t.freqEnd = 1100.0;
+    t.wave = Wave::Sine;
+    t.amp = 0.5;
+    t.env = Pluck(0.04);
+    AddTone(s, t);
+    Tone air = t;
+    air.wave = Wave::Noise;
+    air.lowpass = 3000.0;
+    air.amp = 0.08;
+    air.env = Pluck(0.015);
+    air.seed = 31;
+    AddTone(s, air);
+    return s;
+}
+
+// A button pressed: a knock with a short pitched body under it.
+Signal ButtonClick()
+{
+    Signal s(44100, 1, 0.16);
+    Tone knock;
+    knock.length = 0.003;
+    knock.wave = Wave::Noise;
+    knock.lowpass = 2400.0;
+    knock.amp = 0.6;
+    knock.env = Pluck(0.02);
+    knock.seed = 37;
+    AddTone(s, knock);
+    Tone body;
+    body.length = 0.01;
+    body.freq = 660.0;
+    body.freqEnd = 520.0;
+    body.wave = Wave::Triangle;
+    body.amp = 0.7;
+    body.env = Pluck(0.09);
+    AddTone(s, body);
+    Tone fifth = body;
+    fifth.freq = 990.0;
+    fifth.freqEnd = 780.0;
+    fifth.amp = 0.25;
+    fifth.env = Pluck(0.06);
+    AddTone(s, fifth);
+    return s;
+}
+
 // Board icon pops, higher with each cascade step.
 Signal Pop(int level)
 {
@@ -719,6 +770,8 @@ std::map<std::string, Preset> Presets()
 {
     std::map<std::string, Preset> p;
     p["Click"] = {Click, true};
+    p["ButtonOver"] = {ButtonOver, true};
+    p["ButtonClick"] = {ButtonClick, true};
     for (int i = 1; i <= 6; ++i)
         p["IconPop" + std::to_string(i)] = {[i] { return Pop(i - 1); }, true};
     p["Swap"] = {Swap, true};

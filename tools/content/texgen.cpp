@@ -5,6 +5,7 @@
 //
 //   texgen fixtures <folder>   the test textures, into <folder>
 //   texgen figures <folder>    the figures' textures, into <folder>/Textures/
+//   texgen ui <folder>         the forms' pictures, into <folder>/Textures/
 
 #include "platform/image/ImageWriter.h"
 
@@ -1001,6 +1002,442 @@ bool WriteFigures(const std::filesystem::path& folder)
     return ok;
 }
 
+// ---- the forms: backgrounds, panels and the controls' atlas
+
+// Palette of the screens.
+const Rgba kNightBlue = FromBytes(29, 39, 64);
+const Rgba kParchment = FromBytes(233, 217, 176);
+const Rgba kWood = FromBytes(107, 67, 38);
+const Rgba kGold = FromBytes(217, 169, 58);
+
+Rgba Scale(const Rgba& c, float k)
+{
+    return Rgba{std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f),
+                c.a};
+}
+
+// Inside a rectangle with rounded corners of radius r.
+bool InRounded(float x, float y, float x0, float y0, float x1, float y1, float r)
+{
+    if (x < x0 || y < y0 || x > x1 || y > y1)
+        return false;
+    const float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+// A shape filled with a colour that varies over the picture; 4 x 4 samples a pixel.
+template <typename Inside, typename Paint>
+void FillShaded(Canvas& canvas, const Inside& inside, const Paint& paint, int x0, int y0, int x1, int y1)
+{
+    for (int y = std::max(0, y0); y < std::min(canvas.Height(), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(canvas.Width(), x1); ++x)
+        {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    hits += inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f) ? 1 : 0;
+            canvas.Blend(x, y, paint(x + 0.5f, y + 0.5f), hits / 16.0f);
+        }
+}
+
+// A rounded box shaded from top to bottom, with a border; light from the top left.
+void Box(Canvas& canvas, float x0, float y0, float x1, float y1, float radius, const Rgba& top, const Rgba& bottom,
+         const Rgba& border, float borderWidth)
+{
+    const int ix0 = int(x0) - 1, iy0 = int(y0) - 1, ix1 = int(x1) + 2, iy1 = int(y1) + 2;
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, x0, y0, x1, y1, radius); },
+        [&](float, float) { return border; }, ix0, iy0, ix1, iy1);
+    const float b = borderWidth;
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, x0 + b, y0 + b, x1 - b, y1 - b, radius - b * 0.5f); },
+        [&](float x, float y)
+        {
+            const float t = std::clamp((y - y0) / std::max(1.0f, y1 - y0), 0.0f, 1.0f);
+            const float side = std::clamp((x - x0) / std::max(1.0f, x1 - x0), 0.0f, 1.0f);
+            return Scale(Mix(top, bottom, t), 1.04f - 0.08f * side);
+        },
+        ix0, iy0, ix1, iy1);
+}
+
+// A one-pixel line of light along the top of a box.
+void LitEdge(Canvas& canvas, float x0, float x1, float y, const Rgba& light)
+{
+    for (int x = int(x0); x < int(x1); ++x)
+    {
+        const float t = (x - x0) / std::max(1.0f, x1 - x0);
+        canvas.Blend(x, int(y), light, 1.0f - 0.6f * t);
+    }
+}
+
+// The four looks of a button: normal, mouse over, pressed (one pixel lower), disabled.
+enum class Look
+{
+    Normal,
+    Over,
+    Down,
+    Disabled
+};
+constexpr Look kLooks[] = {Look::Normal, Look::Over, Look::Down, Look::Disabled};
+
+void PaintButton(Canvas& canvas, int left, int top, int w, int h, Look look)
+{
+    Rgba upper = FromBytes(150, 98, 56), lower = FromBytes(88, 54, 29), border = kGold;
+    if (look == Look::Over)
+    {
+        upper = FromBytes(182, 122, 68);
+        lower = FromBytes(112, 70, 38);
+        border = FromBytes(246, 206, 102);
+    }
+    else if (look == Look::Down)
+    {
+        upper = FromBytes(84, 52, 28);
+        lower = FromBytes(122, 80, 44);
+    }
+    else if (look == Look::Disabled)
+    {
+        upper = FromBytes(124, 116, 106);
+        lower = FromBytes(92, 86, 80);
+        border = FromBytes(150, 142, 124);
+    }
+    const float drop = look == Look::Down ? 1.0f : 0.0f;
+    const float x0 = float(left) + 1, x1 = float(left + w) - 1;
+    const float y0 = float(top) + 1 + drop, y1 = float(top + h) - 3 + drop;
+    // A soft shadow under the button; smaller when it is pressed into it.
+    const float shadow = look == Look::Down ? 1.0f : 2.0f;
+    Box(canvas, x0, y0 + shadow, x1, y1 + shadow, 6, FromBytes(0, 0, 0, 90), FromBytes(0, 0, 0, 90),
+        FromBytes(0, 0, 0, 60), 1);
+    Box(canvas, x0, y0, x1, y1, 6, upper, lower, border, 2);
+    if (look != Look::Down)
+        LitEdge(canvas, x0 + 6, x1 - 6, y0 + 2, FromBytes(255, 232, 170, look == Look::Disabled ? 70 : 150));
+    else
+        LitEdge(canvas, x0 + 6, x1 - 6, y0 + 2, FromBytes(0, 0, 0, 90));
+}
+
+void PaintCheckBox(Canvas& canvas, int left, int top, int size, Look look)
+{
+    Rgba face = kParchment, border = kGold;
+    if (look == Look::Over)
+        border = FromBytes(250, 214, 110);
+    else if (look == Look::Down)
+        face = Scale(kParchment, 0.86f);
+    else if (look == Look::Disabled)
+    {
+        face = FromBytes(184, 178, 166);
+        border = FromBytes(140, 132, 118);
+    }
+    const float x0 = float(left) + 2, y0 = float(top) + 2, x1 = float(left + size) - 2, y1 = float(top + size) - 2;
+    Box(canvas, x0 + 1, y0 + 1, x1 + 1, y1 + 1, 4, FromBytes(0, 0, 0, 80), FromBytes(0, 0, 0, 80),
+        FromBytes(0, 0, 0, 50), 1);
+    Box(canvas, x0, y0, x1, y1, 4, Scale(face, 0.9f), face, Scale(border, 0.8f), 2.5f);
+    // The well is sunk: shade inside its top and left edges.
+    for (int i = 0; i < 3; ++i)
+    {
+        const Rgba shade = FromBytes(60, 36, 20, 70 - 20 * i);
+        for (int x = int(x0) + 3; x < int(x1) - 2; ++x)
+            canvas.Blend(x, int(y0) + 3 + i, shade, 1.0f);
+        for (int y = int(y0) + 3; y < int(y1) - 2; ++y)
+            canvas.Blend(int(x0) + 3 + i, y, shade, 1.0f);
+    }
+}
+
+void PaintSliderTrack(Canvas& canvas, int left, int top, int w, int h)
+{
+    const float cy = top + h / 2.0f;
+    Box(canvas, left + 4.0f, cy - 4, left + w - 4.0f, cy + 6, 5, FromBytes(255, 240, 200, 90),
+        FromBytes(255, 240, 200, 90), FromBytes(255, 240, 200, 40), 1);
+    Box(canvas, left + 4.0f, cy - 5, left + w - 4.0f, cy + 5, 5, FromBytes(52, 30, 16), FromBytes(92, 58, 32),
+        Scale(kGold, 0.8f), 1.5f);
+    // Notches every tenth of the travel.
+    for (int i = 0; i <= 10; ++i)
+    {
+        const int x = left + 12 + (w - 24) * i / 10;
+        for (int y = int(cy) + 8; y < int(cy) + (i % 5 == 0 ? 14 : 11); ++y)
+            canvas.Blend(x, y, FromBytes(107, 67, 38, 200), 1.0f);
+    }
+}
+
+void PaintThumb(Canvas& canvas, int left, int top, int w, int h, Look look)
+{
+    Rgba upper = FromBytes(246, 210, 112), lower = FromBytes(176, 124, 36);
+    if (look == Look::Over)
+    {
+        upper = FromBytes(255, 232, 150);
+        lower = FromBytes(206, 152, 52);
+    }
+    else if (look == Look::Down)
+    {
+        upper = FromBytes(180, 130, 44);
+        lower = FromBytes(226, 184, 84);
+    }
+    else if (look == Look::Disabled)
+    {
+        upper = FromBytes(180, 174, 160);
+        lower = FromBytes(130, 124, 112);
+    }
+    const float x0 = left + 2.0f, y0 = top + 1.0f, x1 = left + w - 2.0f, y1 = top + h - 3.0f;
+    Box(canvas, x0 + 1, y0 + 2, x1 + 1, y1 + 2, 5, FromBytes(0, 0, 0, 90), FromBytes(0, 0, 0, 90),
+        FromBytes(0, 0, 0, 60), 1);
+    Box(canvas, x0, y0, x1, y1, 5, upper, lower, FromBytes(92, 58, 20), 1.5f);
+    LitEdge(canvas, x0 + 4, x1 - 4, y0 + 2, FromBytes(255, 250, 220, 170));
+    // Three grip lines.
+    for (int i = -1; i <= 1; ++i)
+        for (int y = int(y0) + 8; y < int(y1) - 7; ++y)
+            canvas.Blend(left + w / 2 + i * 4, y, FromBytes(120, 80, 24, 150), 1.0f);
+}
+
+// A small square button with an arrow pointing up or down.
+void PaintArrowButton(Canvas& canvas, int left, int top, int size, Look look, bool up)
+{
+    PaintButton(canvas, left, top, size, size, look);
+    const float drop = look == Look::Down ? 1.0f : 0.0f;
+    const float cx = left + size / 2.0f, cy = top + size / 2.0f - 1 + drop;
+    const float s = size * 0.22f;
+    std::vector<Pt> arrow = up ? std::vector<Pt>{{cx, cy - s}, {cx + s * 1.2f, cy + s * 0.7f}, {cx - s * 1.2f, cy + s * 0.7f}}
+                               : std::vector<Pt>{{cx, cy + s}, {cx - s * 1.2f, cy - s * 0.7f}, {cx + s * 1.2f, cy - s * 0.7f}};
+    canvas.FillPolygon(arrow, look == Look::Disabled ? FromBytes(190, 182, 168) : kParchment);
+}
+
+// Where the controls' pictures stand in their atlas "FormControls" (256 x 512):
+//   large buttons 224x40 at y 0, 40, 80, 120 (normal, over, down, disabled)
+//   small buttons 144x40 at y 160, 200, 240, 280
+//   check boxes 32x32 at x 0, 32, 64, 96 of y 320
+//   the slider track 224x32 at y 352
+//   slider thumbs 24x32 at x 0, 24, 48, 72 of y 384
+//   arrow buttons 32x32 at x 0, 32, 64, 96: up at y 416, down at y 448
+Canvas PaintControls()
+{
+    Canvas canvas(256, 512);
+    canvas.Clear(Rgba{0, 0, 0, 0});
+    for (int i = 0; i < 4; ++i)
+    {
+        PaintButton(canvas, 0, 40 * i, 224, 40, kLooks[i]);
+        PaintButton(canvas, 0, 160 + 40 * i, 144, 40, kLooks[i]);
+        PaintCheckBox(canvas, 32 * i, 320, 32, kLooks[i]);
+        PaintThumb(canvas, 24 * i, 384, 24, 32, kLooks[i]);
+        PaintArrowButton(canvas, 32 * i, 416, 32, kLooks[i], true);
+        PaintArrowButton(canvas, 32 * i, 448, 32, kLooks[i], false);
+    }
+    PaintSliderTrack(canvas, 0, 352, 224, 32);
+    return canvas;
+}
+
+// A parchment panel in a dark wooden frame with a gold trim, w x h at the top
+// left of a power-of-two picture; the rest stays the frame's colour.
+Canvas PaintPanel(int w, int h, uint32_t seed)
+{
+    int pw = 1, ph = 1;
+    while (pw < w)
+        pw *= 2;
+    while (ph < h)
+        ph *= 2;
+    Canvas canvas(pw, ph);
+    canvas.Clear(kWood);
+    const float frame = 12, trim = 3;
+    // The frame: wood lit from the top left, with grain along it.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float lit = 1.12f - 0.3f * (float(x) / w + float(y) / h) * 0.5f;
+            const float grain = 0.06f * Noise2(seed, x / 3.0f, y / 24.0f, 0) + 0.04f * Noise2(seed + 1, x / 40.0f, y / 2.0f, 0);
+            canvas.At(x, y) = Scale(kWood, lit + grain);
+        }
+    // Bevel: the outer edge catches the light on its top and left.
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int x = i; x < w - i; ++x)
+        {
+            canvas.Blend(x, i, FromBytes(255, 220, 160, 90), 1.0f);
+            canvas.Blend(x, h - 1 - i, FromBytes(0, 0, 0, 120), 1.0f);
+        }
+        for (int y = i; y < h - i; ++y)
+        {
+            canvas.Blend(i, y, FromBytes(255, 220, 160, 90), 1.0f);
+            canvas.Blend(w - 1 - i, y, FromBytes(0, 0, 0, 120), 1.0f);
+        }
+    }
+    // The gold trim and the parchment inside it.
+    const float tx0 = frame - trim, ty0 = frame - trim, tx1 = w - frame + trim, ty1 = h - frame + trim;
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, tx0, ty0, tx1, ty1, 5); },
+        [&](float x, float y)
+        {
+            const float t = (x - tx0) / (tx1 - tx0) * 0.5f + (y - ty0) / (ty1 - ty0) * 0.5f;
+            return Scale(kGold, 1.2f - 0.45f * t);
+        },
+        0, 0, w, h);
+    const float px0 = frame, py0 = frame, px1 = w - frame, py1 = h - frame;
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, px0, py0, px1, py1, 3); },
+        [&](float x, float y)
+        {
+            // Lighter in the middle, browned towards the edges, with a faint fibre.
+            const float dx = (x - (px0 + px1) / 2) / ((px1 - px0) / 2), dy = (y - (py0 + py1) / 2) / ((py1 - py0) / 2);
+            const float edge = std::clamp(std::max(std::fabs(dx), std::fabs(dy)), 0.0f, 1.0f);
+            const float fibre = 0.025f * Noise2(seed + 2, x / 6.0f, y / 6.0f, 0) + 0.02f * Noise2(seed + 3, x / 40.0f, y / 30.0f, 0);
+            Rgba c = Mix(kParchment, FromBytes(200, 170, 118), std::pow(edge, 4.0f) * 0.8f);
+            return Scale(c, 1.02f + fibre - 0.05f * (dx + dy) * 0.5f);
+        },
+        0, 0, w, h);
+    // The parchment sits under the trim: a shadow along its top and left.
+    for (int i = 0; i < 4; ++i)
+    {
+        const Rgba shade = FromBytes(90, 60, 30, 60 - 14 * i);
+        for (int x = int(px0); x < int(px1); ++x)
+            canvas.Blend(x, int(py0) + i, shade, 1.0f);
+        for (int y = int(py0); y < int(py1); ++y)
+            canvas.Blend(int(px0) + i, y, shade, 1.0f);
+    }
+    // Gold studs at the corners of the frame.
+    const Pt studs[] = {{frame / 2, frame / 2}, {w - frame / 2, frame / 2}, {frame / 2, h - frame / 2}, {w - frame / 2, h - frame / 2}};
+    for (const Pt& p : studs)
+    {
+        canvas.FillCircle(p.x + 0.6f, p.y + 0.8f, 3.6f, FromBytes(0, 0, 0, 110));
+        canvas.FillCircle(p.x, p.y, 3.5f, Scale(kGold, 0.8f));
+        canvas.FillCircle(p.x - 0.9f, p.y - 0.9f, 1.6f, FromBytes(255, 240, 190));
+    }
+    return canvas;
+}
+
+// A ridge line of hills: height above `base` at x, from value noise.
+float Ridge(uint32_t seed, float x, float base, float amplitude, float period)
+{
+    return base - amplitude * (0.6f + 0.4f * Noise2(seed, x / period, 0.5f, 0) + 0.25f * Noise2(seed + 9, x / (period / 4), 1.5f, 0));
+}
+
+// The main menu's picture: a walled town on a hill at dusk, 800 x 600 at the
+// top left of 1024 x 1024.
+Canvas PaintMenuBackground()
+{
+    const int w = 800, h = 600;
+    Canvas canvas(1024, 1024);
+    canvas.Clear(kNightBlue);
+    // Sky: night blue above, violet, then a warm glow on the horizon.
+    const Rgba zenith = FromBytes(22, 30, 58), middle = FromBytes(84, 62, 112), horizon = FromBytes(236, 156, 92);
+    for (int y = 0; y < h; ++y)
+    {
+        const float t = float(y) / 420.0f;
+        const Rgba c = t < 0.55f ? Mix(zenith, middle, t / 0.55f) : Mix(middle, horizon, std::min(1.0f, (t - 0.55f) / 0.45f));
+        for (int x = 0; x < w; ++x)
+            canvas.At(x, y) = c;
+    }
+    // The setting sun's glow, behind the town.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float d = std::hypot((x - 640.0f) / 1.6f, y - 410.0f) / 260.0f;
+            if (d < 1.0f)
+                canvas.Blend(x, y, FromBytes(255, 200, 120), 0.45f * (1.0f - d) * (1.0f - d));
+        }
+    canvas.FillCircle(640, 390, 34, FromBytes(255, 226, 160, 230));
+    // Stars in the dark part of the sky.
+    for (uint32_t i = 0; i < 140; ++i)
+    {
+        uint32_t k = i * 2654435761u ^ 0x5bd1e995u;
+        k ^= k >> 13;
+        k *= 0x85EBCA6Bu;
+        k ^= k >> 16;
+        const float x = float(k % 800), y = float((k / 800) % 260);
+        const float bright = 0.35f + 0.65f * float((k >> 24) & 0xFF) / 255.0f * (1.0f - y / 260.0f);
+        canvas.Blend(int(x), int(y), FromBytes(255, 246, 220), bright);
+        if ((k & 7) == 0)
+            canvas.FillCircle(x + 0.5f, y + 0.5f, 1.2f, FromBytes(255, 246, 220, int(200 * bright)));
+    }
+    // Far hills, bluish in the haze.
+    const auto hills = [&](uint32_t seed, float base, float amplitude, float period, const Rgba& top, const Rgba& bottom)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            const float ridge = Ridge(seed, float(x), base, amplitude, period);
+            for (int y = std::max(0, int(ridge)); y < h; ++y)
+            {
+                const float cover = y == int(ridge) ? 1.0f - (ridge - std::floor(ridge)) : 1.0f;
+                canvas.Blend(x, y, Mix(top, bottom, std::clamp((y - ridge) / 160.0f, 0.0f, 1.0f)), cover);
+            }
+        }
+    };
+    hills(11, 430, 70, 260, FromBytes(112, 92, 128), FromBytes(92, 82, 120));
+    hills(12, 470, 50, 180, FromBytes(70, 66, 104), FromBytes(56, 58, 92));
+    // The town on its hill: walls, roofs and towers in silhouette, lit windows.
+    const Rgba town = FromBytes(38, 34, 58), roof = FromBytes(48, 38, 64), window = FromBytes(255, 206, 110);
+    hills(13, 500, 24, 400, FromBytes(42, 44, 66), FromBytes(36, 40, 60));
+    struct House
+    {
+        float x, w, h;
+        bool tower;
+    };
+    const House houses[] = {{112, 30, 34, false}, {140, 24, 48, false}, {162, 18, 86, true},  {180, 36, 40, false},
+                            {214, 28, 54, false}, {240, 40, 44, false}, {278, 22, 70, false}, {300, 34, 50, false},
+                            {332, 26, 40, false}, {356, 38, 60, false}, {392, 24, 132, true}, {414, 36, 58, false},
+                            {448, 28, 44, false}, {474, 40, 66, false}, {512, 22, 46, false}, {532, 36, 52, false},
+                            {566, 20, 100, true}, {586, 34, 48, false}, {618, 28, 60, false}, {644, 38, 42, false},
+                            {680, 26, 36, false}};
+    const float ground = 486;
+    uint32_t lit = 17;
+    for (const House& house : houses)
+    {
+        const float top = ground - house.h;
+        canvas.FillPolygon({{house.x, ground + 20}, {house.x, top}, {house.x + house.w, top}, {house.x + house.w, ground + 20}}, town);
+        // A pointed roof, steeper on towers.
+        const float peak = house.tower ? house.w * 1.4f : house.w * 0.55f;
+        canvas.FillPolygon({{house.x - 3, top}, {house.x + house.w / 2, top - peak}, {house.x + house.w + 3, top}}, roof);
+        if (house.tower)
+            canvas.FillPolygon({{house.x + house.w / 2 - 1, top - peak - 12}, {house.x + house.w / 2 + 7, top - peak - 8},
+                                {house.x + house.w / 2 - 1, top - peak - 4}},
+                               FromBytes(179, 38, 45));
+        // Windows, some of them lit.
+        for (float wy = top + 8; wy < ground - 6; wy += 14)
+            for (float wx = house.x + 5; wx < house.x + house.w - 7; wx += 10)
+            {
+                lit = lit * 1103515245u + 12345u;
+                if ((lit >> 16) % 3 == 0)
+                {
+                    canvas.FillShape([&](float x, float y) { return x >= wx && x < wx + 4 && y >= wy && y < wy + 6; }, window,
+                                     int(wx) - 1, int(wy) - 1, int(wx) + 6, int(wy) + 8);
+                    canvas.FillCircle(wx + 2, wy + 3, 6, FromBytes(255, 190, 90, 40));
+                }
+            }
+    }
+    // A wall with battlements in front of the houses.
+    for (float x = 100; x < 712; x += 12)
+        canvas.FillPolygon({{x, ground - 8}, {x + 7, ground - 8}, {x + 7, ground - 14}, {x, ground - 14}}, town);
+    canvas.FillPolygon({{100, ground + 20}, {100, ground - 8}, {712, ground - 8}, {712, ground + 20}}, town);
+    // Near hills in leaf green, darkening to the foreground.
+    hills(14, 540, 40, 300, FromBytes(58, 92, 52), FromBytes(30, 50, 34));
+    hills(15, 580, 30, 220, FromBytes(36, 60, 38), FromBytes(20, 34, 24));
+    // Trees on the near hills: round crowns with a lit top-left side.
+    const Pt trees[] = {{60, 556}, {92, 566}, {128, 548}, {700, 560}, {736, 548}, {770, 566}, {660, 574}};
+    for (const Pt& tree : trees)
+    {
+        canvas.FillPolygon({{tree.x - 3, tree.y + 30}, {tree.x - 3, tree.y}, {tree.x + 3, tree.y}, {tree.x + 3, tree.y + 30}}, FromBytes(40, 26, 18));
+        canvas.FillCircle(tree.x, tree.y - 8, 20, FromBytes(30, 58, 34));
+        canvas.FillCircle(tree.x - 5, tree.y - 13, 12, FromBytes(52, 92, 50, 200));
+    }
+    // A soft vignette keeps the eye on the middle.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float dx = (x - 400.0f) / 400.0f, dy = (y - 300.0f) / 300.0f;
+            const float v = std::clamp((dx * dx + dy * dy - 0.5f) * 0.5f, 0.0f, 0.45f);
+            canvas.Blend(x, y, FromBytes(8, 10, 24), v);
+        }
+    return canvas;
+}
+
+// The forms' pictures, into <folder>/Textures/.
+bool WriteForms(const std::filesystem::path& folder)
+{
+    const std::filesystem::path textures = folder / "Textures";
+    std::error_code ec;
+    std::filesystem::create_directories(textures, ec);
+    bool ok = WriteDds(textures / "FormControls.dds", PaintControls(), DdsFormat::A8R8G8B8);
+    ok &= WriteJpeg(textures / "MainMenuBk.jpg", PaintMenuBackground(), 92);
+    ok &= WriteJpeg(textures / "FormOptionMenu.jpg", PaintPanel(480, 400, 101));
+    ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", PaintPanel(560, 464, 102));
+    ok &= WriteJpeg(textures / "FormWindow.jpg", PaintPanel(432, 208, 103));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1009,6 +1446,8 @@ int main(int argc, char** argv)
         return WriteFixtures(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "figures") == 0)
         return WriteFigures(argv[2]) ? 0 : 1;
-    std::fprintf(stderr, "usage: texgen fixtures|figures <folder>\n");
+    if (argc == 3 && std::strcmp(argv[1], "ui") == 0)
+        return WriteForms(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: texgen fixtures|figures|ui <folder>\n");
     return 2;
 }

@@ -1,0 +1,124 @@
+// A control's frame drawn by the OpenGL device without a display: screen
+// quads at the camera's near distance (z = 10) are neither clipped nor lost
+// to the depth test, and fill exactly the pixels of their bounds.
+
+#include "forms/Static.h"
+
+#include "FormTestUtil.h"
+#include "common/directx/Graphics.h"
+#include "tests/SkipOrFail.h"
+#include "tests/media/GlGraphicsTest.h"
+
+#include <gtest/gtest.h>
+
+namespace d3d = platform::d3d;
+
+namespace
+{
+
+constexpr uint32_t kClear = 0x0000FFu;
+constexpr uint32_t kRed = 0xFF0000u;
+constexpr uint32_t kGreen = 0x00FF00u;
+
+class GlControlTest : public GlGraphicsTest
+{
+  protected:
+    void SetUp() override
+    {
+        GlGraphicsTest::SetUp();
+        if (!created)
+            return;
+        host = std::make_unique<form_test::FormTestHost>(&G());
+        // Authored coordinates stay unscaled (an 800 x 600 client area) on the small target.
+        host->camera.SetViewport(ViewportDesc{0, 0, kSide, kSide, 0.0f, 1.0f});
+        host->world = &world;
+    }
+    void TearDown() override
+    {
+        control.reset();
+        host.reset();
+        GlGraphicsTest::TearDown();
+    }
+
+    // One frame: the control drawn through draw list 5, as the game's 2D pass does.
+    void Frame(bool depthTest)
+    {
+        G().SetViewport(ViewportDesc{0, 0, kSide, kSide, 0.0f, 1.0f});
+        G().Clear(Color(0xFF0000FFu));
+        G().BeginScene();
+        Overlay();
+        G().SetZEnable(depthTest);
+        G().BeginDrawLists(6);
+        control->RenderTree(0.0f);
+        G().StopRecording();
+        G().DrawList(Control::kDrawList);
+        G().BeginDrawLists(0);
+        G().EndScene();
+    }
+    uint32_t BackPixel(int x, int y)
+    {
+        std::shared_ptr<d3d::Surface> back;
+        G().GetDevice()->GetBackBuffer(back);
+        d3d::LockedRect r;
+        if (d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
+            return 0xDEADBEEF;
+        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
+        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        back->UnlockRect();
+        return v;
+    }
+
+    form_test::FormTestWorld world;
+    std::unique_ptr<form_test::FormTestHost> host;
+    std::unique_ptr<Static> control;
+};
+
+} // namespace
+
+TEST_F(GlControlTest, FrameAtTheNearDistanceCoversExactlyItsPixels)
+{
+    if (!created)
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
+    ASSERT_FLOAT_EQ(host->camera.GetNearPlane(), 10.0f);
+    control = form_test::ReadControl<Static>("{ Position = (10, 20) Size = 20x30 BackgroundColor = (255, 0, 0) "
+                                             "BorderColor = (0, 255, 0) }");
+    control->Attach(host.get(), nullptr, nullptr);
+    control->LayoutTree(true);
+
+    for (bool depthTest : {false, true})
+    {
+        SCOPED_TRACE(depthTest ? "depth test on" : "depth test off");
+        Frame(depthTest);
+        // The ring runs through the edge pixels: columns 10 and 29, rows 20 and 49.
+        EXPECT_EQ(BackPixel(10, 35), kGreen);
+        EXPECT_EQ(BackPixel(29, 35), kGreen);
+        EXPECT_EQ(BackPixel(20, 20), kGreen);
+        EXPECT_EQ(BackPixel(20, 49), kGreen);
+        // The background fills the pixels inside it, and nothing beyond.
+        EXPECT_EQ(BackPixel(11, 35), kRed);
+        EXPECT_EQ(BackPixel(28, 35), kRed);
+        EXPECT_EQ(BackPixel(20, 21), kRed);
+        EXPECT_EQ(BackPixel(20, 48), kRed);
+        EXPECT_EQ(BackPixel(9, 35), kClear);
+        EXPECT_EQ(BackPixel(30, 35), kClear);
+        EXPECT_EQ(BackPixel(20, 19), kClear);
+        EXPECT_EQ(BackPixel(20, 50), kClear);
+        G().Present();
+    }
+}
+
+TEST_F(GlControlTest, FilledQuadWithoutBorderStartsOnItsFirstPixel)
+{
+    if (!created)
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
+    control = form_test::ReadControl<Static>("{ Position = (100, 100) Size = 1x1 BackgroundColor = (255, 0, 0) }");
+    control->Attach(host.get(), nullptr, nullptr);
+    control->LayoutTree(true);
+    Frame(true);
+    // One pixel exactly: the half-pixel start lands the quad on the pixel's square.
+    EXPECT_EQ(BackPixel(100, 100), kRed);
+    EXPECT_EQ(BackPixel(99, 100), kClear);
+    EXPECT_EQ(BackPixel(101, 100), kClear);
+    EXPECT_EQ(BackPixel(100, 99), kClear);
+    EXPECT_EQ(BackPixel(100, 101), kClear);
+}
