@@ -500,14 +500,10 @@ void MeshItem::UpdateNodeEmitters(MeshNode* node, float seconds)
 WorldItem* MeshItem::SpawnParticleAtFrame(MeshNode* node, WorldItemDef* particle, const Vec3& startPosition,
                                           const Vec3& startOffset, float delay)
 {
-    if (world == nullptr || particle == nullptr)
-        return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(particle);
+    const Vec3 place = platform::Vector3TransformCoord(startPosition, node->GetWorldMatrix());
+    WorldItem* item = CreateSpawned(particle, place + startOffset, delay);
     if (item == nullptr)
         return nullptr;
-    const Vec3 place = platform::Vector3TransformCoord(startPosition, node->GetWorldMatrix());
-    item->SetPosition(place + startOffset);
-    item->SetDelay(delay);
     const float nodeRoll = node->GetDirectionRoll();
     const float nodePitch = node->GetDirectionPitch();
     const float nodeYaw = node->GetDirectionYaw();

@@ -24,7 +24,6 @@
 
 namespace
 {
-namespace d3d = platform::d3d;
 
 const char* const kSign = R"(xof 0303txt 0032
 Material White { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
@@ -105,20 +104,6 @@ class GlMeshItemTest : public GlGraphicsTest
         const LightDesc light(platform::Vector3{0, 0, 1}, platform::ColorValue{1, 1, 1, 1});
         G().SetLight(0, &light);
         G().EnableLight(0, true);
-    }
-
-    // 0xRRGGBB of a back-buffer pixel.
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (!back || d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return 0xDEADBEEF;
-        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
-        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        back->UnlockRect();
-        return v;
     }
 
     std::unique_ptr<def_test::TempFolder> folder;
