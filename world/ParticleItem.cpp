@@ -703,11 +703,13 @@ void ParticleItem::ScreenCorners(Vec2 corners[4], bool rotated) const
     corners[2] = Vec2(topLeft.x, topLeft.y + height);
     corners[3] = Vec2(topLeft.x + width, topLeft.y + height);
     const Vec2 centre(position.x + Value(ParticleTrack::OffsetX), position.y + Value(ParticleTrack::OffsetY));
+    const bool turned = rotated && yaw != 0.0f;
+    const float cosine = turned ? std::cos(yaw) : 1.0f;
+    const float sine = turned ? std::sin(yaw) : 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        if (rotated && yaw != 0.0f)
-            corners[i].Rotate(yaw);
-        corners[i] = Vec2(corners[i].x + centre.x, corners[i].y + centre.y);
+        const Vec2 corner = corners[i];
+        corners[i] = Vec2(corner.x * cosine - corner.y * sine + centre.x, corner.x * sine + corner.y * cosine + centre.y);
     }
 }
 
@@ -717,8 +719,8 @@ void ParticleItem::RebuildQuad()
     if (quad->IsEmpty())
         quad->CreatePlain(*graphics, VertexFormat::Table[screen ? kScreenVertexFormat : kWorldVertexFormat],
                           false);
-    if (quad->Lock() == nullptr)
-        return;
+    // Unmapped, the writes go to the staging copy.
+    quad->Lock();
     const Color diffuse(255, 255, 255, AlphaByte(GetAlpha()));
     if (screen)
     {
