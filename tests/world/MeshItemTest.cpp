@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -743,4 +745,51 @@ TEST_F(MeshItemTest, AnObjectsMeshItemSwitchesMeshWithTheStage)
     lamp->Render();
     ASSERT_EQ(Draws().size(), 4u);
     EXPECT_FLOAT_EQ(Draws()[0].state.world[0].m[3][0], 4.0f);
+}
+
+// The hero figure of the content tools: a level ray at its chest picks it,
+// one above its head or beside it does not; its running animation fires the
+// right hand's emitter where that hand is.
+TEST_F(MeshItemTest, TheToolsHeroIsPickedAtItsBodyAndFiresFromItsRightHand)
+{
+    for (const char* tool : {"meshgen", "texgen"})
+    {
+        const std::filesystem::path path = std::filesystem::path(KORVANTA_TOOLS_DIR) / tool;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        const std::string command = path.string() + " figures " + folder->path.string() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    Emitter("Sparks", spark, 0, 0.1f);
+    MeshItemDef* hero = new MeshItemDef();
+    hero->name = "Hero";
+    world->AddDefinition(WorldDefType::Mesh, hero);
+    ASSERT_TRUE(def_test::ReadDef(*hero, "{ Animations { Stand Run { FrameEmitters { RightHand = Sparks } } } }"));
+    ASSERT_TRUE(hero->Resolve(*world));
+    MeshItem* item = Place(hero, Vec3(5.0f, 0.0f, 0.0f));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->FindNode(String("RightHand")), nullptr);
+
+    struct Case
+    {
+        Vec3 from;
+        bool hit;
+    };
+    const Case cases[] = {{{5.0f, 1.2f, -10.0f}, true}, {{5.0f, 2.3f, -10.0f}, false}, {{7.0f, 1.2f, -10.0f}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y));
+        EXPECT_EQ(world->PickItem(Ray(c.from, c.from + Vec3(0.0f, 0.0f, 20.0f))), c.hit);
+        EXPECT_EQ(world->GetPickedItem(), c.hit ? item : nullptr);
+    }
+
+    item->PlayAnimationByName(String("Run"));
+    ASSERT_NE(item->GetCurrentAnimation(), nullptr);
+    item->AdvanceAnimation(0.2f);
+    ASSERT_EQ(Probes().size(), 1u);
+    const Vec3 hand = item->FindNode(String("RightHand"))->GetWorldPosition();
+    ExpectNear(Probes()[0]->GetPosition(), hand, "at the right hand");
+    // Beside the body, at about hip height of a figure 1.9 tall.
+    EXPECT_GT(std::fabs(hand.x - 5.0f), 0.3f);
+    EXPECT_GT(hand.y, 0.5f);
+    EXPECT_LT(hand.y, 1.4f);
 }
