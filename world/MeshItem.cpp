@@ -26,7 +26,8 @@ bool IsZero(const Vec3& v)
 
 // The entry of the frame's exact name, else of the first prefix (map order)
 // that begins it; null without one.
-template <typename V> const V* FindForFrame(const HashMap<V>& exact, const HashMap<V>& prefixes, const String& frame)
+template <typename V>
+const V* FindForFrame(const HashMap<V>& exact, const HashMap<V>& prefixes, const String& frame)
 {
     if (const V* found = exact.Find(frame))
         return found;
@@ -486,8 +487,7 @@ void MeshItem::UpdateNodeEmitters(MeshNode* node, float seconds)
         if (state.timer <= 0.0f)
         {
             for (const EmitterParticleDef& entry : emitter->particles)
-                SpawnParticleAtFrame(node, entry.particleDef,
-                                     entry.startPosition + state.startPosition,
+                SpawnParticleAtFrame(node, entry.particleDef, entry.startPosition + state.startPosition,
                                      entry.startOffset + state.startOffset, entry.delay);
             state.timer += emitter->interval;
             ++state.count;

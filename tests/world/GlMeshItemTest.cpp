@@ -60,15 +60,16 @@ class GlMeshItemTest : public GlGraphicsTest
         def_test::WriteText(folder->path / "Defs" / "World.def", "");
         def_test::WriteText(folder->path / "Languages" / "Strings.def", "");
         def_test::WriteText(folder->path / "Objects" / "Sign.x", kSign);
-        resources =
-            std::make_unique<ResourceSystem>(String("ENU"), false, String((folder->path.string() + "/").c_str()));
+        resources = std::make_unique<ResourceSystem>(String("ENU"), false,
+                                                     String((folder->path.string() + "/").c_str()));
         textures = std::make_unique<TextureManager>(G(), *resources, false);
         cache = std::make_unique<MeshCache>(&G(), resources.get(), textures.get());
         engine.resources = resources.get();
         engine.textures = textures.get();
         engine.meshes = cache.get();
         engine.graphics = &G();
-        engine.camera = Camera(G(), Vec3(0, 0, -4), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 20.0f, 1.0f);
+        engine.camera =
+            Camera(G(), Vec3(0, 0, -4), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 20.0f, 1.0f);
         engine.camera.UpdateView(true);
         engine.camera.UpdateProjection(true);
         world = std::make_unique<World>();
@@ -147,9 +148,10 @@ TEST_F(GlMeshItemTest, TheSlidingPanelAndItsGlassLandOnTheirPixels)
         bool recorded;
         std::vector<Probe> probes;
     };
-    const std::vector<Probe> quarter = {{136, 128, kWhite, "panel"},  {156, 120, kWhite, "panel's right"},
-                                        {124, 128, kBack, "left of it"}, {170, 128, kBack, "right of it"},
-                                        {160, 88, kHalf, "glass"},      {140, 88, kBack, "left of the glass"}};
+    const std::vector<Probe> quarter = {
+        {136, 128, kWhite, "panel"},     {156, 120, kWhite, "panel's right"},
+        {124, 128, kBack, "left of it"}, {170, 128, kBack, "right of it"},
+        {160, 88, kHalf, "glass"},       {140, 88, kBack, "left of the glass"}};
     const std::vector<Probe> threeQuarters = {{136, 128, kBack, "the panel's old place"},
                                               {176, 128, kWhite, "panel"},
                                               {188, 136, kWhite, "panel's lower right"},
@@ -187,7 +189,8 @@ TEST_F(GlMeshItemTest, TheSlidingPanelAndItsGlassLandOnTheirPixels)
                 const int want = p.want == kWhite  ? 255
                                  : p.want == kBack ? background[channel]
                                                    : (255 * 128 + background[channel] * 127) / 255;
-                EXPECT_NEAR(level, want, 3) << p.what << " at " << p.x << "," << p.y << " channel " << channel;
+                EXPECT_NEAR(level, want, 3)
+                    << p.what << " at " << p.x << "," << p.y << " channel " << channel;
             }
         }
     }
