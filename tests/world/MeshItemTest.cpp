@@ -799,3 +799,30 @@ TEST_F(MeshItemTest, TheToolsHeroIsPickedAtItsBodyAndFiresFromItsRightHand)
     EXPECT_GT(hand.y, 0.5f);
     EXPECT_LT(hand.y, 1.4f);
 }
+
+// A fading frame alpha runs with the animation's time and starts again with
+// each new start of its record; other records leave frames opaque.
+TEST_F(MeshItemTest, FrameAlphasRunWithTheAnimation)
+{
+    MeshItemDef* mesh = Torch(R"({ TransparentFrames { Flame } Animations {
+        Walk { FrameAlphas { Flame = Linear( 1 , 0.3 , -0.5 ) } } Idle } })");
+    MeshItem* item = Place(mesh);
+    ASSERT_NE(item, nullptr);
+    MeshNode* flame = item->FindNode(String("Flame"));
+    const struct
+    {
+        const char* play; // started before the step, or null
+        float seconds;
+        float alpha;
+    } steps[] = {
+        {"Walk", 0.0f, 1.0f},  {nullptr, 0.5f, 0.75f}, {nullptr, 1.0f, 0.3f},
+        {"Idle", 0.25f, 1.0f}, {"Walk", 0.2f, 0.9f},
+    };
+    for (const auto& s : steps)
+    {
+        if (s.play != nullptr)
+            item->PlayAnimationByName(String(s.play));
+        item->AdvanceAnimation(s.seconds);
+        EXPECT_NEAR(flame->GetAlpha(), s.alpha, 1e-4f) << (s.play ? s.play : "") << " + " << s.seconds;
+    }
+}
