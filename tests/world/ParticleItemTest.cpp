@@ -213,21 +213,32 @@ TEST_F(ParticleItemTest, AParticleWithSubParticlesFinishesWhenAllOfThemHave)
 
 TEST_F(ParticleItemTest, AChainOfSubParticlesBackToItselfFailsToLoad)
 {
-    def_test::DialogCapture capture;
-    std::string error;
-    try
+    const std::pair<const char*, const char*> cases[] = {
+        {"Particles { P { SubParticles { Q } } Q { SubParticles { R } } R { SubParticles { P } } }",
+         "Unable to read World - error: Unable to load Particle - P : invalid particle - Q"},
+        // Through the particle's mesh, whose sub-particles are made with it.
+        {"Meshes { Skinned { SubParticles { P } } } Particles { P { Mesh = \"Skinned\" } }",
+         "Unable to read World - error: Unable to load Particle - P : invalid particle - P"},
+    };
+    for (const auto& [worldText, expected] : cases)
     {
-        Load("Particles { P { SubParticles { Q } } Q { SubParticles { R } } R { SubParticles { P } } }");
+        SCOPED_TRACE(worldText);
+        def_test::DialogCapture capture;
+        std::string error = "no error";
+        try
+        {
+            Load(worldText);
+        }
+        catch (const def_test::ExitCalled&)
+        {
+            error = "definition error";
+        }
+        catch (const RaisedError&)
+        {
+            error = GetLastErrorText().c_str();
+        }
+        EXPECT_EQ(error, expected);
     }
-    catch (const def_test::ExitCalled&)
-    {
-        error = "definition error";
-    }
-    catch (const RaisedError&)
-    {
-        error = GetLastErrorText().c_str();
-    }
-    EXPECT_EQ(error, "Unable to read World - error: Unable to load Particle - P : invalid particle - Q");
 }
 
 // ---------------------------------------------------------------- texture animations
