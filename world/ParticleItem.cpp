@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace
@@ -26,21 +25,10 @@ namespace
 constexpr float kScreenCentreX = 400.0f;
 constexpr int kScreenVertexFormat = 3; // pre-transformed, diffuse, specular, one UV set
 constexpr int kWorldVertexFormat = 11; // position, diffuse, one UV set
-// The sprite's vertices in the layouts of those formats.
-struct ScreenVertex
-{
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 32);
-struct WorldVertex
-{
-    float x, y, z;
-    uint32_t diffuse;
-    float u, v;
-};
-static_assert(sizeof(WorldVertex) == 24);
+constexpr int kScreenDiffuseOffset = 16;
+constexpr int kScreenUVOffset = 24;
+constexpr int kWorldDiffuseOffset = 12;
+constexpr int kWorldUVOffset = 16;
 const Color kOpaqueWhite(255, 255, 255, 255);
 const Color kOpaqueBlack(0, 0, 0, 255);
 
@@ -733,10 +721,7 @@ void ParticleItem::RebuildQuad()
                           false);
     // Unmapped, the writes go to the staging copy.
     quad->Lock();
-    const uint32_t diffuse = Color(255, 255, 255, AlphaByte(GetAlpha())).argb;
-    // In corner order: top-left, top-right, bottom-left, bottom-right.
-    const float us[4] = {frameTopLeft.x, frameBottomRight.x, frameTopLeft.x, frameBottomRight.x};
-    const float vs[4] = {frameTopLeft.y, frameTopLeft.y, frameBottomRight.y, frameBottomRight.y};
+    const Color diffuse(255, 255, 255, AlphaByte(GetAlpha()));
     if (screen)
     {
         Vec2 corners[4];
@@ -747,23 +732,20 @@ void ParticleItem::RebuildQuad()
         for (int i = 0; i < 4; ++i)
         {
             engine->ZoomPoint(corners[i]);
-            const ScreenVertex vertex{corners[i].x, corners[i].y, z, rhw, diffuse, kOpaqueBlack.argb, us[i], vs[i]};
-            std::memcpy(quad->GetVertex(i), &vertex, sizeof(vertex));
+            quad->SetVertexPosition(i, corners[i].x, corners[i].y, z, rhw, true);
         }
+        quad->SetDiffuse(kScreenDiffuseOffset, diffuse);
+        quad->SetSpecular(kScreenDiffuseOffset, kOpaqueBlack);
     }
     else
     {
-        // Centred, y up.
-        const float halfWidth = Value(ParticleTrack::SizeX) * Value(ParticleTrack::Scale) / 2.0f;
-        const float halfHeight = Value(ParticleTrack::SizeY) * Value(ParticleTrack::Scale) / 2.0f;
-        const float xs[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
-        const float ys[4] = {halfHeight, halfHeight, -halfHeight, -halfHeight};
-        for (int i = 0; i < 4; ++i)
-        {
-            const WorldVertex vertex{xs[i], ys[i], 0.0f, diffuse, us[i], vs[i]};
-            std::memcpy(quad->GetVertex(i), &vertex, sizeof(vertex));
-        }
+        const float scaleValue = Value(ParticleTrack::Scale);
+        quad->SetCenteredCorners(Value(ParticleTrack::SizeX) * scaleValue, Value(ParticleTrack::SizeY) * scaleValue,
+                                 0.0f);
+        quad->SetDiffuse(kWorldDiffuseOffset, diffuse);
     }
+    quad->SetUVs(screen ? kScreenUVOffset : kWorldUVOffset, Vec2(frameTopLeft.x, frameTopLeft.y),
+                 Vec2(frameBottomRight.x, frameBottomRight.y));
     quad->Unlock();
 }
 
