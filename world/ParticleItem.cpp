@@ -222,6 +222,7 @@ void ParticleItem::SetDelay(float seconds)
 
 void ParticleItem::Restarted(int index)
 {
+    values[index] = Track(index).GetValue();
     // The delay matters only while it is above 0.
     const bool stays = index == kDelayTrack ? GetDelay() <= 0.0f : Track(index).IsSteady();
     if (stays)
