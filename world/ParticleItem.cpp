@@ -282,8 +282,7 @@ void ParticleItem::SetTexAnimation(const String& name)
     delete quad;
     quad = nullptr;
     texAnimation = world != nullptr ? world->FindTextureAnimation(name) : nullptr;
-    if (texAnimation != nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
-        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
+    MakeQuad();
     SetChanged();
 }
 
@@ -490,8 +489,8 @@ bool ParticleItem::Update(float seconds)
     if (IsMoving(scaleTrack) && Value(ParticleTrack::Scale) <= 0.0f)
         return true;
 
-    if (texAnimation != nullptr && quad == nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
-        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
+    if (quad == nullptr)
+        MakeQuad();
     if (particle->meshDef != nullptr && visual == nullptr)
         CreateMeshVisual();
 
@@ -712,6 +711,12 @@ void ParticleItem::ScreenCorners(Vec2 corners[4], bool rotated) const
         const Vec2 corner = corners[i];
         corners[i] = Vec2(corner.x * cosine - corner.y * sine + centre.x, corner.x * sine + corner.y * cosine + centre.y);
     }
+}
+
+void ParticleItem::MakeQuad()
+{
+    if (texAnimation != nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
+        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
 }
 
 void ParticleItem::RebuildQuad()

@@ -183,6 +183,8 @@ class ParticleItem : public WorldItem
     // Opaque meshes draw in list 0, fading ones in list 3.
     void DrawMesh();
 
+    // The sprite of the texture animation, when there is one.
+    void MakeQuad();
     void RebuildQuad();
     // The sprite's corners in screen pixels before zooming.
     void ScreenCorners(Vec2 corners[4], bool rotated) const;
