@@ -100,6 +100,72 @@ TEST_F(ParticleItemTest, FinishConditionsEndTheParticleAtTheirStep)
     }
 }
 
+// ---------------------------------------------------------------- motion
+
+TEST_F(ParticleItemTest, TheAlignmentDecidesWhereTheAnglesComeFrom)
+{
+    constexpr float kQuarter = 1.5707964f;
+    struct Case
+    {
+        const char* label;
+        const char* keys;
+        float baseYaw;
+        float yawAfter; // after two updates of 0.5 s
+    };
+    const Case cases[] = {
+        {"object aligned: the track plus the base", "Orientation = 90", 0.25f, kQuarter + 0.25f},
+        // Spinning, the angle goes on from where it is, and the track is unused.
+        {"object aligned: a spin goes on from the angle", "Orientation = 90 OrientationSpeed = 90", 0.25f,
+         0.25f + kQuarter},
+        {"world aligned: the track alone", "Type = \"WorldAligned\" Orientation = 90", 0.25f, kQuarter},
+        {"camera aligned: the camera's angle, no spin",
+         "Type = \"CameraAligned\" Orientation = 90 OrientationSpeed = 90", 0.25f, kQuarter + 0.5f},
+    };
+    engine.cameraYaw = 0.5f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.keys + " }"));
+        ParticleItem* item = Create("P");
+        ASSERT_NE(item, nullptr);
+        item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
+        item->Update(0.5f);
+        item->Update(0.5f);
+        EXPECT_NEAR(item->GetYaw(), c.yawAfter, 1e-4f);
+    }
+}
+
+TEST_F(ParticleItemTest, TheVelocityFollowsTheSpeedTracksOrTheSpeedDirection)
+{
+    struct Case
+    {
+        const char* label;
+        const char* keys;
+        float baseYaw;
+        Vec3 velocity; // after one update
+    };
+    const Case cases[] = {
+        {"the speed components", "SpeedX = 1 SpeedY = 2 SpeedZ = 3", 0.0f, Vec3(1.0f, 2.0f, 3.0f)},
+        {"a direction a quarter turned", "Speed = 2 SpeedDirOrientation = 90", 0.0f, Vec3(-2.0f, 0.0f, 0.0f)},
+        {"a direction turned back by the base", "Speed = 2 SpeedDirOrientation = 90", -1.5707964f,
+         Vec3(0.0f, 0.0f, -2.0f)},
+        {"a growing speed along the direction", "Speed = Linear( 1 , 1 ) SpeedDirOrientation = 180", 0.0f,
+         Vec3(0.0f, 0.0f, 1.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.keys + " }"));
+        ParticleItem* item = Create("P");
+        ASSERT_NE(item, nullptr);
+        item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
+        item->Update(0.5f);
+        EXPECT_NEAR(item->GetVelocity().x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(item->GetVelocity().y, c.velocity.y, 1e-4f);
+        EXPECT_NEAR(item->GetVelocity().z, c.velocity.z, 1e-4f);
+    }
+}
+
 // ---------------------------------------------------------------- emitters
 
 TEST_F(ParticleItemTest, SubEmittersBurstAtTheirIntervalsAndTheEmitterFinishesWhenDone)
@@ -546,6 +612,19 @@ TEST_F(ParticleItemTest, SoundLoopedChoosesLoopingByItsExactText)
         ASSERT_NE(item->GetSoundInstance(), nullptr);
         EXPECT_EQ((item->GetSoundInstance()->GetFlags() & SoundInstance::kLoop) != 0, loops);
     }
+}
+
+TEST_F(ParticleItemTest, ASoundInPartsPlaysAsASequence)
+{
+    ASSERT_TRUE(LoadParticles("Plain { Sound = \"Hum.wav\" } Parts { Sound = \"Pop.wav\" Sound2 = \"Hum.wav\" }"));
+    ParticleItem* plain = Create("Plain");
+    ParticleItem* parts = Create("Parts");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(plain->GetSoundInstance(), nullptr);
+    ASSERT_NE(parts->GetSoundInstance(), nullptr);
+    EXPECT_FALSE(plain->GetSoundInstance()->GetSound()->IsSequence());
+    EXPECT_TRUE(parts->GetSoundInstance()->GetSound()->IsSequence());
 }
 
 TEST_F(ParticleItemTest, SoundsArePannedByTheirSideOfTheScreenOrTheCamera)

@@ -29,6 +29,7 @@ class ParticleTestEngine : public world_test::TestWorldEngine
 {
   public:
     TextEngine* GetTextEngine() override { return text; }
+    float GetCameraYaw() const override { return cameraYaw; }
     void ZoomPoint(Vec2& point) override
     {
         if (zoom)
@@ -36,6 +37,7 @@ class ParticleTestEngine : public world_test::TestWorldEngine
     }
     TextEngine* text = nullptr;
     std::function<void(Vec2&)> zoom;
+    float cameraYaw = 0.0f;
 };
 
 // Frames of a 16-bit mono sound at 44,100 Hz.
