@@ -612,10 +612,10 @@ void ParticleItem::UpdateSound()
 
 void ParticleItem::StopSound()
 {
-    if (sound == nullptr)
-        return;
-    sound->Destroy();
-    sound = nullptr;
+    // The instance stays: a stopped sound finishes the item at its next update
+    // instead of being made and started again.
+    if (sound != nullptr)
+        sound->Stop();
 }
 
 bool ParticleItem::IsSoundPlaying() const

@@ -597,6 +597,15 @@ TEST_F(ParticleItemTest, AMusicChannelFadedOutStopsItsSoundAndFinishes)
     EXPECT_FALSE(item->IsSoundPlaying());
     soundDevice->StepMs(10);
     EXPECT_EQ(soundDevice->GetPlayingCount(), 0);
+    // Updated on (as the framework does its channels), it stays silent and
+    // finished; a fade-in starts it again.
+    EXPECT_TRUE(item->Update(0.5f));
+    EXPECT_FALSE(item->IsSoundPlaying());
+    item->FadeSoundVolume(0.251f, 1.0f, 1.5f);
+    item->UpdateSound();
+    EXPECT_TRUE(item->IsSoundPlaying());
+    EXPECT_FALSE(item->Update(0.25f));
+    EXPECT_NEAR(item->GetSoundInstance()->GetVolume(), 0.251f + 0.375f, 1e-5f);
 }
 
 TEST_F(ParticleItemTest, SoundLoopedChoosesLoopingByItsExactText)
