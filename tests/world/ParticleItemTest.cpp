@@ -93,8 +93,7 @@ TEST_F(ParticleItemTest, FinishConditionsEndTheParticleAtTheirStep)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.body + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(c.body);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(UpdatesToFinish(*item, c.seconds, 20), c.finishedAt);
     }
@@ -125,8 +124,7 @@ TEST_F(ParticleItemTest, TheAlignmentDecidesWhereTheAnglesComeFrom)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.keys + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(c.keys);
         ASSERT_NE(item, nullptr);
         item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
         item->Update(0.5f);
@@ -155,8 +153,7 @@ TEST_F(ParticleItemTest, TheVelocityFollowsTheSpeedTracksOrTheSpeedDirection)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.keys + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(c.keys);
         ASSERT_NE(item, nullptr);
         item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
         item->Update(0.5f);
@@ -557,9 +554,7 @@ TEST_F(ParticleItemTest, SoundVolumeFadesReachTheirEndAndStopAtTheMinimum)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("Hum { ") + c.alpha + " Sound = \"Hum.wav\" SoundLooped = \"true\" " +
-                                  c.keys + " }"));
-        ParticleItem* item = Create("Hum");
+        ParticleItem* item = LoadOne(std::string(c.alpha) + " Sound = \"Hum.wav\" SoundLooped = \"true\" " + c.keys);
         ASSERT_NE(item, nullptr);
         std::vector<float> volumes;
         int finishedAt = 0;
@@ -615,8 +610,7 @@ TEST_F(ParticleItemTest, SoundLoopedChoosesLoopingByItsExactText)
     for (const auto& [looped, loops] : cases)
     {
         SCOPED_TRACE(looped);
-        ASSERT_TRUE(LoadParticles(std::string("P { Sound = \"Hum.wav\" SoundLooped = \"") + looped + "\" }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(std::string("Sound = \"Hum.wav\" SoundLooped = \"") + looped + "\"");
         ASSERT_NE(item, nullptr);
         ASSERT_NE(item->GetSoundInstance(), nullptr);
         EXPECT_EQ((item->GetSoundInstance()->GetFlags() & SoundInstance::kLoop) != 0, loops);
@@ -658,9 +652,7 @@ TEST_F(ParticleItemTest, SoundsArePannedByTheirSideOfTheScreenOrTheCamera)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.before + " Sound = \"Hum.wav\" SoundLooped = \"true\" " +
-                                  c.after + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(std::string(c.before) + " Sound = \"Hum.wav\" SoundLooped = \"true\" " + c.after);
         ASSERT_NE(item, nullptr);
         item->SetPositionXYZ(c.x, 0.0f, 0.0f);
         item->Update(0.1f);

@@ -106,6 +106,14 @@ class ParticleFixture : public def_test::ContentFixture
     // Load with a "Particles" section only.
     bool LoadParticles(const std::string& particles) { return Load("Particles { " + particles + " }"); }
 
+    // A World of the one particle "P" with this body, and an item of it;
+    // null when either fails.
+    ParticleItem* LoadOne(const std::string& body)
+    {
+        if (!LoadParticles("P { " + body + " }"))
+            return nullptr;
+        return Create("P");
+    }
     ParticleItem* Create(const char* name)
     {
         ParticleItem* item = dynamic_cast<ParticleItem*>(world->CreateItem(WorldDefType::Particle, String(name)));
