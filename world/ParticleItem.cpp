@@ -709,7 +709,8 @@ void ParticleItem::ScreenCorners(Vec2 corners[4], bool rotated) const
     for (int i = 0; i < 4; ++i)
     {
         const Vec2 corner = corners[i];
-        corners[i] = Vec2(corner.x * cosine - corner.y * sine + centre.x, corner.x * sine + corner.y * cosine + centre.y);
+        corners[i] = Vec2(corner.x * cosine - corner.y * sine + centre.x,
+                          corner.x * sine + corner.y * cosine + centre.y);
     }
 }
 
