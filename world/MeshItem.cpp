@@ -26,7 +26,8 @@ bool IsZero(const Vec3& v)
 
 // The entry of the frame's exact name, else of the first prefix (map order)
 // that begins it; null without one.
-template <typename V> const V* FindForFrame(const HashMap<V>& exact, const HashMap<V>& prefixes, const String& frame)
+template <typename V>
+const V* FindForFrame(const HashMap<V>& exact, const HashMap<V>& prefixes, const String& frame)
 {
     if (const V* found = exact.Find(frame))
         return found;
@@ -486,8 +487,7 @@ void MeshItem::UpdateNodeEmitters(MeshNode* node, float seconds)
         if (state.timer <= 0.0f)
         {
             for (const EmitterParticleDef& entry : emitter->particles)
-                SpawnParticleAtFrame(node, entry.particleDef,
-                                     entry.startPosition + state.startPosition,
+                SpawnParticleAtFrame(node, entry.particleDef, entry.startPosition + state.startPosition,
                                      entry.startOffset + state.startOffset, entry.delay);
             state.timer += emitter->interval;
             ++state.count;
@@ -500,14 +500,10 @@ void MeshItem::UpdateNodeEmitters(MeshNode* node, float seconds)
 WorldItem* MeshItem::SpawnParticleAtFrame(MeshNode* node, WorldItemDef* particle, const Vec3& startPosition,
                                           const Vec3& startOffset, float delay)
 {
-    if (world == nullptr || particle == nullptr)
-        return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(particle);
+    const Vec3 place = platform::Vector3TransformCoord(startPosition, node->GetWorldMatrix());
+    WorldItem* item = CreateSpawned(particle, place + startOffset, delay);
     if (item == nullptr)
         return nullptr;
-    const Vec3 place = platform::Vector3TransformCoord(startPosition, node->GetWorldMatrix());
-    item->SetPosition(place + startOffset);
-    item->SetDelay(delay);
     const float nodeRoll = node->GetDirectionRoll();
     const float nodePitch = node->GetDirectionPitch();
     const float nodeYaw = node->GetDirectionYaw();

@@ -158,7 +158,7 @@ class MeshItem : public WorldItem
     const MeshAnimationDef* currentAnimation = nullptr;
     Vec3 positionAdvance{0.0f, 0.0f, 0.0f};
     float orientationAdvance = 0.0f;
-    ShadowVolume shadowVolume; // never built
+    ShadowVolume shadowVolume;      // never built
     SoundInstance* sound = nullptr; // owned
     AnimatedValue soundVolume;
     Array<EmitterInstance> emitters{320, 16};

@@ -222,6 +222,7 @@ void ParticleItem::SetDelay(float seconds)
 
 void ParticleItem::Restarted(int index)
 {
+    values[index] = Track(index).GetValue();
     // The delay matters only while it is above 0.
     const bool stays = index == kDelayTrack ? GetDelay() <= 0.0f : Track(index).IsSteady();
     if (stays)
@@ -281,8 +282,7 @@ void ParticleItem::SetTexAnimation(const String& name)
     delete quad;
     quad = nullptr;
     texAnimation = world != nullptr ? world->FindTextureAnimation(name) : nullptr;
-    if (texAnimation != nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
-        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
+    MakeQuad();
     SetChanged();
 }
 
@@ -489,8 +489,8 @@ bool ParticleItem::Update(float seconds)
     if (IsMoving(scaleTrack) && Value(ParticleTrack::Scale) <= 0.0f)
         return true;
 
-    if (texAnimation != nullptr && quad == nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
-        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
+    if (quad == nullptr)
+        MakeQuad();
     if (particle->meshDef != nullptr && visual == nullptr)
         CreateMeshVisual();
 
@@ -612,10 +612,10 @@ void ParticleItem::UpdateSound()
 
 void ParticleItem::StopSound()
 {
-    if (sound == nullptr)
-        return;
-    sound->Destroy();
-    sound = nullptr;
+    // The instance stays: a stopped sound finishes the item at its next update
+    // instead of being made and started again.
+    if (sound != nullptr)
+        sound->Stop();
 }
 
 bool ParticleItem::IsSoundPlaying() const
@@ -703,12 +703,21 @@ void ParticleItem::ScreenCorners(Vec2 corners[4], bool rotated) const
     corners[2] = Vec2(topLeft.x, topLeft.y + height);
     corners[3] = Vec2(topLeft.x + width, topLeft.y + height);
     const Vec2 centre(position.x + Value(ParticleTrack::OffsetX), position.y + Value(ParticleTrack::OffsetY));
+    const bool turned = rotated && yaw != 0.0f;
+    const float cosine = turned ? std::cos(yaw) : 1.0f;
+    const float sine = turned ? std::sin(yaw) : 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        if (rotated && yaw != 0.0f)
-            corners[i].Rotate(yaw);
-        corners[i] = Vec2(corners[i].x + centre.x, corners[i].y + centre.y);
+        const Vec2 corner = corners[i];
+        corners[i] = Vec2(corner.x * cosine - corner.y * sine + centre.x,
+                          corner.x * sine + corner.y * cosine + centre.y);
     }
+}
+
+void ParticleItem::MakeQuad()
+{
+    if (texAnimation != nullptr && engine != nullptr && engine->GetTextureManager() != nullptr)
+        quad = new ParticleQuad(engine->GetTextureManager()->GetTextureByName(texAnimation->texture));
 }
 
 void ParticleItem::RebuildQuad()
@@ -717,8 +726,8 @@ void ParticleItem::RebuildQuad()
     if (quad->IsEmpty())
         quad->CreatePlain(*graphics, VertexFormat::Table[screen ? kScreenVertexFormat : kWorldVertexFormat],
                           false);
-    if (quad->Lock() == nullptr)
-        return;
+    // Unmapped, the writes go to the staging copy.
+    quad->Lock();
     const Color diffuse(255, 255, 255, AlphaByte(GetAlpha()));
     if (screen)
     {

@@ -115,8 +115,8 @@ class ParticleItem : public WorldItem
 
     // ---- state, for the owners and tests
     const ParticleItemDef* GetParticleDefinition() const;
-    float GetDelay() const { return Track(kDelayTrack).GetValue(); }
-    float GetAlpha() const { return Track(kAlphaTrack).GetValue(); }
+    float GetDelay() const { return values[kDelayTrack]; }
+    float GetAlpha() const { return values[kAlphaTrack]; }
     const AnimatedValue& GetTrack(ParticleTrack track) const { return Track(TrackIndex(track)); }
     const WString& GetText() const { return text; }
     FontDef* GetFont() const { return font; }
@@ -145,11 +145,12 @@ class ParticleItem : public WorldItem
     AnimatedValue& Track(int index) { return tracks[index]; }
     const AnimatedValue& Track(int index) const { return tracks[index]; }
     AnimatedValue& Track(ParticleTrack track) { return tracks[TrackIndex(track)]; }
-    float Value(ParticleTrack track) const { return tracks[TrackIndex(track)].GetValue(); }
-    // Tracks that are steady never change, so they are not advanced: the
-    // update touches only the moving ones.
+    float Value(ParticleTrack track) const { return values[TrackIndex(track)]; }
+    // Tracks that are steady never change, so they are not advanced; their
+    // values are kept together: the update touches only the moving tracks.
     bool IsMoving(int index) const { return (moving & (1u << index)) != 0; }
-    // Notes whether the track (just set or advanced) may still change.
+    // Takes the track's value (just set or advanced) and notes whether it may
+    // still change.
     void Restarted(int index);
     // Advances a moving track; true when its value changed.
     bool Step(int index, float seconds);
@@ -182,6 +183,8 @@ class ParticleItem : public WorldItem
     // Opaque meshes draw in list 0, fading ones in list 3.
     void DrawMesh();
 
+    // The sprite of the texture animation, when there is one.
+    void MakeQuad();
     void RebuildQuad();
     // The sprite's corners in screen pixels before zooming.
     void ScreenCorners(Vec2 corners[4], bool rotated) const;
@@ -194,8 +197,9 @@ class ParticleItem : public WorldItem
     float basePitch = 0.0f;
     float baseRoll = 0.0f;
     Vec3 velocityScale{1.0f, 1.0f, 1.0f};
-    AnimatedValue tracks[kTrackTotal];
     uint32_t moving = 0; // a bit a track
+    float values[kTrackTotal] = {};
+    AnimatedValue tracks[kTrackTotal];
 
     float pauseTimer = 0.0f;
     int frame = -1;

@@ -269,6 +269,9 @@ class WorldItem
     // The camera of the engine; the identity camera without one.
     const Camera* GetCamera() const;
 
+    // A new item of the particle definition at the place, waiting `delay`
+    // seconds; null without a world, a definition or an item.
+    WorldItem* CreateSpawned(WorldItemDef* particle, const Vec3& place, float delay);
     // A spawned particle's start motion: an object-aligned one takes the
     // angles and moves on from this item's velocity; otherwise a steady
     // "Speed" sends it along its heading.

@@ -181,16 +181,26 @@ WorldItem* WorldItem::SpawnEffectAt(WorldItemDef* particle, const Vec3& startPos
 {
     if (world == nullptr || particle == nullptr)
         return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(particle);
-    if (item == nullptr)
-        return nullptr;
     Vec3 place;
     TransformPoint(place, startPosition);
-    item->SetPosition(place + startOffset);
-    item->SetDelay(delay);
+    WorldItem* item = CreateSpawned(particle, place + startOffset, delay);
+    if (item == nullptr)
+        return nullptr;
     item->SetSpawner(this);
     StartSpawnedMotion(*item, yaw, pitch, roll);
     return SettleSpawned(item);
+}
+
+WorldItem* WorldItem::CreateSpawned(WorldItemDef* particle, const Vec3& place, float delay)
+{
+    if (world == nullptr || particle == nullptr)
+        return nullptr;
+    WorldItem* item = world->CreateItemFromDefinition(particle);
+    if (item == nullptr)
+        return nullptr;
+    item->SetPosition(place);
+    item->SetDelay(delay);
+    return item;
 }
 
 void WorldItem::StartSpawnedMotion(WorldItem& spawned, float baseYaw, float basePitch, float baseRoll)
@@ -284,11 +294,9 @@ WorldItem* WorldItem::SpawnParticleAt(const String& particleName, const Vec3& wo
 {
     if (world == nullptr)
         return nullptr;
-    WorldItem* item = world->CreateItemFromDefinition(FindParticle(*world, particleName));
+    WorldItem* item = CreateSpawned(FindParticle(*world, particleName), worldPosition, delay);
     if (item == nullptr)
         return nullptr;
-    item->SetPosition(worldPosition);
-    item->SetDelay(delay);
     const SpawnMotion motion = item->GetSpawnMotion();
     if (motion.alignment == 2)
         item->SetYawPitchRoll(newYaw, newPitch, newRoll);

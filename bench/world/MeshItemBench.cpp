@@ -36,11 +36,12 @@ std::string Number(float v)
 std::string FlagX()
 {
     const int across = kColumns + 1, vertices = across * (kRows + 1);
-    std::string x = "xof 0303txt 0032\nFrame Flag {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
-                    " Frame Pole { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
-                    "  Frame Tip { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 4,0,0,1;; } } }\n"
-                    " Mesh Cloth {\n  " +
-                    std::to_string(vertices) + ";\n";
+    std::string x =
+        "xof 0303txt 0032\nFrame Flag {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+        " Frame Pole { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+        "  Frame Tip { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 4,0,0,1;; } } }\n"
+        " Mesh Cloth {\n  " +
+        std::to_string(vertices) + ";\n";
     for (int v = 0; v < vertices; ++v)
         x += "  " + Number(0.1f * float(v % across)) + ";" + Number(0.1f * float(v / across)) + ";0;" +
              (v + 1 < vertices ? ",\n" : ";\n");
@@ -51,7 +52,8 @@ std::string FlagX()
             const int a = r * across + c, b = a + 1, d = a + across, e = d + 1;
             const bool last = r + 1 == kRows && c + 1 == kColumns;
             x += "  3;" + std::to_string(a) + "," + std::to_string(d) + "," + std::to_string(e) + ";,\n  3;" +
-                 std::to_string(a) + "," + std::to_string(e) + "," + std::to_string(b) + ";" + (last ? ";\n" : ",\n");
+                 std::to_string(a) + "," + std::to_string(e) + "," + std::to_string(b) + ";" +
+                 (last ? ";\n" : ",\n");
         }
     x += "  MeshMaterialList { 1; 1; 0;; Material { 0.8;0.2;0.2;1;; 4; 0;0;0;; 0;0;0;; } }\n"
          "  XSkinMeshHeader { 2; 2; 2; }\n";
@@ -64,9 +66,9 @@ std::string FlagX()
             indices += std::to_string(v) + (v + 1 < vertices ? "," : ";");
             weights += Number(bone == 0 ? 1.0f - toTip : toTip) + (v + 1 < vertices ? "," : ";");
         }
-        x += std::string("  SkinWeights { \"") + (bone == 0 ? "Pole" : "Tip") + "\"; " + std::to_string(vertices) +
-             "; " + indices + " " + weights + " 1,0,0,0, 0,1,0,0, 0,0,1,0, " + (bone == 0 ? "0" : "-4") +
-             ",0,0,1;; }\n";
+        x += std::string("  SkinWeights { \"") + (bone == 0 ? "Pole" : "Tip") + "\"; " +
+             std::to_string(vertices) + "; " + indices + " " + weights + " 1,0,0,0, 0,1,0,0, 0,0,1,0, " +
+             (bone == 0 ? "0" : "-4") + ",0,0,1;; }\n";
     }
     const std::string turned = Number(std::cos(0.3f)) + ",0," + Number(std::sin(0.3f)) + ",0";
     x += " }\n}\nAnimationSet Wave { Animation { { Tip }\n"

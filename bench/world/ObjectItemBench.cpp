@@ -29,7 +29,8 @@ Frame Crate {
 
 void ObjectItemFrame2000(benchmark::State& state)
 {
-    ItemBenchWorld bench("objectitem", "Objects\n{\n   Crate\n}\nMeshes\n{\n   Crate\n}\n", {{"Crate", kCrate}});
+    ItemBenchWorld bench("objectitem", "Objects\n{\n   Crate\n}\nMeshes\n{\n   Crate\n}\n",
+                         {{"Crate", kCrate}});
     if (!bench.IsReady())
     {
         state.SkipWithError("the World could not be read on the null device");
@@ -37,7 +38,8 @@ void ObjectItemFrame2000(benchmark::State& state)
     }
     for (int i = 0; i < kItems; ++i)
     {
-        auto* item = dynamic_cast<ObjectItem*>(bench.GetWorld().CreateItem(WorldDefType::Object, String("Crate")));
+        auto* item =
+            dynamic_cast<ObjectItem*>(bench.GetWorld().CreateItem(WorldDefType::Object, String("Crate")));
         if (item == nullptr || item->GetVisual() == nullptr)
         {
             state.SkipWithError("no object item of the crate");

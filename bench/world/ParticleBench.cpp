@@ -4,21 +4,16 @@
 // World::Update of 1/60 s, then World::Render recorded into the draw lists,
 // on a null device. Goal: under 2 ms a frame.
 
-#include "common/ResourceSystem.h"
-#include "common/directx/Camera.h"
 #include "common/directx/Graphics.h"
-#include "common/directx/Texture.h"
-#include "platform/d3d/NullDevice.h"
 #include "platform/image/ImageWriter.h"
+#include "tools/content/ContentEngine.h"
 #include "world/World.h"
-#include "world/WorldEngine.h"
 #include "world/WorldItem.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,63 +62,9 @@ const fs::path& Folder()
     return root.path;
 }
 
-// The World's engine on a null device whose call log the frame loop empties.
-class BenchEngine : public WorldEngine
-{
-  public:
-    BenchEngine()
-        : system(
-              [this]
-              {
-                  auto made = std::make_unique<platform::d3d::NullDriver>();
-                  driver = made.get();
-                  return std::unique_ptr<platform::d3d::Driver>(std::move(made));
-              }),
-          resources(String("ENU"), false, String((Folder().string() + "/").c_str()))
-    {
-        camera.SetNearFar(1.0f, 100.0f);
-    }
-    ~BenchEngine() override
-    {
-        textures.reset();
-        system.Release();
-    }
-    bool Create()
-    {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        if (!system.Create(nullptr, settings))
-            return false;
-        textures = std::make_unique<TextureManager>(system.GetGraphics(), resources, false);
-        return true;
-    }
-    void ClearDeviceLog() { driver->Log().Clear(); }
-
-    ResourceSystem* GetResourceSystem() override { return &resources; }
-    TextureManager* GetTextureManager() override { return textures.get(); }
-    MeshCache* GetMeshCache() override { return nullptr; }
-    SoundManager* GetSoundManager() override { return nullptr; }
-    Graphics* GetGraphics() override { return &system.GetGraphics(); }
-    const Camera& GetCamera() override { return camera; }
-    bool IsMipMapTestEnabled() const override { return false; }
-    bool IsSideScrollMode() const override { return false; }
-    float GetZScaleStart() const override { return 0.0f; }
-    float GetZScaleRate() const override { return 1.0f; }
-
-  private:
-    platform::d3d::NullDriver* driver = nullptr;
-    GraphicsSystem system;
-    ResourceSystem resources;
-    std::unique_ptr<TextureManager> textures;
-    Camera camera;
-};
-
 void ParticleSprites5000(benchmark::State& state)
 {
-    BenchEngine engine;
+    ContentEngine engine(Folder().string() + "/", "ENU");
     if (!engine.Create())
     {
         state.SkipWithError("the null device could not be created");
@@ -160,7 +101,6 @@ void ParticleSprites5000(benchmark::State& state)
         world.Render();
         graphics.StopRecording();
         graphics.EndScene();
-        engine.ClearDeviceLog();
     };
     // The sprites' buffers are made by the first frame.
     frame();

@@ -193,7 +193,8 @@ class NullSoundDevice : public SoundDevice
     // Mixes `frames` output frames (appended to `output` as interleaved 16-bit
     // samples when given), then signals the notifications of buffers that ended.
     void Step(uint32_t frames, std::vector<int16_t>* output = nullptr);
-    // Steps the clock by whole milliseconds of the output rate.
+    // Steps the clock by whole milliseconds of the output rate; the parts of
+    // a frame left over are kept for the next step.
     void StepMs(uint32_t ms);
 
     WaveFormat GetOutputFormat() const;
@@ -202,6 +203,7 @@ class NullSoundDevice : public SoundDevice
 
   private:
     std::shared_ptr<SoundMixer> mixer;
+    uint64_t msRemainder = 0; // thousandths of a frame not yet stepped
 };
 
 } // namespace platform

@@ -867,8 +867,13 @@ void NullSoundDevice::Step(uint32_t frames, std::vector<int16_t>* output)
 
 void NullSoundDevice::StepMs(uint32_t ms)
 {
+    // The parts of a frame left over carry into the next step, so that many
+    // short steps add up to the same time as one long one (1 ms at 44,100 Hz
+    // is 44.1 frames).
     WaveFormat f = mixer->GetOutputFormat();
-    Step(static_cast<uint32_t>(static_cast<uint64_t>(ms) * f.samplesPerSec / 1000));
+    const uint64_t thousandths = static_cast<uint64_t>(ms) * f.samplesPerSec + msRemainder;
+    msRemainder = thousandths % 1000;
+    Step(static_cast<uint32_t>(thousandths / 1000));
 }
 
 WaveFormat NullSoundDevice::GetOutputFormat() const

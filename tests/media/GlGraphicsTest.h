@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -52,6 +53,20 @@ class GlGraphicsTest : public ::testing::Test
         platform::SetMessageBoxHandler(previousBox);
     }
     Graphics& G() { return system->GetGraphics(); }
+
+    // 0xRRGGBB of a back-buffer pixel; 0xDEADBEEF when it cannot be read.
+    uint32_t BackPixel(int x, int y)
+    {
+        std::shared_ptr<platform::d3d::Surface> back;
+        G().GetDevice()->GetBackBuffer(back);
+        platform::d3d::LockedRect r;
+        if (!back || platform::d3d::Failed(back->LockRect(r, nullptr, platform::d3d::LockFlag::ReadOnly)))
+            return 0xDEADBEEF;
+        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
+        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        back->UnlockRect();
+        return v;
+    }
 
     // Unlit, untested depth, alpha-blended drawing of screen quads and text.
     void Overlay()

@@ -144,6 +144,29 @@ TEST(SoundDeviceTest, LoopingNeverEndsAndStopSignalsKeepingThePosition)
     EXPECT_EQ(Position(*b), 60u * 2);
 }
 
+TEST(SoundDeviceTest, TheClockKeepsTimeInShortSteps)
+{
+    // 0.1 s at 44,100 Hz is 4410 frames, whether stepped at once or a
+    // millisecond (44.1 frames) at a time; a sound of 4410 frames plays
+    // until the last of them.
+    for (uint32_t stepMs : {100u, 1u, 16u, 7u})
+    {
+        SCOPED_TRACE(stepMs);
+        NullSoundDevice device;
+        BufferPtr b = MakeConstant(device, 1000, 4410);
+        ASSERT_EQ(b->Play(0, 0), kSoundOk);
+        uint32_t elapsed = 0;
+        while (elapsed + stepMs < 100)
+        {
+            device.StepMs(stepMs);
+            elapsed += stepMs;
+        }
+        EXPECT_EQ(Status(*b), kStatusPlaying) << "after " << elapsed << " ms";
+        device.StepMs(100 - elapsed);
+        EXPECT_EQ(Status(*b), 0u);
+    }
+}
+
 TEST(SoundDeviceTest, SetPositionChoosesWherePlaybackStarts)
 {
     NullSoundDevice device;

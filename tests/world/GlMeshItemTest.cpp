@@ -24,7 +24,6 @@
 
 namespace
 {
-namespace d3d = platform::d3d;
 
 const char* const kSign = R"(xof 0303txt 0032
 Material White { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
@@ -61,15 +60,16 @@ class GlMeshItemTest : public GlGraphicsTest
         def_test::WriteText(folder->path / "Defs" / "World.def", "");
         def_test::WriteText(folder->path / "Languages" / "Strings.def", "");
         def_test::WriteText(folder->path / "Objects" / "Sign.x", kSign);
-        resources =
-            std::make_unique<ResourceSystem>(String("ENU"), false, String((folder->path.string() + "/").c_str()));
+        resources = std::make_unique<ResourceSystem>(String("ENU"), false,
+                                                     String((folder->path.string() + "/").c_str()));
         textures = std::make_unique<TextureManager>(G(), *resources, false);
         cache = std::make_unique<MeshCache>(&G(), resources.get(), textures.get());
         engine.resources = resources.get();
         engine.textures = textures.get();
         engine.meshes = cache.get();
         engine.graphics = &G();
-        engine.camera = Camera(G(), Vec3(0, 0, -4), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 20.0f, 1.0f);
+        engine.camera =
+            Camera(G(), Vec3(0, 0, -4), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 20.0f, 1.0f);
         engine.camera.UpdateView(true);
         engine.camera.UpdateProjection(true);
         world = std::make_unique<World>();
@@ -105,20 +105,6 @@ class GlMeshItemTest : public GlGraphicsTest
         const LightDesc light(platform::Vector3{0, 0, 1}, platform::ColorValue{1, 1, 1, 1});
         G().SetLight(0, &light);
         G().EnableLight(0, true);
-    }
-
-    // 0xRRGGBB of a back-buffer pixel.
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (!back || d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return 0xDEADBEEF;
-        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
-        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        back->UnlockRect();
-        return v;
     }
 
     std::unique_ptr<def_test::TempFolder> folder;
@@ -162,9 +148,10 @@ TEST_F(GlMeshItemTest, TheSlidingPanelAndItsGlassLandOnTheirPixels)
         bool recorded;
         std::vector<Probe> probes;
     };
-    const std::vector<Probe> quarter = {{136, 128, kWhite, "panel"},  {156, 120, kWhite, "panel's right"},
-                                        {124, 128, kBack, "left of it"}, {170, 128, kBack, "right of it"},
-                                        {160, 88, kHalf, "glass"},      {140, 88, kBack, "left of the glass"}};
+    const std::vector<Probe> quarter = {
+        {136, 128, kWhite, "panel"},     {156, 120, kWhite, "panel's right"},
+        {124, 128, kBack, "left of it"}, {170, 128, kBack, "right of it"},
+        {160, 88, kHalf, "glass"},       {140, 88, kBack, "left of the glass"}};
     const std::vector<Probe> threeQuarters = {{136, 128, kBack, "the panel's old place"},
                                               {176, 128, kWhite, "panel"},
                                               {188, 136, kWhite, "panel's lower right"},
@@ -202,7 +189,8 @@ TEST_F(GlMeshItemTest, TheSlidingPanelAndItsGlassLandOnTheirPixels)
                 const int want = p.want == kWhite  ? 255
                                  : p.want == kBack ? background[channel]
                                                    : (255 * 128 + background[channel] * 127) / 255;
-                EXPECT_NEAR(level, want, 3) << p.what << " at " << p.x << "," << p.y << " channel " << channel;
+                EXPECT_NEAR(level, want, 3)
+                    << p.what << " at " << p.x << "," << p.y << " channel " << channel;
             }
         }
     }

@@ -1,7 +1,8 @@
 // Mesh items on the null device: animations and the chains their owners walk,
 // transparent frames with their alphas in the draw lists, continuous and
 // per-frame emitters, movement per cycle, explosions, texture overrides,
-// trailing sub-particles, and picking a placed item.
+// trailing sub-particles, the panned sound, an object's stages, and picking
+// a placed item (the test mesh and the content tools' hero).
 //
 // The test mesh "Torch": a root frame holding "Body" (a unit quad x -0.5..0.5,
 // y 0..1 at z 0, facing -z), "Flame" (a quad x -0.25..0.25, y 0..0.5, two up)
@@ -9,6 +10,7 @@
 // "Walk" moves Flame from y 2 to y 3 in one second; "Idle" holds it at 2 for
 // half a second.
 
+#include "world/MeshItem.h"
 #include "WorldItemTestUtil.h"
 #include "common/directx/Camera.h"
 #include "common/directx/Graphics.h"
@@ -19,7 +21,6 @@
 #include "platform/d3dx/Math.h"
 #include "platform/sound/SoundDevice.h"
 #include "world/EmitterDef.h"
-#include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
 #include "world/ObjectItem.h"
 #include "world/ObjectItemDef.h"
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -101,7 +104,8 @@ class MeshItemTest : public WorldFixture
     }
     // An emitter of `count` bursts (0: no end) every `interval` seconds, of
     // one particle each, that particle `lift` above the emitter's place.
-    EmitterDef* Emitter(const char* name, ParticleItemDef* particle, int count, float interval, float lift = 0.0f)
+    EmitterDef* Emitter(const char* name, ParticleItemDef* particle, int count, float interval,
+                        float lift = 0.0f)
     {
         EmitterDef* emitter = new EmitterDef();
         emitter->name = name;
@@ -147,11 +151,13 @@ class MeshItemTest : public WorldFixture
     // A camera at z -10 looking along +z.
     void LookAlongZ()
     {
-        engine.camera = Camera(null.G(), Vec3(0, 0, -10), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 100.0f, 1.0f);
+        engine.camera =
+            Camera(null.G(), Vec3(0, 0, -10), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.5707964f, 1.0f, 100.0f, 1.0f);
         engine.camera.UpdateView(true);
         engine.camera.UpdateProjection(true);
     }
-    static void ExpectNear(const Vec3& got, const Vec3& want, const std::string& what, float tolerance = 1e-4f)
+    static void ExpectNear(const Vec3& got, const Vec3& want, const std::string& what,
+                           float tolerance = 1e-4f)
     {
         EXPECT_NEAR(got.x, want.x, tolerance) << what;
         EXPECT_NEAR(got.y, want.y, tolerance) << what;
@@ -451,7 +457,8 @@ TEST_F(MeshItemTest, FrameParticlesStartAlongTheirFrame)
     ProbeSpawnMotion().speed = 2.0f;
     ProbeSpawnMotion().directionsSteadyZero = true;
     MeshNode* glow = item->FindNode(String("Glow1"));
-    WorldItem* particle = item->SpawnParticleAtFrame(glow, spark, Vec3(0.0f, 0.0f, 0.0f), Vec3(0, 0, 0), 0.75f);
+    WorldItem* particle =
+        item->SpawnParticleAtFrame(glow, spark, Vec3(0.0f, 0.0f, 0.0f), Vec3(0, 0, 0), 0.75f);
     ASSERT_NE(particle, nullptr);
     // Glow1, one along the item's x, lies at z -1 once the item turned a quarter.
     ExpectNear(particle->GetPosition(), Vec3(0.0f, 0.0f, -1.0f), "place");
@@ -631,8 +638,7 @@ TEST_F(MeshItemTest, APlacedItemIsPickedWhereItsMeshStands)
         {{20.0f, 0.5f, -10.0f}, {0, 0, 1}, facing, 15.0f}, // the body, before the one behind
         {{20.3f, 2.3f, -10.0f}, {0, 0, 1}, behind, 19.0f}, // beside the flame: the one behind
         {{20.1f, 2.3f, -10.0f}, {0, 0, 1}, facing, 15.0f}, // the flame
-        {{21.2f, 0.5f, -10.0f}, {0, 0, 1}, nullptr, 0.0f},
-        {{30.0f, 0.5f, 5.2f}, {1, 0, 0}, turned, 10.0f},
+        {{21.2f, 0.5f, -10.0f}, {0, 0, 1}, nullptr, 0.0f}, {{30.0f, 0.5f, 5.2f}, {1, 0, 0}, turned, 10.0f},
         {{30.0f, 0.5f, 5.7f}, {1, 0, 0}, nullptr, 0.0f}, // beside the turned body
         {{60.2f, 0.5f, -10.0f}, {0, 0, 1}, prop, 15.0f},
     };
@@ -743,4 +749,80 @@ TEST_F(MeshItemTest, AnObjectsMeshItemSwitchesMeshWithTheStage)
     lamp->Render();
     ASSERT_EQ(Draws().size(), 4u);
     EXPECT_FLOAT_EQ(Draws()[0].state.world[0].m[3][0], 4.0f);
+}
+
+// The hero figure of the content tools: a level ray at its chest picks it,
+// one above its head or beside it does not; its running animation fires the
+// right hand's emitter where that hand is.
+TEST_F(MeshItemTest, TheToolsHeroIsPickedAtItsBodyAndFiresFromItsRightHand)
+{
+    for (const char* tool : {"meshgen", "texgen"})
+    {
+        const std::filesystem::path path = std::filesystem::path(KORVANTA_TOOLS_DIR) / tool;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        const std::string command = path.string() + " figures " + folder->path.string() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    Emitter("Sparks", spark, 0, 0.1f);
+    MeshItemDef* hero = new MeshItemDef();
+    hero->name = "Hero";
+    world->AddDefinition(WorldDefType::Mesh, hero);
+    ASSERT_TRUE(
+        def_test::ReadDef(*hero, "{ Animations { Stand Run { FrameEmitters { RightHand = Sparks } } } }"));
+    ASSERT_TRUE(hero->Resolve(*world));
+    MeshItem* item = Place(hero, Vec3(5.0f, 0.0f, 0.0f));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->FindNode(String("RightHand")), nullptr);
+
+    struct Case
+    {
+        Vec3 from;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{5.0f, 1.2f, -10.0f}, true}, {{5.0f, 2.3f, -10.0f}, false}, {{7.0f, 1.2f, -10.0f}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y));
+        EXPECT_EQ(world->PickItem(Ray(c.from, c.from + Vec3(0.0f, 0.0f, 20.0f))), c.hit);
+        EXPECT_EQ(world->GetPickedItem(), c.hit ? item : nullptr);
+    }
+
+    item->PlayAnimationByName(String("Run"));
+    ASSERT_NE(item->GetCurrentAnimation(), nullptr);
+    item->AdvanceAnimation(0.2f);
+    ASSERT_EQ(Probes().size(), 1u);
+    const Vec3 hand = item->FindNode(String("RightHand"))->GetWorldPosition();
+    ExpectNear(Probes()[0]->GetPosition(), hand, "at the right hand");
+    // Beside the body, at about hip height of a figure 1.9 tall.
+    EXPECT_GT(std::fabs(hand.x - 5.0f), 0.3f);
+    EXPECT_GT(hand.y, 0.5f);
+    EXPECT_LT(hand.y, 1.4f);
+}
+
+// A fading frame alpha runs with the animation's time and starts again with
+// each new start of its record; other records leave frames opaque.
+TEST_F(MeshItemTest, FrameAlphasRunWithTheAnimation)
+{
+    MeshItemDef* mesh = Torch(R"({ TransparentFrames { Flame } Animations {
+        Walk { FrameAlphas { Flame = Linear( 1 , 0.3 , -0.5 ) } } Idle } })");
+    MeshItem* item = Place(mesh);
+    ASSERT_NE(item, nullptr);
+    MeshNode* flame = item->FindNode(String("Flame"));
+    const struct
+    {
+        const char* play; // started before the step, or null
+        float seconds;
+        float alpha;
+    } steps[] = {
+        {"Walk", 0.0f, 1.0f},  {nullptr, 0.5f, 0.75f}, {nullptr, 1.0f, 0.3f},
+        {"Idle", 0.25f, 1.0f}, {"Walk", 0.2f, 0.9f},
+    };
+    for (const auto& s : steps)
+    {
+        if (s.play != nullptr)
+            item->PlayAnimationByName(String(s.play));
+        item->AdvanceAnimation(s.seconds);
+        EXPECT_NEAR(flame->GetAlpha(), s.alpha, 1e-4f) << (s.play ? s.play : "") << " + " << s.seconds;
+    }
 }

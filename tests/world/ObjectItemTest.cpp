@@ -27,7 +27,8 @@ class ObjectItemTest : public WorldFixture
     void TearDown() override
     {
         world->ClearItems();
-        ItemFactory::Register(String("MeshItem"), &NoItem);
+        // The world's own classes back, the mesh item among them.
+        RegisterWorldItemClasses();
         WorldFixture::TearDown();
     }
     // An object with one stage per health value, on the meshes in order.

@@ -93,10 +93,73 @@ TEST_F(ParticleItemTest, FinishConditionsEndTheParticleAtTheirStep)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.body + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(c.body);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(UpdatesToFinish(*item, c.seconds, 20), c.finishedAt);
+    }
+}
+
+// ---------------------------------------------------------------- motion
+
+TEST_F(ParticleItemTest, TheAlignmentDecidesWhereTheAnglesComeFrom)
+{
+    constexpr float kQuarter = 1.5707964f;
+    struct Case
+    {
+        const char* label;
+        const char* keys;
+        float baseYaw;
+        float yawAfter; // after two updates of 0.5 s
+    };
+    const Case cases[] = {
+        {"object aligned: the track plus the base", "Orientation = 90", 0.25f, kQuarter + 0.25f},
+        // Spinning, the angle goes on from where it is, and the track is unused.
+        {"object aligned: a spin goes on from the angle", "Orientation = 90 OrientationSpeed = 90", 0.25f,
+         0.25f + kQuarter},
+        {"world aligned: the track alone", "Type = \"WorldAligned\" Orientation = 90", 0.25f, kQuarter},
+        {"camera aligned: the camera's angle, no spin",
+         "Type = \"CameraAligned\" Orientation = 90 OrientationSpeed = 90", 0.25f, kQuarter + 0.5f},
+    };
+    engine.cameraYaw = 0.5f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ParticleItem* item = LoadOne(c.keys);
+        ASSERT_NE(item, nullptr);
+        item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
+        item->Update(0.5f);
+        item->Update(0.5f);
+        EXPECT_NEAR(item->GetYaw(), c.yawAfter, 1e-4f);
+    }
+}
+
+TEST_F(ParticleItemTest, TheVelocityFollowsTheSpeedTracksOrTheSpeedDirection)
+{
+    struct Case
+    {
+        const char* label;
+        const char* keys;
+        float baseYaw;
+        Vec3 velocity; // after one update
+    };
+    const Case cases[] = {
+        {"the speed components", "SpeedX = 1 SpeedY = 2 SpeedZ = 3", 0.0f, Vec3(1.0f, 2.0f, 3.0f)},
+        {"a direction a quarter turned", "Speed = 2 SpeedDirOrientation = 90", 0.0f, Vec3(-2.0f, 0.0f, 0.0f)},
+        {"a direction turned back by the base", "Speed = 2 SpeedDirOrientation = 90", -1.5707964f,
+         Vec3(0.0f, 0.0f, -2.0f)},
+        {"a growing speed along the direction", "Speed = Linear( 1 , 1 ) SpeedDirOrientation = 180", 0.0f,
+         Vec3(0.0f, 0.0f, 1.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ParticleItem* item = LoadOne(c.keys);
+        ASSERT_NE(item, nullptr);
+        item->SetBaseOrientation(c.baseYaw, 0.0f, 0.0f);
+        item->Update(0.5f);
+        EXPECT_NEAR(item->GetVelocity().x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(item->GetVelocity().y, c.velocity.y, 1e-4f);
+        EXPECT_NEAR(item->GetVelocity().z, c.velocity.z, 1e-4f);
     }
 }
 
@@ -213,21 +276,32 @@ TEST_F(ParticleItemTest, AParticleWithSubParticlesFinishesWhenAllOfThemHave)
 
 TEST_F(ParticleItemTest, AChainOfSubParticlesBackToItselfFailsToLoad)
 {
-    def_test::DialogCapture capture;
-    std::string error;
-    try
+    const std::pair<const char*, const char*> cases[] = {
+        {"Particles { P { SubParticles { Q } } Q { SubParticles { R } } R { SubParticles { P } } }",
+         "Unable to read World - error: Unable to load Particle - P : invalid particle - Q"},
+        // Through the particle's mesh, whose sub-particles are made with it.
+        {"Meshes { Skinned { SubParticles { P } } } Particles { P { Mesh = \"Skinned\" } }",
+         "Unable to read World - error: Unable to load Particle - P : invalid particle - P"},
+    };
+    for (const auto& [worldText, expected] : cases)
     {
-        Load("Particles { P { SubParticles { Q } } Q { SubParticles { R } } R { SubParticles { P } } }");
+        SCOPED_TRACE(worldText);
+        def_test::DialogCapture capture;
+        std::string error = "no error";
+        try
+        {
+            Load(worldText);
+        }
+        catch (const def_test::ExitCalled&)
+        {
+            error = "definition error";
+        }
+        catch (const RaisedError&)
+        {
+            error = GetLastErrorText().c_str();
+        }
+        EXPECT_EQ(error, expected);
     }
-    catch (const def_test::ExitCalled&)
-    {
-        error = "definition error";
-    }
-    catch (const RaisedError&)
-    {
-        error = GetLastErrorText().c_str();
-    }
-    EXPECT_EQ(error, "Unable to read World - error: Unable to load Particle - P : invalid particle - Q");
 }
 
 // ---------------------------------------------------------------- texture animations
@@ -480,9 +554,7 @@ TEST_F(ParticleItemTest, SoundVolumeFadesReachTheirEndAndStopAtTheMinimum)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("Hum { ") + c.alpha + " Sound = \"Hum.wav\" SoundLooped = \"true\" " +
-                                  c.keys + " }"));
-        ParticleItem* item = Create("Hum");
+        ParticleItem* item = LoadOne(std::string(c.alpha) + " Sound = \"Hum.wav\" SoundLooped = \"true\" " + c.keys);
         ASSERT_NE(item, nullptr);
         std::vector<float> volumes;
         int finishedAt = 0;
@@ -520,6 +592,15 @@ TEST_F(ParticleItemTest, AMusicChannelFadedOutStopsItsSoundAndFinishes)
     EXPECT_FALSE(item->IsSoundPlaying());
     soundDevice->StepMs(10);
     EXPECT_EQ(soundDevice->GetPlayingCount(), 0);
+    // Updated on (as the framework does its channels), it stays silent and
+    // finished; a fade-in starts it again.
+    EXPECT_TRUE(item->Update(0.5f));
+    EXPECT_FALSE(item->IsSoundPlaying());
+    item->FadeSoundVolume(0.251f, 1.0f, 1.5f);
+    item->UpdateSound();
+    EXPECT_TRUE(item->IsSoundPlaying());
+    EXPECT_FALSE(item->Update(0.25f));
+    EXPECT_NEAR(item->GetSoundInstance()->GetVolume(), 0.251f + 0.375f, 1e-5f);
 }
 
 TEST_F(ParticleItemTest, SoundLoopedChoosesLoopingByItsExactText)
@@ -529,12 +610,24 @@ TEST_F(ParticleItemTest, SoundLoopedChoosesLoopingByItsExactText)
     for (const auto& [looped, loops] : cases)
     {
         SCOPED_TRACE(looped);
-        ASSERT_TRUE(LoadParticles(std::string("P { Sound = \"Hum.wav\" SoundLooped = \"") + looped + "\" }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(std::string("Sound = \"Hum.wav\" SoundLooped = \"") + looped + "\"");
         ASSERT_NE(item, nullptr);
         ASSERT_NE(item->GetSoundInstance(), nullptr);
         EXPECT_EQ((item->GetSoundInstance()->GetFlags() & SoundInstance::kLoop) != 0, loops);
     }
+}
+
+TEST_F(ParticleItemTest, ASoundInPartsPlaysAsASequence)
+{
+    ASSERT_TRUE(LoadParticles("Plain { Sound = \"Hum.wav\" } Parts { Sound = \"Pop.wav\" Sound2 = \"Hum.wav\" }"));
+    ParticleItem* plain = Create("Plain");
+    ParticleItem* parts = Create("Parts");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(plain->GetSoundInstance(), nullptr);
+    ASSERT_NE(parts->GetSoundInstance(), nullptr);
+    EXPECT_FALSE(plain->GetSoundInstance()->GetSound()->IsSequence());
+    EXPECT_TRUE(parts->GetSoundInstance()->GetSound()->IsSequence());
 }
 
 TEST_F(ParticleItemTest, SoundsArePannedByTheirSideOfTheScreenOrTheCamera)
@@ -559,9 +652,7 @@ TEST_F(ParticleItemTest, SoundsArePannedByTheirSideOfTheScreenOrTheCamera)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_TRUE(LoadParticles(std::string("P { ") + c.before + " Sound = \"Hum.wav\" SoundLooped = \"true\" " +
-                                  c.after + " }"));
-        ParticleItem* item = Create("P");
+        ParticleItem* item = LoadOne(std::string(c.before) + " Sound = \"Hum.wav\" SoundLooped = \"true\" " + c.after);
         ASSERT_NE(item, nullptr);
         item->SetPositionXYZ(c.x, 0.0f, 0.0f);
         item->Update(0.1f);

@@ -29,6 +29,7 @@ class ParticleTestEngine : public world_test::TestWorldEngine
 {
   public:
     TextEngine* GetTextEngine() override { return text; }
+    float GetCameraYaw() const override { return cameraYaw; }
     void ZoomPoint(Vec2& point) override
     {
         if (zoom)
@@ -36,6 +37,7 @@ class ParticleTestEngine : public world_test::TestWorldEngine
     }
     TextEngine* text = nullptr;
     std::function<void(Vec2&)> zoom;
+    float cameraYaw = 0.0f;
 };
 
 // Frames of a 16-bit mono sound at 44,100 Hz.
@@ -104,6 +106,14 @@ class ParticleFixture : public def_test::ContentFixture
     // Load with a "Particles" section only.
     bool LoadParticles(const std::string& particles) { return Load("Particles { " + particles + " }"); }
 
+    // A World of the one particle "P" with this body, and an item of it;
+    // null when either fails.
+    ParticleItem* LoadOne(const std::string& body)
+    {
+        if (!LoadParticles("P { " + body + " }"))
+            return nullptr;
+        return Create("P");
+    }
     ParticleItem* Create(const char* name)
     {
         ParticleItem* item = dynamic_cast<ParticleItem*>(world->CreateItem(WorldDefType::Particle, String(name)));
