@@ -480,6 +480,36 @@ void Linter::CheckForms()
     }
 }
 
+// "<keyword> { name entry [,] ... }": each entry read into the one of that
+// name, made when it is new (a name given twice is read again); false at the
+// first entry that fails.
+template <typename Entry, typename ReadEntry>
+bool ReadNamedBlock(Stream& stream, const char* keyword, std::vector<std::unique_ptr<Entry>>& entries,
+                    const ReadEntry& readEntry)
+{
+    if (!stream.MatchKeyword(keyword) || !stream.ReadBlockBegin())
+        return false;
+    while (!stream.ReadBlockEnd())
+    {
+        String name;
+        if (!stream.ReadStringValue(name))
+            return false;
+        Entry* entry = nullptr;
+        for (const std::unique_ptr<Entry>& known : entries)
+            entry = known->GetName() == name ? known.get() : entry;
+        if (entry == nullptr)
+        {
+            entries.push_back(std::make_unique<Entry>());
+            entry = entries.back().get();
+            entry->SetName(name);
+        }
+        if (!readEntry(*entry))
+            return false;
+        stream.MatchKeyword(",");
+    }
+    return true;
+}
+
 bool Linter::ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<PropertySet>>& levels,
                                 std::vector<std::unique_ptr<Form>>& forms)
 {
@@ -503,51 +533,20 @@ bool Linter::ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<Prop
         stream.ReadFloat("ZScaleStart", value);
         stream.ReadFloat("ZScaleRate", value);
     }
-    if (!read || !stream.MatchKeyword("Levels") || !stream.ReadBlockBegin())
+    if (!read)
         return false;
     // "LevelCommon" is the parent of every later level only when it comes first.
     const PropertySet* parent = nullptr;
-    while (!stream.ReadBlockEnd())
+    const auto readLevel = [&](PropertySet& level)
     {
-        String name;
-        if (!stream.ReadStringValue(name))
+        if (!level.Read(stream, &level == parent ? nullptr : parent))
             return false;
-        PropertySet* level = nullptr;
-        for (const std::unique_ptr<PropertySet>& known : levels)
-            level = known->GetName() == name ? known.get() : level;
-        if (level == nullptr)
-        {
-            levels.push_back(std::make_unique<PropertySet>());
-            level = levels.back().get();
-            level->SetName(name);
-        }
-        if (!level->Read(stream, level == parent ? nullptr : parent))
-            return false;
-        if (levels.size() == 1 && name == "LevelCommon")
-            parent = level;
-        stream.MatchKeyword(",");
-    }
-    if (!stream.MatchKeyword("Forms") || !stream.ReadBlockBegin())
-        return false;
-    while (!stream.ReadBlockEnd())
-    {
-        String name;
-        if (!stream.ReadStringValue(name))
-            return false;
-        Form* form = nullptr;
-        for (const std::unique_ptr<Form>& known : forms)
-            form = known->GetName() == name ? known.get() : form;
-        if (form == nullptr)
-        {
-            forms.push_back(std::make_unique<Form>());
-            form = forms.back().get();
-        }
-        if (!form->Read(stream))
-            return false;
-        form->SetName(name);
-        stream.MatchKeyword(",");
-    }
-    return true;
+        if (levels.size() == 1 && level.GetName() == "LevelCommon")
+            parent = &level;
+        return true;
+    };
+    return ReadNamedBlock(stream, "Levels", levels, readLevel) &&
+           ReadNamedBlock(stream, "Forms", forms, [&](Form& form) { return form.Read(stream); });
 }
 
 void Linter::CheckLevelMusic(const DefFile& game, const PropertySet& level)
