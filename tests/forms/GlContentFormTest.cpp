@@ -2,7 +2,8 @@
 // Game.def with the World's own fonts, texts and pictures, drawn at 800 x 600
 // by the OpenGL device without a display (SDL's offscreen driver) and compared
 // with the reference picture kept beside the tests; then a click on one of its
-// buttons, through the test host, posts that button's command.
+// buttons, through the test host, plays the button sounds and posts that
+// button's command.
 //
 // To write the reference again (after a deliberate change of the menu's
 // look), run with KORVANTA_WRITE_REFERENCE=1 and look at the picture before
@@ -140,6 +141,19 @@ std::vector<uint32_t> ReadPicture(const fs::path& path, int& width, int& height)
 
 // ---- the fixture
 
+// The shipped World, noting the particle definitions asked for: a button's
+// sounds are those.
+class SoundNotingWorld : public World
+{
+  public:
+    ParticleItemDef* FindParticleDefinition(const String& name) const override
+    {
+        soundsAsked.push_back(name.c_str());
+        return World::FindParticleDefinition(name);
+    }
+    mutable std::vector<std::string> soundsAsked;
+};
+
 class GlContentFormTest : public ::testing::Test
 {
   protected:
@@ -275,7 +289,7 @@ class GlContentFormTest : public ::testing::Test
     std::unique_ptr<ResourceSystem> resources;
     std::unique_ptr<TextureManager> textures;
     world_test::TestWorldEngine engine;
-    World world;
+    SoundNotingWorld world;
     std::unique_ptr<form_test::FormTestHost> host;
     std::unique_ptr<Form> menu;
 };
@@ -312,14 +326,20 @@ TEST_F(GlContentFormTest, MainMenuLooksLikeItsReferencePicture)
 
 TEST_F(GlContentFormTest, ClickOnAMenuButtonPostsItsCommand)
 {
+    ASSERT_NE(world.FindParticleDefinition(String("SoundButtonOver")), nullptr);
+    ASSERT_NE(world.FindParticleDefinition(String("SoundButtonClick")), nullptr);
     Draw(*menu);
     for (const char* name : {"Options", "Exit"})
     {
         SCOPED_TRACE(name);
         host->posted.clear();
         const Point at = CentreOf(name);
+        // Coming onto the button and pressing it each play one of the
+        // World's sound definitions.
+        world.soundsAsked.clear();
         menu->OnMessage(kMouseMove, 0, 0, at.x, at.y);
         menu->OnMessage(kLeftDown, 1, 0, at.x, at.y);
+        EXPECT_EQ(world.soundsAsked, (std::vector<std::string>{"SoundButtonOver", "SoundButtonClick"}));
         menu->OnMessage(kLeftUp, 0, 0, at.x, at.y);
         ASSERT_EQ(host->posted.size(), 1u);
         EXPECT_EQ(host->posted[0].form, menu.get());
