@@ -529,3 +529,28 @@ TEST_F(ButtonPictureTest, AStateWithoutAPictureShowsTheNormalOne)
     b.SetMouseOverTexture(String());
     EXPECT_EQ(b.GetTexture(), Named("Colour32"));
 }
+
+TEST_F(ButtonTest, ALookHasAtMost256RingsAndNeverFewerThanNone)
+{
+    const struct
+    {
+        const char* width;
+        int rings;
+    } cases[] = {{"2", 2}, {"256", 256}, {"100000", 256}, {"-5", 0}, {"0", 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        Form f;
+        MemoryStream stream(
+            std::string("F { Size = 800x600 Controls { Button B { Position = (0, 0) Size = 40x40 "
+                        "BorderColor = (1, 1, 1) BorderWidth = ") +
+            c.width + " MouseOverBorderColor = (2, 2, 2) MouseOverBorderWidth = " + c.width + " } } }");
+        ASSERT_TRUE(f.Read(stream));
+        f.Attach(&host);
+        Button& b = *static_cast<Button*>(f.FindControl(String("B")));
+        EXPECT_EQ(b.GetBorderWidth(), c.rings);
+        EXPECT_EQ(b.GetBorderQuads().GetCount(), c.rings);
+        f.OnMessage(platform::kMsgMouseMove, 0, 0, 10, 10);
+        EXPECT_EQ(b.GetBorderQuads().GetCount(), c.rings);
+    }
+}
