@@ -5,12 +5,11 @@
 
 #include "forms/Form.h"
 #include "common/Errors.h"
-#include "common/directx/Camera.h"
 #include "forms/Button.h"
-#include "forms/FormHost.h"
 #include "forms/ProgressBar.h"
 #include "platform/window/Messages.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/forms/BasicFormHost.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,38 +19,16 @@
 namespace
 {
 
-class FuzzHost : public FormHost
+// A command is posted only with the form of the button that posts it.
+class FuzzHost : public form_support::BasicFormHost
 {
   public:
-    FuzzHost(int width, int height) : clientWidth(width), clientHeight(height)
-    {
-        camera.SetNearFar(10.0f, 100.0f);
-        ViewportDesc viewport;
-        viewport.width = uint32_t(width);
-        viewport.height = uint32_t(height);
-        camera.SetViewport(viewport);
-    }
-    int GetClientWidth() override { return clientWidth; }
-    int GetClientHeight() override { return clientHeight; }
-    const Camera& GetCamera() override { return camera; }
-    Graphics* GetGraphics() override { return nullptr; }
-    World* GetWorld() override { return nullptr; }
-    TextEngine& GetTextEngine() override { std::abort(); }
-    void ZoomPoint(Vec2&) override {}
-    Point GetCursorPosition() override { return Point(0, 0); }
-    void GetTooltipText(WString& out, Form*, Control*, const String&, bool) override { out.Clear(); }
-    void ShowMessage(const WString&, float) override {}
-    void PlaceMessageAt(int, int) override {}
+    using BasicFormHost::BasicFormHost;
     void PostFormCommand(Form* form, const String&) override
     {
         if (form == nullptr)
             std::abort();
     }
-
-  private:
-    Camera camera;
-    int clientWidth;
-    int clientHeight;
 };
 
 const uint32_t kMessages[] = {platform::kMsgMouseMove, platform::kMsgLButtonDown, platform::kMsgLButtonUp,

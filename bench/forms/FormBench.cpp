@@ -4,23 +4,15 @@
 // replayed; goal under 0.3 ms. FormMouseMove200: one mouse move offered
 // through the whole tree, the hover moving between buttons; goal under 20 us.
 
-#include "common/FileStream.h"
-#include "common/ResourceSystem.h"
-#include "common/directx/Camera.h"
-#include "common/directx/FontDef.h"
-#include "common/directx/Graphics.h"
-#include "common/directx/TextEngine.h"
-#include "common/directx/Texture.h"
+#include "bench/NullScene.h"
 #include "forms/Form.h"
-#include "forms/FormHost.h"
-#include "platform/d3d/NullDevice.h"
 #include "platform/window/Messages.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/forms/BasicFormHost.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -77,70 +69,20 @@ class BenchWorld : public World
     TextureManager* textures = nullptr;
 };
 
-struct Scene : FormHost
+struct Scene
 {
-    Scene()
-        : text(*this),
-          system([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); })
+    Scene() : system(bench_support::NullDriverFactory()), host(800, 600, &system.GetGraphics(), &world)
     {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        system.Create(nullptr, settings);
-        Device().SetRecording(false);
-        camera.SetNearFar(10.0f, 1000.0f);
-        ViewportDesc viewport;
-        viewport.width = 800;
-        viewport.height = 600;
-        camera.SetViewport(viewport);
-
-        const std::filesystem::path fonts =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-            "tests/fixtures/fonts/";
-        resources = std::make_unique<ResourceSystem>(String("ENU"), false, String(fonts.string().c_str()));
-        textures = std::make_unique<TextureManager>(G(), *resources, false);
-        bitmapFont.name = "TestSans12";
-        bitmapFont.bmFont = "TestSans12";
-        FileStream file;
-        ok = file.OpenWithMode(String((fonts / "Defs/TestSans12.fnt").string().c_str()), true, true) &&
-             bitmapFont.ReadBmFontFile(file);
-        world.font = &bitmapFont;
-        world.textures = textures.get();
-
+        bench_support::CreateQuietNullDevice(system);
+        fixture = std::make_unique<bench_support::FixtureFont>(G());
+        world.font = &fixture->font;
+        world.textures = fixture->textures.get();
         MemoryStream stream(FormText());
-        ok = ok && form.Read(stream);
-        form.Attach(this);
+        ok = fixture->ok && form.Read(stream);
+        form.Attach(&host);
     }
 
-    // ---- FormHost
-    int GetClientWidth() override { return 800; }
-    int GetClientHeight() override { return 600; }
-    const Camera& GetCamera() override { return camera; }
-    Graphics* GetGraphics() override { return &G(); }
-    World* GetWorld() override { return &world; }
-    TextEngine& GetTextEngine() override { return text; }
-    void ZoomPoint(Vec2&) override {}
-    Point GetCursorPosition() override { return Point(0, 0); }
-    void GetTooltipText(WString& out, Form*, Control*, const String&, bool) override { out.Clear(); }
-    void ShowMessage(const WString&, float) override {}
-    void PlaceMessageAt(int, int) override {}
-    void PostFormCommand(Form*, const String&) override {}
-
-    // Laid-out text takes the scene's graphics, texture cache and camera.
-    struct Text : TextEngine
-    {
-        explicit Text(Scene& owner) : scene(owner) {}
-        Graphics& GetGraphics() override { return scene.G(); }
-        TextureManager& GetTextureManager() override { return *scene.textures; }
-        const Camera& GetCamera() override { return scene.camera; }
-        void ZoomVertex(Vec2&) override {}
-        Scene& scene;
-    };
-
     Graphics& G() { return system.GetGraphics(); }
-    platform::d3d::NullDevice& Device() { return static_cast<platform::d3d::NullDevice&>(*G().GetDevice()); }
 
     void Frame()
     {
@@ -153,13 +95,10 @@ struct Scene : FormHost
         G().EndScene();
     }
 
-    Text text;
     GraphicsSystem system;
-    Camera camera;
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
-    FontDef bitmapFont;
+    std::unique_ptr<bench_support::FixtureFont> fixture;
     BenchWorld world;
+    form_support::BasicFormHost host;
     Form form;
     bool ok = false;
 };

@@ -138,36 +138,21 @@ class ButtonTest : public FormFixture
             SCOPED_TRACE("step " + std::to_string(index++));
             events.events.clear();
             int handled = -1;
-            switch (a.step)
+            // The mouse steps as messages and key flags, in the order of Step.
+            const struct
             {
-            case Step::Move:
-                handled = form.OnMessage(platform::kMsgMouseMove, 0, 0, a.x, a.y);
-                break;
-            case Step::Drag:
-                handled = form.OnMessage(platform::kMsgMouseMove, 1, 0, a.x, a.y);
-                break;
-            case Step::Down:
-                handled = form.OnMessage(platform::kMsgLButtonDown, 1, 0, a.x, a.y);
-                break;
-            case Step::Up:
-                handled = form.OnMessage(platform::kMsgLButtonUp, 0, 0, a.x, a.y);
-                break;
-            case Step::Leave:
-                handled = form.OnMessage(platform::kMsgMouseLeave, 0, 0, a.x, a.y);
-                break;
-            case Step::Attach:
+                uint32_t message, flags;
+            } sent[] = {{platform::kMsgMouseMove, 0},
+                        {platform::kMsgMouseMove, 1},
+                        {platform::kMsgLButtonDown, 1},
+                        {platform::kMsgLButtonUp, 0},
+                        {platform::kMsgMouseLeave, 0}};
+            if (a.step <= Step::Leave)
+                handled = form.OnMessage(sent[int(a.step)].message, sent[int(a.step)].flags, 0, a.x, a.y);
+            else if (a.step == Step::Attach)
                 form.Attach(&eventHost);
-                break;
-            case Step::Disable:
-                b.SetDisabled(true, true);
-                break;
-            case Step::Disable2:
-                b.SetDisabled(true, false);
-                break;
-            case Step::Enable:
-                b.SetDisabled(false, true);
-                break;
-            }
+            else
+                b.SetDisabled(a.step != Step::Enable, a.step != Step::Disable2);
             std::string got;
             for (const std::string& e : events.events)
                 got += (got.empty() ? "" : " ") + e;
