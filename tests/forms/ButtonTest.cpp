@@ -9,6 +9,7 @@
 #include "forms/Form.h"
 #include "forms/Slider.h"
 #include "platform/window/Messages.h"
+#include "tests/world/DefTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -538,4 +539,71 @@ TEST_F(ButtonTest, ALookHasAtMost256RingsAndNeverFewerThanNone)
         f.OnMessage(platform::kMsgMouseMove, 0, 0, 10, 10);
         EXPECT_EQ(b.GetBorderQuads().GetCount(), c.rings);
     }
+}
+
+// ---------------------------------------------------------------- look texts
+
+class ButtonTextTest : public FormFixture
+{
+  protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        resources =
+            std::make_unique<ResourceSystem>(String("ENU"), false, String(KORVANTA_FIXTURES "/fonts/"));
+        textures = std::make_unique<TextureManager>(null.G(), *resources, false);
+        world.resources = resources.get();
+        world.textures = textures.get();
+        font.name = "Body";
+        ASSERT_TRUE(def_test::ReadDef(font, "{ BMFont = \"TestSans12\" }"));
+        ASSERT_TRUE(font.Resolve(world));
+        world.fonts["Body"] = &font;
+        world.strings = {{"PLAIN", "Ax"}, {"HOVER", "AxA"}, {"TICK", "x"}};
+        MemoryStream stream(R"(F { Size = 800x600 Controls {
+            Button B { Position = (0, 0) Size = 100x30 Text = "PLAIN" TextColor = (10, 10, 10) Font = "Body"
+                       MouseOverText = "HOVER" MouseOverTextColor = (200, 0, 0, 128) MouseOverFont = "Body"
+                       CheckedText = "TICK" CheckedTextColor = (0, 200, 0) CheckedFont = "Body" } } })");
+        ASSERT_TRUE(form.Read(stream));
+        form.Attach(&host);
+    }
+    void TearDown() override
+    {
+        textures.reset();
+        resources.reset();
+    }
+    Button& B() { return *static_cast<Button*>(form.FindControl(String("B"))); }
+    // The text shown after a frame, with its colour, and the triangles drawn for it.
+    std::string Shown()
+    {
+        null.Log().Clear();
+        form.Render(0.0f);
+        FontText* text = B().GetTextObject();
+        if (text == nullptr)
+            return "none";
+        const Color c = text->GetColour();
+        const auto& draws = null.Log().draws;
+        return String(text->GetText()).c_str() + std::string(" ") + std::to_string(c.GetRed()) + "," +
+               std::to_string(c.GetGreen()) + "," + std::to_string(c.GetAlpha()) + " " +
+               std::to_string(draws.empty() ? 0 : draws.back().primitiveCount);
+    }
+
+    std::unique_ptr<ResourceSystem> resources;
+    std::unique_ptr<TextureManager> textures;
+    FontDef font;
+    Form form;
+};
+
+TEST_F(ButtonTextTest, TheMouseOverThenTheCheckedThenTheOwnText)
+{
+    // Half the alpha everywhere: every look's colour is faded alike.
+    B().SetAlpha(0.5f);
+    EXPECT_EQ(Shown(), "Ax 10,10,128 4");
+    form.OnMessage(platform::kMsgMouseMove, 0, 0, 10, 10);
+    EXPECT_EQ(Shown(), "AxA 200,0,64 6");
+    B().SetChecked(true);
+    EXPECT_EQ(Shown(), "AxA 200,0,64 6"); // the mouse-over text wins
+    form.OnMessage(platform::kMsgMouseMove, 0, 0, 500, 500);
+    EXPECT_EQ(Shown(), "x 0,200,128 2");
+    B().SetChecked(false);
+    EXPECT_EQ(Shown(), "Ax 10,10,128 4");
 }
