@@ -20,6 +20,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Image.h"
 #include "platform/system/Dialogs.h"
+#include "platform/window/Messages.h"
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/forms/FormTestUtil.h"
@@ -45,10 +46,6 @@ namespace
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// Win32 mouse messages.
-constexpr uint32_t kMouseMove = 512;
-constexpr uint32_t kLeftDown = 513;
-constexpr uint32_t kLeftUp = 514;
 
 // The program folder the build fills: the copied content and the generated
 // fonts, pictures and sounds.
@@ -373,19 +370,19 @@ TEST_F(GlContentFormTest, ClickOnAMenuButtonPostsItsCommand)
         // Coming onto the button and pressing it each play one of the
         // World's sound definitions.
         world.soundsAsked.clear();
-        menu->OnMessage(kMouseMove, 0, 0, at.x, at.y);
-        menu->OnMessage(kLeftDown, 1, 0, at.x, at.y);
+        menu->OnMessage(platform::kMsgMouseMove, 0, 0, at.x, at.y);
+        menu->OnMessage(platform::kMsgLButtonDown, 1, 0, at.x, at.y);
         EXPECT_EQ(world.soundsAsked, (std::vector<std::string>{"SoundButtonOver", "SoundButtonClick"}));
-        menu->OnMessage(kLeftUp, 0, 0, at.x, at.y);
+        menu->OnMessage(platform::kMsgLButtonUp, 0, 0, at.x, at.y);
         ASSERT_EQ(host->posted.size(), 1u);
         EXPECT_EQ(host->posted[0].form, menu.get());
         EXPECT_EQ(host->posted[0].command, std::string(name));
     }
     // A click on the picture behind the buttons posts nothing.
     host->posted.clear();
-    menu->OnMessage(kMouseMove, 0, 0, 40, 300);
-    menu->OnMessage(kLeftDown, 1, 0, 40, 300);
-    menu->OnMessage(kLeftUp, 0, 0, 40, 300);
+    menu->OnMessage(platform::kMsgMouseMove, 0, 0, 40, 300);
+    menu->OnMessage(platform::kMsgLButtonDown, 1, 0, 40, 300);
+    menu->OnMessage(platform::kMsgLButtonUp, 0, 0, 40, 300);
     EXPECT_TRUE(host->posted.empty());
 }
 
