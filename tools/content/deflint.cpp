@@ -39,6 +39,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -626,6 +627,8 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
     const std::string name = open >= 1 && t[open - 1].text != kind ? t[open - 1].text : std::string();
     const std::string who = kind == "Form" ? "Form " + form : "Form " + form + ", " + kind + " " + name;
     std::set<std::string> keys;
+    // The named entries of each list, with their lines.
+    std::map<std::string, std::vector<std::pair<std::string, int>>> lists;
     for (size_t i = open + 1; i < close; ++i)
     {
         if (t[i].depth != depth)
@@ -638,8 +641,11 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
             const size_t listEnd = BlockEnd(t, i + 1);
             for (size_t j = i + 2; j < listEnd; ++j)
             {
-                if (t[j].depth == depth + 1 && t[j].text == "{")
-                    CheckFormEntry(game, j, form, controls, kind);
+                if (t[j].depth != depth + 1 || t[j].text != "{")
+                    continue;
+                CheckFormEntry(game, j, form, controls, kind);
+                if (!IsControlKind(t[j - 1].text))
+                    lists[key].push_back({t[j - 1].text, LineAt(game.text, t[j - 1].offset)});
             }
             i = listEnd;
             continue;
@@ -707,6 +713,19 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
              "the volume is a Button thumb inside a Slider");
     if (name == "CheckboxMute" || name == "CheckboxFullScreen")
         rule(kind == "Button" && keys.count("CheckedText") == 0, "a check box without CheckedText never toggles");
+    if (kind == "ProgressBar")
+    {
+        // Every child of the empty bar moves towards its namesake of the full one.
+        for (const auto& [child, childLine] : lists["Progress0"])
+        {
+            bool found = false;
+            for (const auto& full : lists["Progress100"])
+                found = found || full.first == child;
+            if (!found)
+                Add(game.path, childLine, "invalid definition",
+                    who + ": '" + child + "' of Progress0 has no namesake in Progress100");
+        }
+    }
     if (name == "PlayerName")
         rule(keys.count("Font") == 0, "a name field without a Font takes no character");
     if (name == "Cursor")
