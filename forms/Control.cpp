@@ -24,6 +24,7 @@ constexpr float kAuthoredHeight = 600.0f;
 constexpr int kDiffuseOffset = 16;
 constexpr int kUvOffset = 24;
 constexpr float kTooltipDelay = 0.75f;
+constexpr int kMaxBorderRings = 256;
 
 // One axis of a control placed by its margins inside the parent's extent.
 void PlaceAxis(float parentExtent, float nearMargin, float farMargin, float& at, float& extent)
@@ -207,6 +208,9 @@ void Control::PrepareFrame(Color background, Color border, int& width, TexturedQ
 
     if (border.GetAlpha() != 0)
     {
+        // Content may ask for any number of one-pixel rings (or fewer than
+        // none); a billion of them would stall the layout.
+        width = std::clamp(width, 0, kMaxBorderRings);
         for (int i = 0; i < width; ++i)
         {
             if (i < rings.GetCount())

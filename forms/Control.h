@@ -8,9 +8,11 @@
 // (Form::GetNameMap()).
 
 #include "common/Array.h"
+#include "common/Memory.h"
 #include "common/String.h"
 #include "common/ValueTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Camera;
@@ -38,6 +40,10 @@ class Control
     Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
+
+    // Controls live in the engine's memory.
+    static void* operator new(size_t size) { return EngineAlloc(size); }
+    static void operator delete(void* block) { EngineFree(block); }
 
     // ---- the virtual operations, in their table order
     // Win32 mouse message numbers; flags is the low word of wParam (bit 0 =

@@ -3,6 +3,7 @@
 // list and replayed ("ours"), against the same quads drawn at once
 // ("reference_direct"). Times are per frame.
 
+#include "bench/NullScene.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/Texture.h"
 #include "common/directx/TexturedQuad.h"
@@ -19,16 +20,10 @@ constexpr int kQuads = 2000;
 
 struct Scene
 {
-    Scene() : system([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); })
+    Scene() : system(bench_support::NullDriverFactory())
     {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        system.Create(nullptr, settings);
+        bench_support::CreateQuietNullDevice(system);
         Graphics& g = system.GetGraphics();
-        Device().SetRecording(false);
         for (auto& t : textures)
         {
             t = std::make_unique<RenderTexture>();
@@ -47,7 +42,6 @@ struct Scene
         }
     }
     Graphics& G() { return system.GetGraphics(); }
-    platform::d3d::NullDevice& Device() { return static_cast<platform::d3d::NullDevice&>(*G().GetDevice()); }
 
     void Direct()
     {

@@ -4,19 +4,16 @@
 // only recorded and replayed. "rasterised" counts the glyphs a frame
 // rasterises into the system font's atlas. Times are per frame.
 
-#include "common/ResourceSystem.h"
+#include "bench/NullScene.h"
 #include "common/directx/Camera.h"
 #include "common/directx/FontText.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/TextEngine.h"
 #include "common/directx/Texture.h"
-#include "common/FileStream.h"
-#include "platform/d3d/NullDevice.h"
 #include "platform/d3dx/SystemFont.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -38,29 +35,12 @@ WString MakeText()
 
 struct Scene : TextEngine
 {
-    Scene()
-        : system([] { return std::unique_ptr<platform::d3d::Driver>(new platform::d3d::NullDriver()); }),
-          text(MakeText())
+    Scene() : system(bench_support::NullDriverFactory()), text(MakeText())
     {
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = 800;
-        settings.height = 600;
-        system.Create(nullptr, settings);
-        Device().SetRecording(false);
+        bench_support::CreateQuietNullDevice(system);
         camera.SetNearFar(1.0f, 1000.0f);
-        const std::filesystem::path fonts =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests/fixtures/fonts/";
-        resources = std::make_unique<ResourceSystem>(String("ENU"), false, String(fonts.string().c_str()));
-        textures = std::make_unique<TextureManager>(G(), *resources, false);
-
-        // The committed test font, read from its BMFont file.
-        bitmapFont.name = "TestSans12";
-        bitmapFont.bmFont = "TestSans12";
-        FileStream file;
-        ok = file.OpenWithMode(String((fonts / "Defs/TestSans12.fnt").string().c_str()), true, true) &&
-             bitmapFont.ReadBmFontFile(file);
+        fixture = std::make_unique<bench_support::FixtureFont>(G());
+        ok = fixture->ok;
         systemFont.family = "DejaVu Sans";
         systemFont.pointSize = 10;
         systemFont.style = FontStyle::Normal;
@@ -71,17 +51,17 @@ struct Scene : TextEngine
     }
 
     Graphics& GetGraphics() override { return system.GetGraphics(); }
-    TextureManager& GetTextureManager() override { return *textures; }
+    TextureManager& GetTextureManager() override { return *fixture->textures; }
     const Camera& GetCamera() override { return camera; }
     void ZoomVertex(Vec2&) override {}
 
     Graphics& G() { return system.GetGraphics(); }
-    platform::d3d::NullDevice& Device() { return static_cast<platform::d3d::NullDevice&>(*G().GetDevice()); }
     uint64_t Rasterised() { return G().GetFontCache()->GetRasterisedGlyphCount(); }
 
     void Lay(FontText& laid, FontDef& font)
     {
-        laid.SetText(*this, &font, text, RectF(0, 800, 0, 600), 1.0f, Color(255, 255, 255), TextFormat::WordBreak);
+        laid.SetText(*this, &font, text, RectF(0, 800, 0, 600), 1.0f, Color(255, 255, 255),
+                     TextFormat::WordBreak);
     }
 
     void RecordAndReplay(FontText& laid)
@@ -99,9 +79,7 @@ struct Scene : TextEngine
 
     GraphicsSystem system;
     Camera camera;
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
-    FontDef bitmapFont;
+    std::unique_ptr<bench_support::FixtureFont> fixture;
     FontDef systemFont;
     FontDef unchangedFont;
     WString text;
@@ -118,7 +96,7 @@ void LayOutAndDraw(benchmark::State& state, bool bitmap)
         return;
     }
     FontText laid;
-    FontDef& font = bitmap ? scene.bitmapFont : scene.systemFont;
+    FontDef& font = bitmap ? scene.fixture->font : scene.systemFont;
     scene.Lay(laid, font);
     scene.RecordAndReplay(laid); // the first frame fills the atlas
     const uint64_t before = scene.Rasterised();

@@ -9,6 +9,7 @@
 #include "forms/Form.h"
 #include "forms/Slider.h"
 #include "platform/window/Messages.h"
+#include "tests/world/DefTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -138,36 +139,21 @@ class ButtonTest : public FormFixture
             SCOPED_TRACE("step " + std::to_string(index++));
             events.events.clear();
             int handled = -1;
-            switch (a.step)
+            // The mouse steps as messages and key flags, in the order of Step.
+            const struct
             {
-            case Step::Move:
-                handled = form.OnMessage(platform::kMsgMouseMove, 0, 0, a.x, a.y);
-                break;
-            case Step::Drag:
-                handled = form.OnMessage(platform::kMsgMouseMove, 1, 0, a.x, a.y);
-                break;
-            case Step::Down:
-                handled = form.OnMessage(platform::kMsgLButtonDown, 1, 0, a.x, a.y);
-                break;
-            case Step::Up:
-                handled = form.OnMessage(platform::kMsgLButtonUp, 0, 0, a.x, a.y);
-                break;
-            case Step::Leave:
-                handled = form.OnMessage(platform::kMsgMouseLeave, 0, 0, a.x, a.y);
-                break;
-            case Step::Attach:
+                uint32_t message, flags;
+            } sent[] = {{platform::kMsgMouseMove, 0},
+                        {platform::kMsgMouseMove, 1},
+                        {platform::kMsgLButtonDown, 1},
+                        {platform::kMsgLButtonUp, 0},
+                        {platform::kMsgMouseLeave, 0}};
+            if (a.step <= Step::Leave)
+                handled = form.OnMessage(sent[int(a.step)].message, sent[int(a.step)].flags, 0, a.x, a.y);
+            else if (a.step == Step::Attach)
                 form.Attach(&eventHost);
-                break;
-            case Step::Disable:
-                b.SetDisabled(true, true);
-                break;
-            case Step::Disable2:
-                b.SetDisabled(true, false);
-                break;
-            case Step::Enable:
-                b.SetDisabled(false, true);
-                break;
-            }
+            else
+                b.SetDisabled(a.step != Step::Enable, a.step != Step::Disable2);
             std::string got;
             for (const std::string& e : events.events)
                 got += (got.empty() ? "" : " ") + e;
@@ -528,4 +514,96 @@ TEST_F(ButtonPictureTest, AStateWithoutAPictureShowsTheNormalOne)
     EXPECT_EQ(b.GetTexture(), Named("Sky"));
     b.SetMouseOverTexture(String());
     EXPECT_EQ(b.GetTexture(), Named("Colour32"));
+}
+
+TEST_F(ButtonTest, ALookHasAtMost256RingsAndNeverFewerThanNone)
+{
+    const struct
+    {
+        const char* width;
+        int rings;
+    } cases[] = {{"2", 2}, {"256", 256}, {"100000", 256}, {"-5", 0}, {"0", 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        Form f;
+        MemoryStream stream(
+            std::string("F { Size = 800x600 Controls { Button B { Position = (0, 0) Size = 40x40 "
+                        "BorderColor = (1, 1, 1) BorderWidth = ") +
+            c.width + " MouseOverBorderColor = (2, 2, 2) MouseOverBorderWidth = " + c.width + " } } }");
+        ASSERT_TRUE(f.Read(stream));
+        f.Attach(&host);
+        Button& b = *static_cast<Button*>(f.FindControl(String("B")));
+        EXPECT_EQ(b.GetBorderWidth(), c.rings);
+        EXPECT_EQ(b.GetBorderQuads().GetCount(), c.rings);
+        f.OnMessage(platform::kMsgMouseMove, 0, 0, 10, 10);
+        EXPECT_EQ(b.GetBorderQuads().GetCount(), c.rings);
+    }
+}
+
+// ---------------------------------------------------------------- look texts
+
+class ButtonTextTest : public FormFixture
+{
+  protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        resources =
+            std::make_unique<ResourceSystem>(String("ENU"), false, String(KORVANTA_FIXTURES "/fonts/"));
+        textures = std::make_unique<TextureManager>(null.G(), *resources, false);
+        world.resources = resources.get();
+        world.textures = textures.get();
+        font.name = "Body";
+        ASSERT_TRUE(def_test::ReadDef(font, "{ BMFont = \"TestSans12\" }"));
+        ASSERT_TRUE(font.Resolve(world));
+        world.fonts["Body"] = &font;
+        world.strings = {{"PLAIN", "Ax"}, {"HOVER", "AxA"}, {"TICK", "x"}};
+        MemoryStream stream(R"(F { Size = 800x600 Controls {
+            Button B { Position = (0, 0) Size = 100x30 Text = "PLAIN" TextColor = (10, 10, 10) Font = "Body"
+                       MouseOverText = "HOVER" MouseOverTextColor = (200, 0, 0, 128) MouseOverFont = "Body"
+                       CheckedText = "TICK" CheckedTextColor = (0, 200, 0) CheckedFont = "Body" } } })");
+        ASSERT_TRUE(form.Read(stream));
+        form.Attach(&host);
+    }
+    void TearDown() override
+    {
+        textures.reset();
+        resources.reset();
+    }
+    Button& B() { return *static_cast<Button*>(form.FindControl(String("B"))); }
+    // The text shown after a frame, with its colour, and the triangles drawn for it.
+    std::string Shown()
+    {
+        null.Log().Clear();
+        form.Render(0.0f);
+        FontText* text = B().GetTextObject();
+        if (text == nullptr)
+            return "none";
+        const Color c = text->GetColour();
+        const auto& draws = null.Log().draws;
+        return String(text->GetText()).c_str() + std::string(" ") + std::to_string(c.GetRed()) + "," +
+               std::to_string(c.GetGreen()) + "," + std::to_string(c.GetAlpha()) + " " +
+               std::to_string(draws.empty() ? 0 : draws.back().primitiveCount);
+    }
+
+    std::unique_ptr<ResourceSystem> resources;
+    std::unique_ptr<TextureManager> textures;
+    FontDef font;
+    Form form;
+};
+
+TEST_F(ButtonTextTest, TheMouseOverThenTheCheckedThenTheOwnText)
+{
+    // Half the alpha everywhere: every look's colour is faded alike.
+    B().SetAlpha(0.5f);
+    EXPECT_EQ(Shown(), "Ax 10,10,128 4");
+    form.OnMessage(platform::kMsgMouseMove, 0, 0, 10, 10);
+    EXPECT_EQ(Shown(), "AxA 200,0,64 6");
+    B().SetChecked(true);
+    EXPECT_EQ(Shown(), "AxA 200,0,64 6"); // the mouse-over text wins
+    form.OnMessage(platform::kMsgMouseMove, 0, 0, 500, 500);
+    EXPECT_EQ(Shown(), "x 0,200,128 2");
+    B().SetChecked(false);
+    EXPECT_EQ(Shown(), "Ax 10,10,128 4");
 }

@@ -220,6 +220,8 @@ TEST_F(ControlTest, TransparentColoursMakeNoQuads)
         {"BackgroundColor = (1, 2, 3, 0) BorderColor = (1, 2, 3, 0) BorderWidth = 2", 0, false, 0},
         {"BackgroundColor = (1, 2, 3)", 1, true, 0},
         {"BorderColor = (1, 2, 3) BorderWidth = 2", 2, false, 2},
+        {"BackgroundColor = (1, 2, 3) BorderColor = (1, 2, 3) BorderWidth = -2", 1, true, 0},
+        {"BorderColor = (1, 2, 3) BorderWidth = 100000", 256, false, 256},
         {"", 0, false, 0},
     };
     for (const Case& c : cases)

@@ -1,13 +1,14 @@
-// The main menu of the shipped content, read from the program folder's
-// Game.def with the World's own fonts, texts and pictures, drawn at 800 x 600
-// by the OpenGL device without a display (SDL's offscreen driver) and compared
-// with the reference picture kept beside the tests; then a click on one of its
-// buttons, through the test host, posts that button's command.
+// Screens of the shipped content (the main menu, the options), read from the
+// program folder's Game.def with the World's own fonts, texts and pictures,
+// drawn at 800 x 600 by the OpenGL device without a display (SDL's offscreen
+// driver) and compared with the reference pictures kept beside the tests; then
+// a click on a main menu button, through the test host, plays the button
+// sounds and posts that button's command.
 //
 // To write the reference again (after a deliberate change of the menu's
 // look), run with KORVANTA_WRITE_REFERENCE=1 and look at the picture before
 // committing it. A picture that differs is written beside the test program as
-// GlContentFormTest-MainMenu.png for a look.
+// GlContentFormTest-<form>.png for a look.
 
 #include "common/Errors.h"
 #include "common/FileStream.h"
@@ -19,6 +20,7 @@
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3dx/Image.h"
 #include "platform/system/Dialogs.h"
+#include "platform/window/Messages.h"
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/forms/FormTestUtil.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +46,6 @@ namespace
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// Win32 mouse messages.
-constexpr uint32_t kMouseMove = 512;
-constexpr uint32_t kLeftDown = 513;
-constexpr uint32_t kLeftUp = 514;
 
 // The program folder the build fills: the copied content and the generated
 // fonts, pictures and sounds.
@@ -55,9 +54,9 @@ fs::path ProgramFolder()
     return fs::path(KORVANTA_TOOLS_DIR).parent_path() / "bin";
 }
 
-fs::path ReferencePath()
+fs::path ReferencePath(const char* form)
 {
-    return fs::path(KORVANTA_FIXTURES) / "forms" / "MainMenu.png";
+    return fs::path(KORVANTA_FIXTURES) / "forms" / (std::string(form) + ".png");
 }
 
 std::string ReadFile(const fs::path& path)
@@ -139,6 +138,19 @@ std::vector<uint32_t> ReadPicture(const fs::path& path, int& width, int& height)
 }
 
 // ---- the fixture
+
+// The shipped World, noting the particle definitions asked for: a button's
+// sounds are those.
+class SoundNotingWorld : public World
+{
+  public:
+    ParticleItemDef* FindParticleDefinition(const String& name) const override
+    {
+        soundsAsked.push_back(name.c_str());
+        return World::FindParticleDefinition(name);
+    }
+    mutable std::vector<std::string> soundsAsked;
+};
 
 class GlContentFormTest : public ::testing::Test
 {
@@ -275,61 +287,102 @@ class GlContentFormTest : public ::testing::Test
     std::unique_ptr<ResourceSystem> resources;
     std::unique_ptr<TextureManager> textures;
     world_test::TestWorldEngine engine;
-    World world;
+    SoundNotingWorld world;
     std::unique_ptr<form_test::FormTestHost> host;
     std::unique_ptr<Form> menu;
 };
 
-TEST_F(GlContentFormTest, MainMenuLooksLikeItsReferencePicture)
+TEST_F(GlContentFormTest, ScreensLookLikeTheirReferencePictures)
 {
-    const std::vector<uint32_t> shown = Draw(*menu);
-    if (std::getenv("KORVANTA_WRITE_REFERENCE") != nullptr)
+    // Each screen as the framework shows it; the options with the music at
+    // 0.7, the sounds at 0.4, muted, and the full-screen box disabled.
+    const auto button = [](Form& form, const char* name)
     {
-        fs::create_directories(ReferencePath().parent_path());
-        ASSERT_TRUE(WritePng(ReferencePath(), shown, kWidth, kHeight));
-    }
-    int width = 0, height = 0;
-    const std::vector<uint32_t> reference = ReadPicture(ReferencePath(), width, height);
-    ASSERT_FALSE(reference.empty()) << "no reference picture " << ReferencePath();
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
+        Control* control = form.FindControl(String(name));
+        return control != nullptr && control->IsButton() ? static_cast<Button*>(control) : nullptr;
+    };
+    const struct
+    {
+        const char* form;
+        std::function<void(Form&)> fill;
+    } screens[] = {
+        {"MainMenu", [](Form&) {}},
+        {"Options",
+         [&](Form& form)
+         {
+             for (const auto& [name, value] : {std::pair{"Music", 0.7f}, std::pair{"Sfx", 0.4f}})
+                 if (Button* thumb = button(form, name))
+                     thumb->SetSliderValue(value);
+             if (Button* mute = button(form, "CheckboxMute"))
+                 mute->SetChecked(true);
+             if (Button* fullScreen = button(form, "CheckboxFullScreen"))
+                 fullScreen->SetDisabled(true, true);
+         }},
+    };
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE(screen.form);
+        std::unique_ptr<Form> form = ReadForm(screen.form);
+        ASSERT_NE(form, nullptr);
+        form->Attach(host.get());
+        screen.fill(*form);
+        const std::vector<uint32_t> shown = Draw(*form);
+        const fs::path reference = ReferencePath(screen.form);
+        if (std::getenv("KORVANTA_WRITE_REFERENCE") != nullptr)
+        {
+            fs::create_directories(reference.parent_path());
+            ASSERT_TRUE(WritePng(reference, shown, kWidth, kHeight));
+        }
+        int width = 0, height = 0;
+        const std::vector<uint32_t> expected = ReadPicture(reference, width, height);
+        ASSERT_FALSE(expected.empty()) << "no reference picture " << reference;
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
 
-    // Rasterisers may differ by a little on edges and in rounding: a pixel
-    // counts as different past 24 levels in a channel, and a few may.
-    int differing = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-    {
-        int worst = 0;
-        for (int shift : {16, 8, 0})
-            worst = std::max(worst, std::abs(int((shown[i] >> shift) & 0xFF) - int((reference[i] >> shift) & 0xFF)));
-        differing += worst > 24;
+        // Rasterisers may differ by a little on edges and in rounding: a
+        // pixel counts as different past 24 levels in a channel, and a few may.
+        int differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            int worst = 0;
+            for (int shift : {16, 8, 0})
+                worst = std::max(worst, std::abs(int((shown[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+            differing += worst > 24;
+        }
+        const int allowed = kWidth * kHeight / 1000;
+        if (differing > allowed)
+            WritePng(fs::current_path() / ("GlContentFormTest-" + std::string(screen.form) + ".png"), shown, kWidth,
+                     kHeight);
+        EXPECT_LE(differing, allowed) << differing << " pixels differ from " << reference;
     }
-    const int allowed = kWidth * kHeight / 1000;
-    if (differing > allowed)
-        WritePng(fs::current_path() / "GlContentFormTest-MainMenu.png", shown, kWidth, kHeight);
-    EXPECT_LE(differing, allowed) << differing << " pixels differ from " << ReferencePath();
 }
 
 TEST_F(GlContentFormTest, ClickOnAMenuButtonPostsItsCommand)
 {
+    ASSERT_NE(world.FindParticleDefinition(String("SoundButtonOver")), nullptr);
+    ASSERT_NE(world.FindParticleDefinition(String("SoundButtonClick")), nullptr);
     Draw(*menu);
     for (const char* name : {"Options", "Exit"})
     {
         SCOPED_TRACE(name);
         host->posted.clear();
         const Point at = CentreOf(name);
-        menu->OnMessage(kMouseMove, 0, 0, at.x, at.y);
-        menu->OnMessage(kLeftDown, 1, 0, at.x, at.y);
-        menu->OnMessage(kLeftUp, 0, 0, at.x, at.y);
+        // Coming onto the button and pressing it each play one of the
+        // World's sound definitions.
+        world.soundsAsked.clear();
+        menu->OnMessage(platform::kMsgMouseMove, 0, 0, at.x, at.y);
+        menu->OnMessage(platform::kMsgLButtonDown, 1, 0, at.x, at.y);
+        EXPECT_EQ(world.soundsAsked, (std::vector<std::string>{"SoundButtonOver", "SoundButtonClick"}));
+        menu->OnMessage(platform::kMsgLButtonUp, 0, 0, at.x, at.y);
         ASSERT_EQ(host->posted.size(), 1u);
         EXPECT_EQ(host->posted[0].form, menu.get());
         EXPECT_EQ(host->posted[0].command, std::string(name));
     }
     // A click on the picture behind the buttons posts nothing.
     host->posted.clear();
-    menu->OnMessage(kMouseMove, 0, 0, 40, 300);
-    menu->OnMessage(kLeftDown, 1, 0, 40, 300);
-    menu->OnMessage(kLeftUp, 0, 0, 40, 300);
+    menu->OnMessage(platform::kMsgMouseMove, 0, 0, 40, 300);
+    menu->OnMessage(platform::kMsgLButtonDown, 1, 0, 40, 300);
+    menu->OnMessage(platform::kMsgLButtonUp, 0, 0, 40, 300);
     EXPECT_TRUE(host->posted.empty());
 }
 

@@ -5,9 +5,12 @@
 #include "forms/Static.h"
 
 #include "FormTestUtil.h"
+#include "common/ResourceSystem.h"
 #include "common/directx/Graphics.h"
+#include "common/directx/Texture.h"
 #include "tests/SkipOrFail.h"
 #include "tests/media/GlGraphicsTest.h"
+#include "tests/world/DefTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,9 @@ class GlControlTest : public GlGraphicsTest
     {
         control.reset();
         host.reset();
+        textures.reset();
+        resources.reset();
+        folder.reset();
         GlGraphicsTest::TearDown();
     }
 
@@ -68,6 +74,20 @@ class GlControlTest : public GlGraphicsTest
         return v;
     }
 
+    // A texture manager over a folder of the test's own.
+    void UseTextures()
+    {
+        folder = std::make_unique<def_test::TempFolder>("glcontrol");
+        resources = std::make_unique<ResourceSystem>(String("ENU"), false,
+                                                     String((folder->path.string() + "/").c_str()));
+        textures = std::make_unique<TextureManager>(G(), *resources, false);
+        world.textures = textures.get();
+        world.resources = resources.get();
+    }
+
+    std::unique_ptr<def_test::TempFolder> folder;
+    std::unique_ptr<ResourceSystem> resources;
+    std::unique_ptr<TextureManager> textures;
     form_test::FormTestWorld world;
     std::unique_ptr<form_test::FormTestHost> host;
     std::unique_ptr<Static> control;
@@ -121,4 +141,31 @@ TEST_F(GlControlTest, FilledQuadWithoutBorderStartsOnItsFirstPixel)
     EXPECT_EQ(BackPixel(101, 100), kClear);
     EXPECT_EQ(BackPixel(100, 99), kClear);
     EXPECT_EQ(BackPixel(100, 101), kClear);
+}
+
+TEST_F(GlControlTest, PictureTexelsLandOnTheirPixels)
+{
+    if (!created)
+        KORVANTA_SKIP_OR_FAIL("no OpenGL context");
+    UseTextures();
+    // 8 x 8 texels, each its own colour; the picture shows the 4 x 4 block at (2, 3).
+    std::vector<uint8_t> bgra;
+    auto texel = [](int x, int y) { return uint32_t(x * 30) << 16 | uint32_t(y * 30) << 8 | uint32_t(200); };
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint32_t c = texel(x, y);
+            bgra.insert(bgra.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
+        }
+    def_test::WriteArgbDds(folder->path, "Texels", 8, 8, bgra);
+    control = form_test::ReadControl<Static>("{ Position = (40, 50) Size = 4x4 Texture = \"Texels\" "
+                                             "TextureTopLeft = 2x3 TextureSize = 4x4 }");
+    control->Attach(host.get(), nullptr, nullptr);
+    control->LayoutTree(true);
+    Frame(false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(BackPixel(40 + x, 50 + y), texel(2 + x, 3 + y)) << x << ", " << y;
+    EXPECT_EQ(BackPixel(39, 50), kClear);
+    EXPECT_EQ(BackPixel(44, 53), kClear);
 }

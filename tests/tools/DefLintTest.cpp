@@ -116,8 +116,10 @@ const std::map<std::string, std::string> kCleanSet = {
      "         Slider MusicSlider { Size = 200x20\n"                                     // 16
      "            Controls { Button Music { Size = 20x20 LeftMargin = 0 } } }\n"         // 17
      "         Button CheckboxMute { CheckedText = \"Bye\" Action = \"Mute\" Label = \"Caption\" }\n" // 18
-     "      }\n"                                                                         // 19
-     "   }\n"                                                                            // 20
+     "         ProgressBar Loading { Progress0 { Static Fill { Size = 0x20 } }\n"         // 19
+     "            Progress100 { Static Fill { Size = 200x20 } } }\n"                      // 20
+     "      }\n"                                                                         // 21
+     "   }\n"                                                                            // 22
      "}\n"},
     {"Defs/SkySunAndHorizon.def",
      "Night {\n"
@@ -371,6 +373,12 @@ TEST_F(DefLintTest, EachMistakeOfAFormIsReportedWithItsLine)
          "",
          {"Defs/Game.def:18: invalid definition"},
          "never toggles"},
+        {"a progress bar child without a namesake in the full layout",
+         "Defs/Game.def",
+         "Progress100 { Static Fill",
+         "Progress100 { Static Full",
+         {"Defs/Game.def:19: invalid definition"},
+         "'Fill' of Progress0 has no namesake in Progress100"},
         {"a form without a size",
          "Defs/Game.def",
          "      Size = 800x600\n",

@@ -39,6 +39,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -480,6 +481,36 @@ void Linter::CheckForms()
     }
 }
 
+// "<keyword> { name entry [,] ... }": each entry read into the one of that
+// name, made when it is new (a name given twice is read again); false at the
+// first entry that fails.
+template <typename Entry, typename ReadEntry>
+bool ReadNamedBlock(Stream& stream, const char* keyword, std::vector<std::unique_ptr<Entry>>& entries,
+                    const ReadEntry& readEntry)
+{
+    if (!stream.MatchKeyword(keyword) || !stream.ReadBlockBegin())
+        return false;
+    while (!stream.ReadBlockEnd())
+    {
+        String name;
+        if (!stream.ReadStringValue(name))
+            return false;
+        Entry* entry = nullptr;
+        for (const std::unique_ptr<Entry>& known : entries)
+            entry = known->GetName() == name ? known.get() : entry;
+        if (entry == nullptr)
+        {
+            entries.push_back(std::make_unique<Entry>());
+            entry = entries.back().get();
+            entry->SetName(name);
+        }
+        if (!readEntry(*entry))
+            return false;
+        stream.MatchKeyword(",");
+    }
+    return true;
+}
+
 bool Linter::ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<PropertySet>>& levels,
                                 std::vector<std::unique_ptr<Form>>& forms)
 {
@@ -503,51 +534,20 @@ bool Linter::ReadGameDefinition(Stream& stream, std::vector<std::unique_ptr<Prop
         stream.ReadFloat("ZScaleStart", value);
         stream.ReadFloat("ZScaleRate", value);
     }
-    if (!read || !stream.MatchKeyword("Levels") || !stream.ReadBlockBegin())
+    if (!read)
         return false;
     // "LevelCommon" is the parent of every later level only when it comes first.
     const PropertySet* parent = nullptr;
-    while (!stream.ReadBlockEnd())
+    const auto readLevel = [&](PropertySet& level)
     {
-        String name;
-        if (!stream.ReadStringValue(name))
+        if (!level.Read(stream, &level == parent ? nullptr : parent))
             return false;
-        PropertySet* level = nullptr;
-        for (const std::unique_ptr<PropertySet>& known : levels)
-            level = known->GetName() == name ? known.get() : level;
-        if (level == nullptr)
-        {
-            levels.push_back(std::make_unique<PropertySet>());
-            level = levels.back().get();
-            level->SetName(name);
-        }
-        if (!level->Read(stream, level == parent ? nullptr : parent))
-            return false;
-        if (levels.size() == 1 && name == "LevelCommon")
-            parent = level;
-        stream.MatchKeyword(",");
-    }
-    if (!stream.MatchKeyword("Forms") || !stream.ReadBlockBegin())
-        return false;
-    while (!stream.ReadBlockEnd())
-    {
-        String name;
-        if (!stream.ReadStringValue(name))
-            return false;
-        Form* form = nullptr;
-        for (const std::unique_ptr<Form>& known : forms)
-            form = known->GetName() == name ? known.get() : form;
-        if (form == nullptr)
-        {
-            forms.push_back(std::make_unique<Form>());
-            form = forms.back().get();
-        }
-        if (!form->Read(stream))
-            return false;
-        form->SetName(name);
-        stream.MatchKeyword(",");
-    }
-    return true;
+        if (levels.size() == 1 && level.GetName() == "LevelCommon")
+            parent = &level;
+        return true;
+    };
+    return ReadNamedBlock(stream, "Levels", levels, readLevel) &&
+           ReadNamedBlock(stream, "Forms", forms, [&](Form& form) { return form.Read(stream); });
 }
 
 void Linter::CheckLevelMusic(const DefFile& game, const PropertySet& level)
@@ -627,6 +627,8 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
     const std::string name = open >= 1 && t[open - 1].text != kind ? t[open - 1].text : std::string();
     const std::string who = kind == "Form" ? "Form " + form : "Form " + form + ", " + kind + " " + name;
     std::set<std::string> keys;
+    // The named entries of each list, with their lines.
+    std::map<std::string, std::vector<std::pair<std::string, int>>> lists;
     for (size_t i = open + 1; i < close; ++i)
     {
         if (t[i].depth != depth)
@@ -639,8 +641,11 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
             const size_t listEnd = BlockEnd(t, i + 1);
             for (size_t j = i + 2; j < listEnd; ++j)
             {
-                if (t[j].depth == depth + 1 && t[j].text == "{")
-                    CheckFormEntry(game, j, form, controls, kind);
+                if (t[j].depth != depth + 1 || t[j].text != "{")
+                    continue;
+                CheckFormEntry(game, j, form, controls, kind);
+                if (!IsControlKind(t[j - 1].text))
+                    lists[key].push_back({t[j - 1].text, LineAt(game.text, t[j - 1].offset)});
             }
             i = listEnd;
             continue;
@@ -708,6 +713,19 @@ void Linter::CheckFormEntry(const DefFile& game, size_t open, const std::string&
              "the volume is a Button thumb inside a Slider");
     if (name == "CheckboxMute" || name == "CheckboxFullScreen")
         rule(kind == "Button" && keys.count("CheckedText") == 0, "a check box without CheckedText never toggles");
+    if (kind == "ProgressBar")
+    {
+        // Every child of the empty bar moves towards its namesake of the full one.
+        for (const auto& [child, childLine] : lists["Progress0"])
+        {
+            bool found = false;
+            for (const auto& full : lists["Progress100"])
+                found = found || full.first == child;
+            if (!found)
+                Add(game.path, childLine, "invalid definition",
+                    who + ": '" + child + "' of Progress0 has no namesake in Progress100");
+        }
+    }
     if (name == "PlayerName")
         rule(keys.count("Font") == 0, "a name field without a Font takes no character");
     if (name == "Cursor")
