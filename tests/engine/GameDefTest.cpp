@@ -5,6 +5,7 @@
 #include "tests/DialogCapture.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/engine/EngineTestUtil.h"
+#include "tests/engine/SkipBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -40,27 +41,6 @@ constexpr const char* kForms = "Forms {\n"
                                "  Options { Size = 800x600 }\n"
                                "}\n";
 
-// Skips a form's braced definition and notes its first word after the brace.
-bool SkipForm(Stream& stream, std::string& firstWord)
-{
-    if (!stream.ReadBlockBegin())
-        return false;
-    int depth = 1;
-    char token[Stream::kStringTokenLimit + 1];
-    while (depth > 0)
-    {
-        if (stream.ReadBlockBegin())
-            ++depth;
-        else if (stream.ReadBlockEnd())
-            --depth;
-        else if (!stream.ReadToken(token, sizeof token))
-            return false;
-        else if (firstWord.empty())
-            firstWord = token;
-    }
-    return true;
-}
-
 class GameDefTest : public ::testing::Test
 {
   protected:
@@ -82,7 +62,7 @@ class GameDefTest : public ::testing::Test
                            {
                                std::string word;
                                formReads.push_back(name.c_str());
-                               const bool ok = SkipForm(stream, word);
+                               const bool ok = SkipBlock(stream, &word);
                                forms[name.c_str()] = word;
                                return ok;
                            },
