@@ -14,6 +14,11 @@
 #include "platform/window/Window.h"
 #include "world/World.h"
 
+namespace
+{
+constexpr uint32_t kFrameTimerId = 1001;
+}
+
 GameEngine::GameEngine() : GameEngine(EngineBackends()) {}
 
 GameEngine::GameEngine(EngineBackends engineBackends) : backends(std::move(engineBackends)) {}
@@ -21,6 +26,33 @@ GameEngine::GameEngine(EngineBackends engineBackends) : backends(std::move(engin
 GameEngine::~GameEngine()
 {
     Release();
+}
+
+int GameEngine::OnEraseBackground(uintptr_t)
+{
+    return 1;
+}
+
+void GameEngine::OnShowWindow(uintptr_t, intptr_t) {}
+
+int GameEngine::OnSize(uint32_t, int, int)
+{
+    return 0;
+}
+
+bool GameEngine::OnTimer(uint32_t id)
+{
+    if (id != kFrameTimerId)
+        return false;
+    FrameTick();
+    return true;
+}
+
+void GameEngine::OnIdle()
+{
+    // One tick in flight at a time.
+    if (window)
+        window->PostUnlessQueued(platform::kMsgFrameTick);
 }
 
 std::unique_ptr<World> GameEngine::CreateWorld()

@@ -59,6 +59,15 @@ class GameEngine : public WindowGame, public WorldEngine
     bool Init(EngineWindow& window) override;
     void Release() override;
 
+    // The background is never erased.
+    int OnEraseBackground(uintptr_t wParam) override;
+    void OnShowWindow(uintptr_t wParam, intptr_t lParam) override;
+    int OnSize(uint32_t type, int width, int height) override;
+    // Timer 1001 runs a frame; other timers are not the engine's.
+    bool OnTimer(uint32_t id) override;
+    // Asks for the next frame: posts the frame tick unless one is queued.
+    void OnIdle() override;
+
     // The world the engine owns (a plain World here).
     virtual std::unique_ptr<World> CreateWorld();
     // Multithreaded off, software vertex processing on, vsync off, one back

@@ -7,7 +7,10 @@
 #include "engine/EngineWindow.h"
 #include "platform/d3d/NullDevice.h"
 #include "platform/sound/SoundDevice.h"
+#include "platform/window/ClientMapping.h"
+#include "platform/window/Window.h"
 #include "tests/DialogCapture.h"
+#include "tests/SkipOrFail.h"
 #include "tests/engine/EngineTestUtil.h"
 #include "tests/engine/ScriptedWindow.h"
 #include "tests/engine/SkipBlock.h"
@@ -15,6 +18,8 @@
 #include "world/World.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -51,25 +56,21 @@ class TestEngine : public GameEngine
   public:
     explicit TestEngine(EngineBackends backends) : GameEngine(std::move(backends)) {}
     int OnPaint() override { return 0; }
-    int OnEraseBackground(uintptr_t) override { return 1; }
-    void OnShowWindow(uintptr_t, intptr_t) override {}
     void OnKillFocus(uintptr_t) override {}
     void OnSetFocus(uintptr_t) override {}
-    int OnSize(uint32_t, int, int) override { return 0; }
     int OnSetCursor(uintptr_t, int, int) override { return 0; }
     bool OnKey(uint32_t, uint32_t, int, bool) override { return false; }
     bool OnChar(uint32_t, int, bool) override { return false; }
-    bool OnTimer(uint32_t) override { return false; }
     bool OnMouse(uint32_t, uint32_t, int, int, int) override { return false; }
     void StartupFlow() override {}
     void Suspend() override {}
-    void FrameTick() override {}
+    void FrameTick() override { ++ticks; }
     void OnFormCommandMessage() override {}
-    void OnIdle() override {}
     bool HasPauseForm() const override { return false; }
     void Pause() override {}
 
     std::vector<std::string> forms;
+    int ticks = 0;
 
   protected:
     bool ReadForm(const String& name, Stream& stream) override
@@ -163,6 +164,24 @@ TEST_F(GameEngineTest, InitMakesEveryServiceAndReadsTheDefinitions)
     EXPECT_FALSE(engine->IsSmallDesktop());
 }
 
+TEST_F(GameEngineTest, IdleKeepsOneFrameTickQueuedAndTheFrameTimerRunsAFrame)
+{
+    auto engine = MakeEngine();
+    engine->OnIdle(); // no window yet: nothing to post to
+    ASSERT_TRUE(engine->Init(window));
+    platform::MessageQueue& queue = window.Queue();
+    engine->OnIdle();
+    engine->OnIdle();
+    EXPECT_EQ(queue.PostedCount(), 1u);
+    EXPECT_TRUE(queue.IsQueued(platform::kMsgFrameTick));
+
+    EXPECT_TRUE(engine->OnTimer(1001));
+    EXPECT_FALSE(engine->OnTimer(1002));
+    EXPECT_EQ(engine->ticks, 1);
+    EXPECT_EQ(engine->OnEraseBackground(0), 1);
+    EXPECT_EQ(engine->OnSize(0, 800, 600), 0);
+}
+
 TEST_F(GameEngineTest, ReleaseEmptiesEverythingAndMayRunAgain)
 {
     auto engine = MakeEngine();
@@ -230,4 +249,43 @@ TEST_F(GameEngineTest, ABadGameDefEndsTheProcessFromInit)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.starts_with("Invalid Game Definition in ")) << boxes.boxes[0].text;
     engine->Release();
+}
+
+// The real window under SDL's offscreen driver (unless another is chosen).
+TEST_F(GameEngineTest, FullScreenIsTheDesktopWithTheImageScaledInItsAspect)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    EngineBackends b = Backends();
+    b.graphicsWindow = nullptr; // the platform window's own
+    {
+        ResourceSystem files(String("ENU"), false, b.contentRoot);
+        b.definitionCheck = ComputeDefinitionCheck(files);
+    }
+    TestEngine engine(std::move(b));
+    EngineWindow real("Korvanta test", &engine);
+    try
+    {
+        ASSERT_TRUE(real.Init());
+    }
+    catch (const RaisedError& error)
+    {
+        KORVANTA_SKIP_OR_FAIL("no window: " << error.GetText() << " "
+                                            << real.GetMainWindow().GetLastError());
+    }
+    platform::Window* platformWindow = real.GetMainWindow().GetPlatformWindow();
+    ASSERT_NE(platformWindow, nullptr);
+    ASSERT_TRUE(platformWindow->IsFullScreen()); // no preference asked for a window
+    const platform::ImageRect image = platformWindow->GetImageRect();
+    EXPECT_EQ(image.width * 3, image.height * 4);
+    EXPECT_GE(image.x, 0);
+    EXPECT_GE(image.y, 0);
+    EXPECT_TRUE(image.x == 0 || image.y == 0); // bars on two sides at most
+    EXPECT_EQ(engine.GetClientWidth(), 800);
+
+    // Hidden for the fatal-error box, full screen is left first.
+    real.GetMainWindow().Hide();
+    EXPECT_FALSE(platformWindow->IsFullScreen());
+    EXPECT_FALSE(platformWindow->IsVisible());
+    real.ReleaseGame();
+    EXPECT_EQ(engine.GetGraphics(), nullptr);
 }
