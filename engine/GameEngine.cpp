@@ -1,0 +1,154 @@
+#include "engine/GameEngine.h"
+
+#include "common/Errors.h"
+#include "common/ResourceSystem.h"
+#include "common/directx/Camera.h"
+#include "common/directx/MeshCache.h"
+#include "common/directx/PlatformGraphicsWindow.h"
+#include "common/directx/SoundManager.h"
+#include "common/directx/Texture.h"
+#include "common/directx/WorldTimeOfDay.h"
+#include "engine/EngineWindow.h"
+#include "platform/sound/SoundDevice.h"
+#include "platform/window/ClientMapping.h"
+#include "platform/window/Window.h"
+#include "world/World.h"
+
+namespace
+{
+constexpr uint32_t kFrameTimerId = 1001;
+}
+
+GameEngine::GameEngine() : GameEngine(EngineBackends()) {}
+
+GameEngine::GameEngine(EngineBackends engineBackends) : backends(std::move(engineBackends)) {}
+
+GameEngine::~GameEngine()
+{
+    Release();
+}
+
+int GameEngine::OnEraseBackground(uintptr_t)
+{
+    return 1;
+}
+
+void GameEngine::OnShowWindow(uintptr_t, intptr_t) {}
+
+int GameEngine::OnSize(uint32_t, int, int)
+{
+    return 0;
+}
+
+bool GameEngine::OnTimer(uint32_t id)
+{
+    if (id != kFrameTimerId)
+        return false;
+    FrameTick();
+    return true;
+}
+
+void GameEngine::OnIdle()
+{
+    // One tick in flight at a time.
+    if (window)
+        window->PostUnlessQueued(platform::kMsgFrameTick);
+}
+
+std::unique_ptr<World> GameEngine::CreateWorld()
+{
+    return std::make_unique<World>();
+}
+
+void GameEngine::GetDefaultDisplaySettings(DisplaySettings& out)
+{
+    out.multithreaded = false;
+    out.softwareVertexProcessing = true;
+    out.vsync = false;
+    out.backBufferCount = 1;
+    out.width = platform::kClientWidth;
+    out.height = platform::kClientHeight;
+}
+
+const Camera& GameEngine::GetCamera()
+{
+    // The world asks only while the services exist; before that an identity camera answers.
+    static const Camera kNoCamera;
+    return camera ? *camera : kNoCamera;
+}
+
+bool GameEngine::DesktopIsSmall() const
+{
+    int width = 0;
+    int height = 0;
+    const bool known = backends.desktopSize ? backends.desktopSize(width, height)
+                                            : platform::Window::GetDesktopSize(width, height);
+    return known && (width <= platform::kClientWidth || height <= platform::kClientHeight);
+}
+
+bool GameEngine::Init(EngineWindow& engineWindow)
+{
+    Release();
+    ClearLastErrorText();
+    window = &engineWindow;
+    displaySettings.windowed = false;
+    smallDesktop = DesktopIsSmall();
+    GetDefaultDisplaySettings(displaySettings);
+
+    graphicsSystem = std::make_unique<GraphicsSystem>(backends.graphicsDriver);
+    if (backends.graphicsSleep)
+        graphicsSystem->GetGraphics().SetSleepFunction(backends.graphicsSleep);
+    if (backends.graphicsWindow)
+        graphicsWindow = backends.graphicsWindow(engineWindow);
+    else if (platform::Window* platformWindow = engineWindow.GetMainWindow().GetPlatformWindow())
+        graphicsWindow = std::make_unique<PlatformGraphicsWindow>(*platformWindow);
+    if (!graphicsSystem->Create(graphicsWindow.get(), displaySettings))
+        return false;
+    graphics = &graphicsSystem->GetGraphics();
+
+    resources = std::make_unique<ResourceSystem>(backends.language, false, backends.contentRoot);
+    platform::Window* platformWindow = engineWindow.GetMainWindow().GetPlatformWindow();
+    void* soundWindow = platformWindow ? platformWindow->NativeHandle() : nullptr;
+    sounds = backends.soundDevice ? std::make_unique<SoundManager>(soundWindow, resources.get(), backends.soundDevice())
+                                  : std::make_unique<SoundManager>(soundWindow, resources.get());
+    sounds->SetMute(soundMute);
+    sounds->SetSoundVolume(soundVolume);
+    sounds->SetMusicVolume(musicVolume);
+    textures = std::make_unique<TextureManager>(*graphics, *resources, mipMapTest);
+    meshes = std::make_unique<MeshCache>(graphics, resources.get(), textures.get());
+    camera = std::make_unique<Camera>(*graphics);
+    timeOfDay = std::make_unique<WorldTimeOfDay>();
+    world = CreateWorld();
+
+    timeOfDay->SetOwner(&timeOfDayLink);
+    LoadGameDef(*resources, backends.definitionCheck, settings, levels,
+                [this](const String& name, Stream& stream) { return ReadForm(name, stream); }, timeOfDay.get());
+    return world->Init(this);
+}
+
+void GameEngine::Release()
+{
+    currentLevel = nullptr;
+    if (world)
+    {
+        // Clearing the definitions also clears the items that point at them.
+        world->ClearDefinitions();
+        world.reset();
+    }
+    levels.Clear();
+    camera.reset();
+    timeOfDay.reset();
+    meshes.reset();
+    textures.reset();
+    // The sound manager uses the resource system's thread: it goes first.
+    sounds.reset();
+    resources.reset();
+    if (graphicsSystem)
+    {
+        graphicsSystem->Release();
+        graphicsSystem.reset();
+    }
+    graphicsWindow.reset();
+    graphics = nullptr;
+    window = nullptr;
+}
