@@ -104,6 +104,7 @@ class ParticleItem : public WorldItem
     // ---- sound
     // Creates the sound on first use, then sets its pan and volume and plays it.
     void UpdateSound();
+    // Stops the sound; its instance stays, for UpdateSound to play again.
     void StopSound();
     bool IsSoundPlaying() const;
     void FadeSoundVolume(float start, float end, float speed);

@@ -1,8 +1,9 @@
-// ParticleSprites5000: one frame of 5,000 live sprite particles (half of them
+// ParticleSprites/5000: one frame of 5,000 live sprite particles (half of them
 // on screen, half in the world; each fading, spinning, drifting and running a
 // four-frame texture animation, so every sprite is rebuilt every frame):
 // World::Update of 1/60 s, then World::Render recorded into the draw lists,
-// on a null device. Goal: under 2 ms a frame.
+// on a null device. Goal: under 2 ms a frame. Also run with 1,000 particles,
+// which shows how much of the time is the memory of the larger set.
 
 #include "common/directx/Graphics.h"
 #include "platform/image/ImageWriter.h"
@@ -22,7 +23,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr int kParticles = 5000;
 constexpr float kFrame = 1.0f / 60.0f;
 
 void WriteFile(const fs::path& path, const std::string& text)
@@ -62,8 +62,9 @@ const fs::path& Folder()
     return root.path;
 }
 
-void ParticleSprites5000(benchmark::State& state)
+void ParticleSprites(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     ContentEngine engine(Folder().string() + "/", "ENU");
     if (!engine.Create())
     {
@@ -76,7 +77,7 @@ void ParticleSprites5000(benchmark::State& state)
         state.SkipWithError("World.def could not be read");
         return;
     }
-    for (int i = 0; i < kParticles; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const bool screen = i % 2 == 0;
         WorldItem* item =
@@ -107,16 +108,17 @@ void ParticleSprites5000(benchmark::State& state)
     for (auto _ : state)
         frame();
     const int alive = world.GetItemCount();
-    if (alive != kParticles)
+    if (alive != count)
         state.SkipWithError(("only " + std::to_string(alive) + " particles lived").c_str());
     int recorded = 0;
     for (int list = 0; list < graphics.GetDrawListCount(); ++list)
         recorded += graphics.GetDrawListAt(list).used;
     state.counters["particles"] = alive;
     state.counters["recorded"] = recorded;
-    state.SetLabel("goal: under 2 ms");
+    if (count == 5000)
+        state.SetLabel("goal: under 2 ms");
     world.ClearItems();
 }
-BENCHMARK(ParticleSprites5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParticleSprites)->Arg(5000)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

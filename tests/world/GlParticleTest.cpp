@@ -17,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-namespace d3d = platform::d3d;
-
 namespace
 {
 
@@ -78,18 +76,6 @@ class GlParticleTest : public GlGraphicsTest
         G().DrawList(5);
         G().BeginDrawLists(0);
         G().EndScene();
-    }
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return 0xDEADBEEF;
-        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
-        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        back->UnlockRect();
-        return v;
     }
     static int Channel(uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
     // Red, green and blue each within 2 of the wanted value.
