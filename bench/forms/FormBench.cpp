@@ -3,6 +3,7 @@
 // off, laid out once. FormFrame200: one frame drawn into draw list 5 and
 // replayed; goal under 0.3 ms. FormMouseMove200: one mouse move offered
 // through the whole tree, the hover moving between buttons; goal under 20 us.
+// FormShow200: the form closed, shown again and its first frame drawn.
 
 #include "bench/NullScene.h"
 #include "forms/Form.h"
@@ -145,7 +146,26 @@ void FormMouseMove(benchmark::State& state)
     state.counters["controls"] = double(CountControls(scene.form));
 }
 
+void FormShow(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.ok)
+    {
+        state.SkipWithError("the form or the fixture font cannot be read");
+        return;
+    }
+    // Closed and shown again: laid out with its states reset, and its quads
+    // and texts built anew by the first frame.
+    for (auto _ : state)
+    {
+        scene.form.Reset();
+        scene.form.Attach(&scene.host);
+        scene.Frame();
+    }
+}
+
 } // namespace
 
 BENCHMARK(FormFrame)->Name("FormFrame200")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FormMouseMove)->Name("FormMouseMove200")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormShow)->Name("FormShow200")->Unit(benchmark::kMicrosecond);

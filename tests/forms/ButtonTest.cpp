@@ -438,22 +438,40 @@ TEST_F(ButtonTest, DrawsTheLookShown)
 
 // ---------------------------------------------------------------- state pictures
 
-class ButtonPictureTest : public FormFixture
+// The form fixture with a World whose files are those of a fixture folder.
+class ButtonFilesTest : public FormFixture
+{
+  protected:
+    void UseFixtureFolder(const char* folder)
+    {
+        resources = std::make_unique<ResourceSystem>(
+            String("ENU"), false, String((std::string(KORVANTA_FIXTURES "/") + folder).c_str()));
+        textures = std::make_unique<TextureManager>(null.G(), *resources, false);
+        world.resources = resources.get();
+        world.textures = textures.get();
+    }
+    void TearDown() override
+    {
+        textures.reset();
+        resources.reset();
+    }
+
+    std::unique_ptr<ResourceSystem> resources;
+    std::unique_ptr<TextureManager> textures;
+};
+
+class ButtonPictureTest : public ButtonFilesTest
 {
   protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        resources =
-            std::make_unique<ResourceSystem>(String("ENU"), false, String(KORVANTA_FIXTURES "/media/"));
-        textures = std::make_unique<TextureManager>(null.G(), *resources, false);
-        world.textures = textures.get();
+        UseFixtureFolder("media/");
     }
     void TearDown() override
     {
         form.reset();
-        textures.reset();
-        resources.reset();
+        ButtonFilesTest::TearDown();
     }
     Button& Read(const std::string& keys)
     {
@@ -466,8 +484,6 @@ class ButtonPictureTest : public FormFixture
     }
     Texture* Named(const char* name) { return textures->GetTextureByName(String(name)).get(); }
 
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
     std::unique_ptr<Form> form;
 };
 
@@ -543,17 +559,13 @@ TEST_F(ButtonTest, ALookHasAtMost256RingsAndNeverFewerThanNone)
 
 // ---------------------------------------------------------------- look texts
 
-class ButtonTextTest : public FormFixture
+class ButtonTextTest : public ButtonFilesTest
 {
   protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        resources =
-            std::make_unique<ResourceSystem>(String("ENU"), false, String(KORVANTA_FIXTURES "/fonts/"));
-        textures = std::make_unique<TextureManager>(null.G(), *resources, false);
-        world.resources = resources.get();
-        world.textures = textures.get();
+        UseFixtureFolder("fonts/");
         font.name = "Body";
         ASSERT_TRUE(def_test::ReadDef(font, "{ BMFont = \"TestSans12\" }"));
         ASSERT_TRUE(font.Resolve(world));
@@ -565,11 +577,6 @@ class ButtonTextTest : public FormFixture
                        CheckedText = "TICK" CheckedTextColor = (0, 200, 0) CheckedFont = "Body" } } })");
         ASSERT_TRUE(form.Read(stream));
         form.Attach(&host);
-    }
-    void TearDown() override
-    {
-        textures.reset();
-        resources.reset();
     }
     Button& B() { return *static_cast<Button*>(form.FindControl(String("B"))); }
     // The text shown after a frame, with its colour, and the triangles drawn for it.
@@ -587,8 +594,6 @@ class ButtonTextTest : public FormFixture
                std::to_string(draws.empty() ? 0 : draws.back().primitiveCount);
     }
 
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
     FontDef font;
     Form form;
 };

@@ -4,6 +4,7 @@
 #include "forms/Form.h"
 
 #include "FormTestUtil.h"
+#include "common/directx/DrawList.h"
 #include "forms/Button.h"
 #include "forms/Group.h"
 #include "forms/Static.h"
@@ -251,6 +252,16 @@ TEST_F(FormTest, RendersItsTreeWithTheKey)
     null.Log().Clear();
     form->Render(0.5f);
     EXPECT_EQ(null.Log().draws.size(), 1u); // Pane's background; the button shows nothing
+    // While the frame records, every item goes into draw list 5 with its key.
+    ASSERT_TRUE(null.G().BeginDrawLists(6));
+    form->Render(0.5f);
+    null.G().StopRecording();
+    const DrawList& recorded = null.G().GetDrawListAt(Control::kDrawList);
+    ASSERT_EQ(recorded.used, 1);
+    EXPECT_FLOAT_EQ(recorded.items[0].key, 0.5f);
+    for (int list = 0; list < Control::kDrawList; ++list)
+        EXPECT_EQ(null.G().GetDrawListAt(list).used, 0) << list;
+    null.G().BeginDrawLists(0);
     // An invisible form draws nothing.
     form->SetVisible(false);
     null.Log().Clear();
