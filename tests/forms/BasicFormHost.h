@@ -2,7 +2,7 @@
 // A plain host for forms outside the game (the fuzz target, the benchmarks):
 // a client size the camera's viewport follows, a camera whose near plane is
 // 10, the graphics and World it is given (either may be null), laid-out text
-// through them, no zoom, and a pop-up and command posting that do nothing.
+// through them (zoomed by ZoomPoint), no zoom, and a pop-up and command posting that do nothing.
 
 #include "common/directx/Camera.h"
 #include "common/directx/TextEngine.h"
@@ -44,6 +44,12 @@ class BasicFormHost : public FormHost
     void PlaceMessageAt(int, int) override {}
     void PostFormCommand(Form*, const String&) override {}
 
+    Graphics* graphics;
+    World* world;
+    Camera camera;
+    int clientWidth = 0;
+    int clientHeight = 0;
+
   private:
     // Text is laid out only by controls that found a font, so only with a
     // World and graphics.
@@ -54,17 +60,12 @@ class BasicFormHost : public FormHost
         Graphics& GetGraphics() override { return *host.graphics; }
         TextureManager& GetTextureManager() override { return *host.world->GetTextureManager(); }
         const Camera& GetCamera() override { return host.camera; }
-        void ZoomVertex(Vec2&) override {}
+        void ZoomVertex(Vec2& position) override { host.ZoomPoint(position); }
 
       private:
         BasicFormHost& host;
     };
 
-    Graphics* graphics;
-    World* world;
-    Camera camera;
-    int clientWidth = 0;
-    int clientHeight = 0;
     Text text;
 };
 

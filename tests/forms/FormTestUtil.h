@@ -12,6 +12,7 @@
 #include "common/directx/Texture.h"
 #include "forms/Control.h"
 #include "forms/FormHost.h"
+#include "tests/forms/BasicFormHost.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/media/MediaTestUtil.h"
 #include "world/World.h"
@@ -57,7 +58,7 @@ class FormTestWorld : public World
     mutable std::vector<std::string> sounds; // particle definitions asked for, in order
 };
 
-class FormTestHost : public FormHost
+class FormTestHost : public form_support::BasicFormHost
 {
   public:
     struct Shown
@@ -71,28 +72,8 @@ class FormTestHost : public FormHost
         std::string command;
     };
 
-    explicit FormTestHost(Graphics* device) : graphics(device), text(*this)
-    {
-        camera.SetNearFar(10.0f, 100.0f);
-        SetClientSize(800, 600);
-    }
-    // The camera's viewport follows the client area.
-    void SetClientSize(int width, int height)
-    {
-        clientWidth = width;
-        clientHeight = height;
-        ViewportDesc viewport;
-        viewport.width = uint32_t(width);
-        viewport.height = uint32_t(height);
-        camera.SetViewport(viewport);
-    }
+    explicit FormTestHost(Graphics* device) : BasicFormHost(800, 600, device) { camera.SetNearFar(10.0f, 100.0f); }
 
-    int GetClientWidth() override { return clientWidth; }
-    int GetClientHeight() override { return clientHeight; }
-    const Camera& GetCamera() override { return camera; }
-    Graphics* GetGraphics() override { return graphics; }
-    World* GetWorld() override { return world; }
-    TextEngine& GetTextEngine() override { return text; }
     void ZoomPoint(Vec2& point) override
     {
         if (zoom)
@@ -115,11 +96,6 @@ class FormTestHost : public FormHost
         posted.push_back({form, command.c_str()});
     }
 
-    Graphics* graphics;
-    World* world = nullptr;
-    Camera camera;
-    int clientWidth = 0;
-    int clientHeight = 0;
     Point cursor{0, 0};
     std::function<void(Vec2&)> zoom; // none: no zoom
     std::vector<Control*> tooltipAsked;
@@ -127,22 +103,6 @@ class FormTestHost : public FormHost
     std::vector<Shown> shown;
     std::vector<Point> placed;
     std::vector<Posted> posted;
-
-  private:
-    // Laid-out text takes the host's graphics, texture cache, camera and zoom.
-    class Text : public TextEngine
-    {
-      public:
-        explicit Text(FormTestHost& owner) : host(owner) {}
-        Graphics& GetGraphics() override { return *host.graphics; }
-        TextureManager& GetTextureManager() override { return *host.world->GetTextureManager(); }
-        const Camera& GetCamera() override { return host.camera; }
-        void ZoomVertex(Vec2& position) override { host.ZoomPoint(position); }
-
-      private:
-        FormTestHost& host;
-    };
-    Text text;
 };
 
 // Reads a control of the given kind from definition text.
