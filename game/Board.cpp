@@ -161,6 +161,8 @@ void Board::Freeze()
 void Board::Clear()
 {
     cells.reset();
+    cellCount = 0;
+    highlighted = selected = partner = hint1 = hint2 = -1;
     active = frozen = false;
 }
 
@@ -169,6 +171,8 @@ void Board::Regenerate(bool fill)
     cells.reset();
     if (cellCount > 0)
         cells = std::make_unique<BoardCell[]>(size_t(cellCount));
+    for (int i = 0; i < cellCount; ++i)
+        cells[i].Place(this, i);
     search.assign(size_t(cellCount), kNoIcon);
     if (fill)
         for (int i = 0; i < cellCount; ++i)

@@ -74,12 +74,17 @@ const String& BoardCell::GetIconName(IconType type, IconState state, bool overla
     }
 }
 
-void BoardCell::Deal(Board* owner, IconType newType, int newIndex)
+void BoardCell::Place(Board* owner, int newIndex)
 {
     board = owner;
     index = newIndex;
     x = board->GetCellX(index);
     y = board->GetCellY(index);
+}
+
+void BoardCell::Deal(Board* owner, IconType newType, int newIndex)
+{
+    Place(owner, newIndex);
     type = newType;
     if (type == kNoIcon)
     {

@@ -36,6 +36,8 @@ class BoardCell
     // A new type (scripted, else random) unless the cell holds a type and an icon.
     bool Refill();
     void SetTypeAndIndex(IconType newType, int newIndex);
+    // Takes its place on the board, empty.
+    void Place(Board* owner, int newIndex);
 
     static const String& GetIconName(IconType type, IconState state, bool overlay);
 
