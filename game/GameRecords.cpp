@@ -50,6 +50,17 @@ const char* EquipmentSlotName(EquipmentSlot slot)
     return slot >= 0 && slot < kSlotNameCount ? kSlotNames[slot] : "";
 }
 
+void ReadElementValues(ElementValues& out, const PropertySet& set, const char* prefix, int index)
+{
+    const String key = FormatDefKey(prefix, index);
+    ReadDefInt(out.fireAttack, set, (key + "FireAttack").c_str(), -1, 0);
+    ReadDefInt(out.fireDefence, set, (key + "FireDefense").c_str(), -1, 0);
+    ReadDefInt(out.iceAttack, set, (key + "IceAttack").c_str(), -1, 0);
+    ReadDefInt(out.iceDefence, set, (key + "IceDefense").c_str(), -1, 0);
+    ReadDefInt(out.poisonAttack, set, (key + "PoisonAttack").c_str(), -1, 0);
+    ReadDefInt(out.poisonDefence, set, (key + "PoisonDefense").c_str(), -1, 0);
+}
+
 bool ReadHintRecord(HintRecord& out, const PropertySet& level, int number)
 {
     const String prefix = FormatDefKey("Hint%i", number);

@@ -22,18 +22,24 @@ EquipmentSlot EquipmentSlotFromName(const String& name);
 // The empty text outside 0 to 8.
 const char* EquipmentSlotName(EquipmentSlot slot);
 
-struct HeroAccessory
+// Fire, ice and poison ratings, added to a wearer or held by a monster.
+struct ElementValues
 {
-    EquipmentSlot slot = kSlotNone;
-    int id = -1;
-    String name;
-    int level = 1;
     int fireAttack = 0;
     int fireDefence = 0;
     int iceAttack = 0;
     int iceDefence = 0;
     int poisonAttack = 0;
     int poisonDefence = 0;
+};
+
+struct HeroAccessory
+{
+    EquipmentSlot slot = kSlotNone;
+    int id = -1;
+    String name;
+    int level = 1;
+    ElementValues elements;
     int plusHealth = 0;
     int plusAttack = 0;
     int plusShield = 0;
@@ -77,12 +83,7 @@ struct Monster
     int health = 100;
     int attack = 100;
     int shield = 100;
-    int fireAttack = 0;
-    int fireDefence = 0;
-    int iceAttack = 0;
-    int iceDefence = 0;
-    int poisonAttack = 0;
-    int poisonDefence = 0;
+    ElementValues elements;
 };
 
 // 32767 marks a position that was not given.
@@ -100,6 +101,10 @@ struct HintRecord
 };
 
 class PropertySet;
+
+// The six "<prefix>FireAttack" ... "<prefix>PoisonDefense" keys (0 when missing), the
+// prefix a key format with "%i" for `index`.
+void ReadElementValues(ElementValues& out, const PropertySet& set, const char* prefix, int index);
 
 // Hint `number` of a level set ("Hint%dText" and its siblings); whether its text was there.
 bool ReadHintRecord(HintRecord& out, const PropertySet& level, int number);

@@ -15,12 +15,7 @@ constexpr int kHiddenFrameKeys = 5;
 void ReadAccessory(HeroAccessory& item, const PropertySet& set, int i)
 {
     ReadDefInt(item.level, set, "HeroAccessory%iLevel", i, 1);
-    ReadDefInt(item.fireAttack, set, "HeroAccessory%iFireAttack", i, 0);
-    ReadDefInt(item.fireDefence, set, "HeroAccessory%iFireDefense", i, 0);
-    ReadDefInt(item.iceAttack, set, "HeroAccessory%iIceAttack", i, 0);
-    ReadDefInt(item.iceDefence, set, "HeroAccessory%iIceDefense", i, 0);
-    ReadDefInt(item.poisonAttack, set, "HeroAccessory%iPoisonAttack", i, 0);
-    ReadDefInt(item.poisonDefence, set, "HeroAccessory%iPoisonDefense", i, 0);
+    ReadElementValues(item.elements, set, "HeroAccessory%i", i);
     ReadDefInt(item.plusHealth, set, "HeroAccessory%iPlusHealth", i, 0);
     ReadDefInt(item.plusAttack, set, "HeroAccessory%iPlusAttack", i, 0);
     ReadDefInt(item.plusShield, set, "HeroAccessory%iPlusShield", i, 0);
@@ -59,12 +54,7 @@ void ReadMonster(Monster& monster, const PropertySet& set, int i)
     ReadDefInt(monster.health, set, "Monster%iHealth", i, 100);
     ReadDefInt(monster.attack, set, "Monster%iAttack", i, 100);
     ReadDefInt(monster.shield, set, "Monster%iShield", i, 100);
-    ReadDefInt(monster.fireAttack, set, "Monster%iFireAttack", i, 0);
-    ReadDefInt(monster.fireDefence, set, "Monster%iFireDefense", i, 0);
-    ReadDefInt(monster.iceAttack, set, "Monster%iIceAttack", i, 0);
-    ReadDefInt(monster.iceDefence, set, "Monster%iIceDefense", i, 0);
-    ReadDefInt(monster.poisonAttack, set, "Monster%iPoisonAttack", i, 0);
-    ReadDefInt(monster.poisonDefence, set, "Monster%iPoisonDefense", i, 0);
+    ReadElementValues(monster.elements, set, "Monster%i", i);
 }
 
 void ReadNameList(Array<String>& list, const PropertySet& set, const char* format)

@@ -57,7 +57,7 @@ TEST_F(GameTablesTest, AccessoriesTakeTheirDefaultsSlotsAndScaledValues)
     EXPECT_EQ(weapon->plusAttack, 15);
     EXPECT_EQ(weapon->plusShield, 10);
     EXPECT_EQ(weapon->plusHealth, 10);
-    EXPECT_EQ(weapon->fireDefence, 7);
+    EXPECT_EQ(weapon->elements.fireDefence, 7);
     EXPECT_EQ(weapon->magic, 2);
     EXPECT_EQ(weapon->texture2, "Blade");
     EXPECT_TRUE(weapon->noHair);
@@ -110,7 +110,7 @@ TEST_F(GameTablesTest, MonstersFromTenOnAndTheHeroTwin)
     EXPECT_EQ(wolf->definitionName, "Monster10");
     EXPECT_EQ(wolf->attack, 120);
     EXPECT_EQ(wolf->shield, 100);
-    EXPECT_EQ(wolf->iceDefence, 5);
+    EXPECT_EQ(wolf->elements.iceDefence, 5);
     EXPECT_EQ(wolf->texture, "Wolf");
     const Monster* twin = tables.FindMonster(String("MonsterHero"));
     ASSERT_NE(twin, nullptr);
