@@ -37,8 +37,11 @@ class BoardPlayTest : public ::testing::Test
     Board board;
 };
 
-TEST_F(BoardPlayTest, ASwapCascadesIntoASecondWave)
+TEST_F(BoardPlayTest, ASwapCascadesThroughThreeWaves)
 {
+    // Row 7 reads Sword Sword Life Sword; the swap of its cells 2 and 3 makes
+    // the Swords run, the Lifes above fall into a run beside the swapped Life,
+    // then the Golds of row 5 fall into a third.
     std::vector<int> types = Background();
     types[size_t(At(7, 0))] = 0;
     types[size_t(At(7, 1))] = 0;
@@ -46,15 +49,20 @@ TEST_F(BoardPlayTest, ASwapCascadesIntoASecondWave)
     types[size_t(At(7, 3))] = 0;
     types[size_t(At(6, 1))] = 1;
     types[size_t(At(6, 2))] = 1;
+    types[size_t(At(5, 1))] = 2;
+    ASSERT_EQ(types[size_t(At(5, 2))], 2);
     LoadTypes(board, host, types);
     ASSERT_TRUE(RunUntilRest(board));
     ASSERT_TRUE(PlaySwap(board, At(7, 2), At(7, 3)));
 
-    ASSERT_GE(host.matches.size(), 2u);
+    ASSERT_GE(host.matches.size(), 3u);
     EXPECT_EQ(host.matches[0], (Match{0, 3, 4}));
     EXPECT_EQ(host.matches[1], (Match{1, 3, 1}));
+    EXPECT_EQ(host.matches[2], (Match{2, 3, 3}));
     EXPECT_EQ(host.Count("SoundIconPop1"), 1);
     EXPECT_GE(host.Count("SoundIconPop2"), 1);
+    EXPECT_GE(host.Count("SoundIconPop3"), 1);
+    EXPECT_EQ(host.Count("Sfx2DCombo"), 1);
     EXPECT_EQ(host.Count("IconPopSword"), 3);
     EXPECT_EQ(host.Count("SoundIconPopSword"), 1);
     EXPECT_EQ(host.Count("Sfx2DFourMatch"), 0);
@@ -68,9 +76,9 @@ TEST_F(BoardPlayTest, ASwapCascadesIntoASecondWave)
     ASSERT_GE(life.size(), 1u);
     EXPECT_EQ(host.numbers[life[0].item], 3);
 
-    // The two lowest rows of columns 0 to 3 after both waves fell.
-    const int bottom[4] = {2, 5, 2, 5};
-    const int above[4] = {4, 3, 4, 3};
+    // The two lowest rows of columns 0 to 3 after the three waves fell.
+    const int bottom[4] = {4, 3, 4, 5};
+    const int above[4] = {2, 5, 2, 3};
     for (int column = 0; column < 4; ++column)
     {
         EXPECT_EQ(board.GetType(At(7, column)), bottom[column]) << column;
@@ -83,6 +91,19 @@ TEST_F(BoardPlayTest, ASwapCascadesIntoASecondWave)
         EXPECT_FLOAT_EQ(board.GetCell(i).GetIconY(), board.GetCell(i).GetY());
     }
     EXPECT_TRUE(board.IsHeroTurn());
+}
+
+TEST_F(BoardPlayTest, OnlyNeighboursSwap)
+{
+    LoadTypes(board, host, CornerMove());
+    ASSERT_TRUE(RunUntilRest(board));
+    for (auto [a, b] : {std::pair{7, 8}, std::pair{0, 9}, std::pair{0, 16}, std::pair{63, 64}, std::pair{-1, 0}})
+    {
+        board.StartSwap(a, b);
+        EXPECT_FALSE(board.IsSwapRunning()) << a << "," << b;
+    }
+    board.StartSwap(At(1, 0), At(2, 0));
+    EXPECT_TRUE(board.IsSwapRunning());
 }
 
 TEST_F(BoardPlayTest, FourAcrossAndThreeDownKeepTheTurn)
