@@ -766,6 +766,44 @@ struct Preset
     bool oneShot; // fade the ends; loops keep them
 };
 
+// ---- the battle board's own cues: a new deal, icons coming to rest, four in
+// a row, a lost turn and a combo.
+
+// A soft landing thud, two variants.
+Signal StopIcon(int variant)
+{
+    Signal s(44100, 1, 0.18);
+    Tone t;
+    t.freq = variant == 1 ? 190.0 : 230.0;
+    t.freqEnd = t.freq * 0.5;
+    t.length = 0.02;
+    t.amp = 0.7;
+    t.env = Pluck(0.07);
+    AddTone(s, t);
+    Tone tap;
+    tap.wave = Wave::Noise;
+    tap.lowpass = variant == 1 ? 1800.0 : 2400.0;
+    tap.length = 0.005;
+    tap.amp = 0.25;
+    tap.env = Pluck(0.02);
+    tap.seed = 20u + uint32_t(variant);
+    AddTone(s, tap);
+    return s;
+}
+
+void AddBoardPresets(std::map<std::string, Preset>& p)
+{
+    p["NewBoard"] = {[] { return Arpeggio({"C5", "E5", "G5", "C6", "E6"}, 0.045, Wave::Triangle, 0.22, 0.35); },
+                     true};
+    p["StopIcon1"] = {[] { return StopIcon(1); }, true};
+    p["StopIcon2"] = {[] { return StopIcon(2); }, true};
+    p["FourMatch"] = {[] { return Arpeggio({"E5", "G#5", "B5", "E6"}, 0.05, Wave::Square, 0.2, 0.35); }, true};
+    p["FourMatchMonster"] = {[] { return Arpeggio({"E4", "G4", "Bb4", "E5"}, 0.06, Wave::Saw, 0.2, 0.35); },
+                             true};
+    p["LostTurn"] = {[] { return Arpeggio({"E4", "C4"}, 0.12, Wave::Saw, 0.25, 0.3); }, true};
+    p["Combo"] = {[] { return Arpeggio({"G5", "C6", "E6", "G6"}, 0.035, Wave::Sine, 0.25, 0.4); }, true};
+}
+
 std::map<std::string, Preset> Presets()
 {
     std::map<std::string, Preset> p;
@@ -787,6 +825,7 @@ std::map<std::string, Preset> Presets()
     p["LevelUp"] = {LevelUp, true};
     p["Victory"] = {[] { return Jingle(true); }, true};
     p["Defeat"] = {[] { return Jingle(false); }, true};
+    AddBoardPresets(p);
     // Loops keep their ends so that they repeat seamlessly.
     static const std::pair<const char*, Song> kSongs[] = {
         {"MenuMusic",

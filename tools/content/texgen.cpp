@@ -6,6 +6,7 @@
 //   texgen fixtures <folder>   the test textures, into <folder>
 //   texgen figures <folder>    the figures' textures, into <folder>/Textures/
 //   texgen ui <folder>         the forms' pictures, into <folder>/Textures/
+//   texgen board <folder>      the board's icons and rings, into <folder>/Textures/BoardIcons.dds
 
 #include "platform/image/ImageWriter.h"
 
@@ -1438,6 +1439,216 @@ bool WriteForms(const std::filesystem::path& folder)
     return ok;
 }
 
+// ---- board icons: 8 columns of 64 by 64 cells in "BoardIcons.dds". Columns 0
+// to 6 are the kinds (sword, life, gold, XP, shield, energy, mana), rows the
+// looks (normal, highlight, select, pop); column 7 holds the rings of the
+// overlays (highlight, the hero's selection, the opponent's, the hint).
+
+constexpr int kIconSide = 64;
+
+struct IconShape
+{
+    std::vector<Pt> outline; // unit coordinates, y down
+    Rgba fill;
+    Rgba disc{0, 0, 0, 0}; // a backing disc when alpha > 0
+};
+
+std::vector<Pt> Placed(const std::vector<Pt>& unit, float cx, float cy, float scale)
+{
+    std::vector<Pt> out;
+    for (const Pt& p : unit)
+        out.push_back(Pt{cx + p.x * scale, cy + p.y * scale});
+    return out;
+}
+
+std::vector<Pt> StarPoints()
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < 10; ++i)
+    {
+        const float angle = -1.5707963f + float(i) * 3.14159265f / 5.0f;
+        const float r = i % 2 == 0 ? 0.95f : 0.42f;
+        out.push_back(Pt{r * std::cos(angle), r * std::sin(angle)});
+    }
+    return out;
+}
+
+std::vector<Pt> HeartPoints()
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < 48; ++i)
+    {
+        const float t = float(i) * 6.2831853f / 48.0f;
+        const float x = 16.0f * std::pow(std::sin(t), 3.0f);
+        const float y = -(13.0f * std::cos(t) - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) - std::cos(4 * t));
+        out.push_back(Pt{x / 17.0f, y / 17.0f - 0.05f});
+    }
+    return out;
+}
+
+std::vector<Pt> DropPoints()
+{
+    std::vector<Pt> out{Pt{0.0f, -0.95f}};
+    for (int i = 0; i <= 24; ++i)
+    {
+        const float angle = (-30.3f + float(i) * 240.6f / 24.0f) * 3.14159265f / 180.0f;
+        out.push_back(Pt{0.62f * std::cos(angle), 0.28f + 0.62f * std::sin(angle)});
+    }
+    return out;
+}
+
+std::vector<Pt> CirclePoints(float r, float cy = 0.0f)
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float angle = float(i) * 6.2831853f / 40.0f;
+        out.push_back(Pt{r * std::cos(angle), cy + r * std::sin(angle)});
+    }
+    return out;
+}
+
+// Along the blade (a) and across it (c), turned to point up and right.
+std::vector<Pt> SwordPart(std::initializer_list<Pt> along)
+{
+    std::vector<Pt> out;
+    const float k = 0.70710678f;
+    for (const Pt& p : along)
+        out.push_back(Pt{(p.x + p.y) * k, (-p.x + p.y) * k});
+    return out;
+}
+
+IconShape KindShape(int kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return {SwordPart({{-0.25f, -0.1f}, {0.58f, -0.1f}, {0.8f, 0.0f}, {0.58f, 0.1f}, {-0.25f, 0.1f}}),
+                FromBytes(214, 220, 230), FromBytes(196, 42, 40)};
+    case 1: return {HeartPoints(), FromBytes(226, 44, 66)};
+    case 2: return {CirclePoints(0.85f), FromBytes(244, 200, 52)};
+    case 3: return {StarPoints(), FromBytes(156, 84, 214)};
+    case 4:
+        return {{{-0.75f, -0.82f}, {0.75f, -0.82f}, {0.78f, -0.1f}, {0.0f, 0.95f}, {-0.78f, -0.1f}},
+                FromBytes(34, 156, 150)};
+    case 5:
+        return {{{0.22f, -0.95f}, {-0.55f, 0.14f}, {-0.04f, 0.14f}, {-0.24f, 0.95f}, {0.58f, -0.2f}, {0.08f, -0.2f},
+                 {0.38f, -0.95f}},
+                FromBytes(250, 142, 30)};
+    default: return {DropPoints(), FromBytes(54, 116, 234)};
+    }
+}
+
+const Rgba kIconInk = FromBytes(22, 20, 30);
+
+void DrawKind(Canvas& canvas, int kind, float scale, float brighten)
+{
+    const float c = kIconSide / 2.0f;
+    IconShape shape = KindShape(kind);
+    canvas.FillCircle(c + 1.5f, c + 2.5f, scale * 0.95f, Rgba{0, 0, 0, 0.22f}); // contact shadow
+    if (shape.disc.a > 0.0f)
+    {
+        canvas.FillCircle(c, c, scale * 0.95f, Shade(shape.disc, brighten));
+        canvas.CircleOutline(c, c, scale * 0.95f, 2.0f, kIconInk);
+    }
+    const std::vector<Pt> body = Placed(shape.outline, c, c, scale);
+    canvas.FillPolygon(body, Shade(shape.fill, brighten));
+    canvas.PolygonOutline(body, 2.0f, kIconInk);
+    if (kind == 0)
+    {
+        const Rgba hilt = Shade(FromBytes(230, 178, 52), brighten);
+        const std::vector<Pt> guard =
+            Placed(SwordPart({{-0.32f, -0.34f}, {-0.22f, -0.34f}, {-0.22f, 0.34f}, {-0.32f, 0.34f}}), c, c, scale);
+        const std::vector<Pt> grip =
+            Placed(SwordPart({{-0.64f, -0.07f}, {-0.32f, -0.07f}, {-0.32f, 0.07f}, {-0.64f, 0.07f}}), c, c, scale);
+        canvas.FillPolygon(grip, Shade(FromBytes(110, 64, 30), brighten));
+        canvas.PolygonOutline(grip, 1.5f, kIconInk);
+        canvas.FillPolygon(guard, hilt);
+        canvas.PolygonOutline(guard, 1.5f, kIconInk);
+        const Pt pommel = SwordPart({{-0.72f, 0.0f}})[0];
+        canvas.FillCircle(c + pommel.x * scale, c + pommel.y * scale, scale * 0.1f, hilt);
+    }
+    else if (kind == 2)
+    {
+        canvas.CircleOutline(c, c, scale * 0.62f, 2.0f, Shade(FromBytes(190, 140, 30), brighten));
+        canvas.FillCircle(c, c, scale * 0.5f, Shade(FromBytes(252, 222, 96), brighten));
+    }
+    else if (kind == 4)
+    {
+        canvas.FillCircle(c, c - scale * 0.12f, scale * 0.2f, Shade(FromBytes(220, 226, 232), brighten));
+        canvas.CircleOutline(c, c - scale * 0.12f, scale * 0.2f, 1.5f, kIconInk);
+    }
+    // The inner highlight, upper left.
+    canvas.FillCircle(c - scale * 0.3f, c - scale * 0.38f, scale * 0.16f, Rgba{1, 1, 1, 0.4f});
+}
+
+void DrawSparks(Canvas& canvas, const Rgba& hue)
+{
+    const float c = kIconSide / 2.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float angle = float(i) * 0.78539816f + 0.3f;
+        const float r = i % 2 == 0 ? 27.0f : 23.0f;
+        canvas.FillCircle(c + r * std::cos(angle), c + r * std::sin(angle), i % 2 == 0 ? 3.0f : 2.0f, hue);
+        canvas.FillCircle(c + r * std::cos(angle), c + r * std::sin(angle), 1.2f, Rgba{1, 1, 1, 0.9f});
+    }
+}
+
+void DrawRing(Canvas& canvas, const Rgba& colour, float thickness)
+{
+    const float c = kIconSide / 2.0f;
+    canvas.CircleOutline(c, c, 29.0f, thickness + 3.0f, Rgba{colour.r, colour.g, colour.b, colour.a * 0.35f});
+    canvas.CircleOutline(c, c, 29.0f, thickness, colour);
+}
+
+void BlitCell(Canvas& atlas, const Canvas& cell, int column, int row)
+{
+    for (int y = 0; y < kIconSide; ++y)
+        for (int x = 0; x < kIconSide; ++x)
+            atlas.At(column * kIconSide + x, row * kIconSide + y) = cell.At(x, y);
+}
+
+Canvas PaintBoardIcons()
+{
+    Canvas atlas(8 * kIconSide, 4 * kIconSide);
+    atlas.Clear(Rgba{0, 0, 0, 0});
+    for (int kind = 0; kind < 7; ++kind)
+    {
+        const Rgba hue = KindShape(kind).fill;
+        for (int look = 0; look < 4; ++look)
+        {
+            Canvas cell(kIconSide, kIconSide);
+            cell.Clear(Rgba{0, 0, 0, 0});
+            if (look == 1)
+                DrawRing(cell, Rgba{hue.r, hue.g, hue.b, 0.8f}, 3.0f);
+            if (look == 2)
+                DrawRing(cell, FromBytes(255, 244, 200), 3.0f);
+            DrawKind(cell, kind, look == 2 ? 27.0f : look == 3 ? 21.0f : 25.0f, look == 1 ? 1.18f : 1.0f);
+            if (look == 3)
+                DrawSparks(cell, hue);
+            BlitCell(atlas, cell, kind, look);
+        }
+    }
+    const Rgba rings[4] = {Rgba{1, 1, 1, 0.75f}, FromBytes(244, 204, 64), FromBytes(232, 62, 50),
+                           FromBytes(150, 255, 170)};
+    for (int i = 0; i < 4; ++i)
+    {
+        Canvas cell(kIconSide, kIconSide);
+        cell.Clear(Rgba{0, 0, 0, 0});
+        DrawRing(cell, rings[i], i == 0 ? 3.0f : 4.0f);
+        BlitCell(atlas, cell, 7, i);
+    }
+    return atlas;
+}
+
+bool WriteBoardIcons(const std::filesystem::path& folder)
+{
+    const std::filesystem::path textures = folder / "Textures";
+    std::error_code ec;
+    std::filesystem::create_directories(textures, ec);
+    return WriteDds(textures / "BoardIcons.dds", PaintBoardIcons(), DdsFormat::A8R8G8B8);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1448,6 +1659,8 @@ int main(int argc, char** argv)
         return WriteFigures(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "ui") == 0)
         return WriteForms(argv[2]) ? 0 : 1;
-    std::fprintf(stderr, "usage: texgen fixtures|figures|ui <folder>\n");
+    if (argc == 3 && std::strcmp(argv[1], "board") == 0)
+        return WriteBoardIcons(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: texgen fixtures|figures|ui|board <folder>\n");
     return 2;
 }
