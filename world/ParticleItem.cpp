@@ -16,6 +16,7 @@
 #include "world/WorldEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -467,6 +468,22 @@ bool ParticleItem::UpdateSubEmitters(float seconds)
 }
 
 // ---- the update
+
+void ParticleItem::PrefetchParts(bool rendering) const
+{
+    if (rendering)
+    {
+        if (quad != nullptr)
+            PrefetchBytes(quad, sizeof(ParticleQuad));
+        return;
+    }
+    // Only the moving tracks are advanced; they lie apart from the values.
+    for (uint32_t bits = moving; bits != 0; bits &= bits - 1)
+    {
+        const AnimatedValue& track = tracks[std::countr_zero(bits)];
+        PrefetchBytes(&track, sizeof(track) + 63);
+    }
+}
 
 bool ParticleItem::Update(float seconds)
 {

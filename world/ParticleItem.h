@@ -74,6 +74,7 @@ class ParticleItem : public WorldItem
     // Never with the item that spawned it.
     bool CanCollide(int boxIndex, WorldItem* other) override;
     bool Update(float seconds) override;
+    void PrefetchParts(bool rendering) const override;
     bool SetDefinition(WorldItemDef* newDefinition) override;
     // Drops the text, sound, sprite, mesh, emitters and sub-particles.
     void ClearDefinition() override;
@@ -198,9 +199,10 @@ class ParticleItem : public WorldItem
     float basePitch = 0.0f;
     float baseRoll = 0.0f;
     Vec3 velocityScale{1.0f, 1.0f, 1.0f};
+    // What every frame reads comes first, next to the WorldItem part; the
+    // tracks themselves and the text layout follow.
     uint32_t moving = 0; // a bit a track
     float values[kTrackTotal] = {};
-    AnimatedValue tracks[kTrackTotal];
 
     float pauseTimer = 0.0f;
     int frame = -1;
@@ -215,9 +217,11 @@ class ParticleItem : public WorldItem
     FontDef* font = nullptr; // not owned
     WString text;
     Color textColor{255, 255, 255, 255};
-    FontText fontText;
     uint8_t textDirty = 1;
 
     Array<SubEmitterSlot> subEmitters{320, 16};
     Array<SubParticleInstance> subParticles{320, 16};
+
+    AnimatedValue tracks[kTrackTotal];
+    FontText fontText;
 };

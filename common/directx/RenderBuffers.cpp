@@ -587,10 +587,8 @@ void VertexBuffer::SetVertex(int i, const void* data)
     std::memcpy(GetVertex(i), data, size_t(format->stride));
 }
 
-void* VertexBuffer::GetVertex(int i)
+void* VertexBuffer::GetStagedVertex(int i)
 {
-    if (mapped != nullptr && i < mappedCount)
-        return mapped + size_t(i) * size_t(format->stride);
     if (i >= staging.GetCount())
         staging.SetCount(i + 1); // a write past the staged elements widens them
     return staging.GetAt(i);

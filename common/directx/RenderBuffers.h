@@ -416,7 +416,13 @@ class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, 
     void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
                 bool dynamic, bool systemMemory);
     void SetVertex(int i, const void* data);
-    void* GetVertex(int i);
+    // Mapped vertices are reached here; the staging copy out of line.
+    void* GetVertex(int i)
+    {
+        if (mapped != nullptr && i < mappedCount)
+            return mapped + size_t(i) * size_t(format->stride);
+        return GetStagedVertex(i);
+    }
     void* AddVertex(int& index);
     void MoveTo(VertexBuffer& other);
     void Bind(int stream);
@@ -427,6 +433,8 @@ class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, 
     const VertexFormat* GetFormat() const { return format; }
 
   private:
+    void* GetStagedVertex(int i);
+
     const VertexFormat* format = nullptr;
 };
 
