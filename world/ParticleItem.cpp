@@ -139,23 +139,8 @@ bool ParticleItem::SetDefinition(WorldItemDef* newDefinition)
     {
         for (const SubParticleDef& entry : particle->subParticles)
         {
-            if (entry.particleDef == nullptr)
-                continue;
-            ParticleItem* sub = new ParticleItem();
-            if (!world->AttachItem(sub, entry.particleDef, this))
-            {
-                world->DetachItem(sub);
-                delete sub;
-                continue;
-            }
-            if (entry.particleDef->delay == 0.0f)
-                sub->SetDelay(entry.delay);
-            SubParticleInstance* instance = subParticles.AddNew();
-            instance->trailPosition = entry.trailPosition;
-            instance->startPosition = entry.startPosition;
-            instance->startOffset = entry.startOffset;
-            instance->particle = sub;
-            longestTrail = std::max(longestTrail, entry.trailPosition);
+            if (entry.particleDef != nullptr)
+                AddSubParticle(*world, this, new ParticleItem(), entry, subParticles, longestTrail);
         }
     }
     SetTrailDuration(longestTrail);

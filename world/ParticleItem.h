@@ -54,6 +54,34 @@ struct SubParticleInstance
     ParticleItem* particle = nullptr; // owned
 };
 
+// Attaches `particle`, just made by the owner, with the entry's definition
+// and appends where it follows the owner; one that does not take its
+// definition is deleted. The longest trail position is kept in `longestTrail`.
+// Entries with a "Delay" give it to particles whose own definition has none.
+template <typename Instance, typename Particle, typename Entry>
+void AddSubParticle(World& world, WorldItem* owner, Particle* particle, const Entry& entry,
+                    Array<Instance>& instances, float& longestTrail)
+{
+    if (!world.AttachItem(particle, entry.particleDef, owner))
+    {
+        world.DetachItem(particle);
+        delete particle;
+        return;
+    }
+    if constexpr (requires { entry.delay; })
+    {
+        if (entry.particleDef->delay == 0.0f)
+            particle->SetDelay(entry.delay);
+    }
+    Instance* instance = instances.AddNew();
+    instance->trailPosition = entry.trailPosition;
+    instance->startPosition = entry.startPosition;
+    instance->startOffset = entry.startOffset;
+    instance->particle = particle;
+    if (entry.trailPosition > longestTrail)
+        longestTrail = entry.trailPosition;
+}
+
 class ParticleItem : public WorldItem
 {
   public:
