@@ -67,12 +67,7 @@ BufferRange* BufferBlock::Take(int n)
             r->next = rest;
             r->count = n;
             ++rangeCount;
-            if (rest->nextFree != nullptr)
-                rest->nextFree->previousFree = rest;
-            if (rest->previousFree != nullptr)
-                rest->previousFree->nextFree = rest;
-            else
-                freeHead = rest;
+            SpliceFree(rest);
             r->nextFree = r->previousFree = nullptr;
         }
         else
@@ -110,6 +105,11 @@ void BufferBlock::LinkFree(BufferRange* range)
         if (after != nullptr)
             after = after->next;
     }
+    SpliceFree(range);
+}
+
+void BufferBlock::SpliceFree(BufferRange* range)
+{
     if (range->nextFree != nullptr)
         range->nextFree->previousFree = range;
     if (range->previousFree != nullptr)

@@ -96,6 +96,8 @@ class BufferBlock
     // Into or out of the list of free ranges.
     void LinkFree(BufferRange* range);
     void UnlinkFree(BufferRange* range);
+    // Points the neighbours the range names (and the head) at it.
+    void SpliceFree(BufferRange* range);
 
     int size;
     int rangeCount = 0;
