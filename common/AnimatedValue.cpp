@@ -36,11 +36,30 @@ void AnimatedValue::CopyParameters(const AnimatedValue& other)
     p4 = other.p4;
 }
 
+Array<float>& AnimatedValue::GetKeys()
+{
+    if (!keys)
+        keys = std::make_unique<Array<float>>(320, 16);
+    return *keys;
+}
+
+const Array<float>& AnimatedValue::GetKeys() const
+{
+    static const Array<float> kNoKeys(320, 16);
+    return keys ? *keys : kNoKeys;
+}
+
 void AnimatedValue::CopyFrom(const AnimatedValue& other)
 {
-    keys.Clear(false);
-    for (float key : other.keys)
-        keys.Add(key);
+    if (other.keys)
+    {
+        Array<float>& own = GetKeys();
+        own.Clear(false);
+        for (float key : *other.keys)
+            own.Add(key);
+    }
+    else if (keys)
+        keys->Clear(false);
     CopyParameters(other);
     ownKeys = other.ownKeys;
     sharedKeys = other.sharedKeys;
@@ -87,7 +106,7 @@ void AnimatedValue::SetRandom(float minimum, float maximum)
 
 void AnimatedValue::SetSequence(float secondsPerKey, bool loop)
 {
-    SetSequenceKeys(secondsPerKey, keys, loop);
+    SetSequenceKeys(secondsPerKey, GetKeys(), loop);
 }
 
 void AnimatedValue::SetSequenceKeys(float secondsPerKey, const Array<float>& list, bool loop)
@@ -100,7 +119,7 @@ void AnimatedValue::SetSequenceKeys(float secondsPerKey, const Array<float>& lis
     // Seconds so small that the rate overflows play at the fastest finite rate.
     if (std::isinf(p4))
         p4 = std::copysign(FLT_MAX, p4);
-    ownKeys = &list == &keys;
+    ownKeys = &list == keys.get();
     sharedKeys = ownKeys ? nullptr : &list;
     Reset();
 }

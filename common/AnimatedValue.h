@@ -4,6 +4,8 @@
 
 #include "common/Array.h"
 
+#include <memory>
+
 class Stream;
 
 class AnimatedValue
@@ -24,7 +26,7 @@ class AnimatedValue
     // played its own keys plays its own copy of them.
     AnimatedValue(const AnimatedValue& other);
     AnimatedValue& operator=(const AnimatedValue& other);
-    // Moves take the key list's block; the own-keys flag keeps pointing right.
+    // Moves take the key list; the own-keys flag keeps pointing right.
     AnimatedValue(AnimatedValue&& other) noexcept = default;
     AnimatedValue& operator=(AnimatedValue&& other) noexcept = default;
 
@@ -54,11 +56,11 @@ class AnimatedValue
     int GetMode() const { return mode; }
     float GetPrevious() const { return previous; }
 
-    // The value's own key list.
-    Array<float>& GetKeys() { return keys; }
-    const Array<float>& GetKeys() const { return keys; }
+    // The value's own key list (made on first use).
+    Array<float>& GetKeys();
+    const Array<float>& GetKeys() const;
     // The list a sequence plays (its own or a shared one); null otherwise.
-    const Array<float>* GetKeySource() const { return ownKeys ? &keys : sharedKeys; }
+    const Array<float>* GetKeySource() const { return ownKeys ? keys.get() : sharedKeys; }
 
   private:
     void CopyParameters(const AnimatedValue& other); // mode and p1 to p4
@@ -69,19 +71,22 @@ class AnimatedValue
         sharedKeys = nullptr;
     }
 
-    Array<float> keys{320, 16};
+    // Only definitions have keys of their own; the many values that play
+    // shared lists or none keep just a pointer, so that items holding dozens
+    // of tracks stay small.
+    std::unique_ptr<Array<float>> keys;
+    // Which list a sequence plays: its own (a flag, so that the value may be
+    // moved or copied freely) or another value's (a pointer).
+    const Array<float>* sharedKeys = nullptr;
     int mode = Constant;
     float p1 = 0.0f; // value / start / minimum / position in keys
     float p2 = 0.0f; // end / maximum / loop flag
     float p3 = 0.0f; // speed / range / seconds per key
     float p4 = 0.0f; // keys per second
-    // Which list a sequence plays: its own (a flag, so that the value may be
-    // moved or copied freely) or another value's (a pointer).
-    bool ownKeys = false;
-    const Array<float>* sharedKeys = nullptr;
-    bool finished = false;
     float value = 0.0f;
     float previous = 0.0f;
+    bool ownKeys = false;
+    bool finished = false;
 };
 
 // Reads an animated value from definition text: `key` (when given) and "=",

@@ -15,6 +15,15 @@ void MemFree(void* block); // null does nothing
 void* MemAllocAt(size_t size, const char* file, int line);
 void MemFreeAt(void* block, const char* file, int line);
 
+// Asks for the cache lines of [block, block + bytes) ahead of their use; a hint
+// only, harmless on any address.
+inline void PrefetchBytes(const void* block, size_t bytes)
+{
+    const char* at = static_cast<const char*>(block);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
 // The pair that engine objects and the containers use.
 void* EngineAlloc(size_t size);
 void EngineFree(void* block);

@@ -10,6 +10,7 @@
 #include "world/EmitterDef.h"
 #include "world/ItemFactory.h"
 #include "world/MeshItemDef.h"
+#include "world/ParticleItem.h"
 #include "world/ParticleItemDef.h"
 #include "world/World.h"
 #include "world/WorldEngine.h"
@@ -174,19 +175,10 @@ bool MeshItem::SetDefinition(WorldItemDef* newDefinition)
         float longest = 0.0f;
         for (const MeshSubParticleDef& entry : mesh->subParticles)
         {
-            if (entry.particleDef == nullptr)
+            if (entry.particleDef == nullptr || world == nullptr)
                 continue;
-            WorldItem* particle = CreateItemByClassName(String("ParticleItem"));
-            if (particle == nullptr)
-                continue;
-            if (world != nullptr)
-                world->AttachItem(particle, entry.particleDef, this);
-            SubParticleInstance* sub = subParticles.AddNew();
-            sub->trailPosition = entry.trailPosition;
-            sub->startPosition = entry.startPosition;
-            sub->startOffset = entry.startOffset;
-            sub->particle = particle;
-            longest = std::max(longest, entry.trailPosition);
+            if (WorldItem* particle = CreateItemByClassName(String("ParticleItem")))
+                AddSubParticle(*world, this, particle, entry, subParticles, longest);
         }
         SetTrailDuration(longest);
     }

@@ -16,6 +16,7 @@
 #include "world/WorldEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -138,23 +139,8 @@ bool ParticleItem::SetDefinition(WorldItemDef* newDefinition)
     {
         for (const SubParticleDef& entry : particle->subParticles)
         {
-            if (entry.particleDef == nullptr)
-                continue;
-            ParticleItem* sub = new ParticleItem();
-            if (!world->AttachItem(sub, entry.particleDef, this))
-            {
-                world->DetachItem(sub);
-                delete sub;
-                continue;
-            }
-            if (entry.particleDef->delay == 0.0f)
-                sub->SetDelay(entry.delay);
-            SubParticleInstance* instance = subParticles.AddNew();
-            instance->trailPosition = entry.trailPosition;
-            instance->startPosition = entry.startPosition;
-            instance->startOffset = entry.startOffset;
-            instance->particle = sub;
-            longestTrail = std::max(longestTrail, entry.trailPosition);
+            if (entry.particleDef != nullptr)
+                AddSubParticle(*world, this, new ParticleItem(), entry, subParticles, longestTrail);
         }
     }
     SetTrailDuration(longestTrail);
@@ -467,6 +453,22 @@ bool ParticleItem::UpdateSubEmitters(float seconds)
 }
 
 // ---- the update
+
+void ParticleItem::PrefetchParts(bool rendering) const
+{
+    if (rendering)
+    {
+        if (quad != nullptr)
+            PrefetchBytes(quad, sizeof(ParticleQuad));
+        return;
+    }
+    // Only the moving tracks are advanced; they lie apart from the values.
+    for (uint32_t bits = moving; bits != 0; bits &= bits - 1)
+    {
+        const AnimatedValue& track = tracks[std::countr_zero(bits)];
+        PrefetchBytes(&track, sizeof(track) + 63);
+    }
+}
 
 bool ParticleItem::Update(float seconds)
 {

@@ -54,6 +54,34 @@ struct SubParticleInstance
     ParticleItem* particle = nullptr; // owned
 };
 
+// Attaches `particle`, just made by the owner, with the entry's definition
+// and appends where it follows the owner; one that does not take its
+// definition is deleted. The longest trail position is kept in `longestTrail`.
+// Entries with a "Delay" give it to particles whose own definition has none.
+template <typename Instance, typename Particle, typename Entry>
+void AddSubParticle(World& world, WorldItem* owner, Particle* particle, const Entry& entry,
+                    Array<Instance>& instances, float& longestTrail)
+{
+    if (!world.AttachItem(particle, entry.particleDef, owner))
+    {
+        world.DetachItem(particle);
+        delete particle;
+        return;
+    }
+    if constexpr (requires { entry.delay; })
+    {
+        if (entry.particleDef->delay == 0.0f)
+            particle->SetDelay(entry.delay);
+    }
+    Instance* instance = instances.AddNew();
+    instance->trailPosition = entry.trailPosition;
+    instance->startPosition = entry.startPosition;
+    instance->startOffset = entry.startOffset;
+    instance->particle = particle;
+    if (entry.trailPosition > longestTrail)
+        longestTrail = entry.trailPosition;
+}
+
 class ParticleItem : public WorldItem
 {
   public:
@@ -74,6 +102,7 @@ class ParticleItem : public WorldItem
     // Never with the item that spawned it.
     bool CanCollide(int boxIndex, WorldItem* other) override;
     bool Update(float seconds) override;
+    void PrefetchParts(bool rendering) const override;
     bool SetDefinition(WorldItemDef* newDefinition) override;
     // Drops the text, sound, sprite, mesh, emitters and sub-particles.
     void ClearDefinition() override;
@@ -198,9 +227,10 @@ class ParticleItem : public WorldItem
     float basePitch = 0.0f;
     float baseRoll = 0.0f;
     Vec3 velocityScale{1.0f, 1.0f, 1.0f};
+    // What every frame reads comes first, next to the WorldItem part; the
+    // tracks themselves and the text layout follow.
     uint32_t moving = 0; // a bit a track
     float values[kTrackTotal] = {};
-    AnimatedValue tracks[kTrackTotal];
 
     float pauseTimer = 0.0f;
     int frame = -1;
@@ -215,9 +245,11 @@ class ParticleItem : public WorldItem
     FontDef* font = nullptr; // not owned
     WString text;
     Color textColor{255, 255, 255, 255};
-    FontText fontText;
     uint8_t textDirty = 1;
 
     Array<SubEmitterSlot> subEmitters{320, 16};
     Array<SubParticleInstance> subParticles{320, 16};
+
+    AnimatedValue tracks[kTrackTotal];
+    FontText fontText;
 };

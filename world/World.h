@@ -188,6 +188,7 @@ class World : public WorldDefLookup
     void Adopt(WorldItem* item, WorldItemDef* definition);
     // Runs the step of every item of the list; the finished ones are appended.
     void CollectFinished(int list, bool (WorldItem::*step)(float), float seconds, Array<WorldItem*>& removal);
+    static void PrefetchAhead(const WorldItem* following, int list, bool rendering);
 
     WorldEngine* engine = nullptr;
     Array<NamedList*> lists{320, 16};

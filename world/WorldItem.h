@@ -50,6 +50,8 @@ class WorldItem
 {
   public:
     static constexpr float kTrailStep = 0.01f;
+    // Bytes after the base part that PrefetchHot asks for too.
+    static constexpr size_t kHotTailBytes = 320;
 
     WorldItem();
     WorldItem(const WorldItem&) = delete;
@@ -156,6 +158,13 @@ class WorldItem
     bool IsDestroyedInPass() const { return destroyedInPass != 0; }
     void SetDestroyedInPass(bool on) { destroyedInPass = on ? 1 : 0; }
     WorldItem* GetNext(int list) const { return next[list]; }
+    // The passes over a list ask for the next item's memory while they work
+    // on one: the base part and what follows it, where subclasses keep what
+    // every frame reads.
+    void PrefetchHot() const { PrefetchBytes(this, sizeof(WorldItem) + kHotTailBytes); }
+    // Then, one item later, for what lies behind pointers or further away:
+    // for the update or for the render pass.
+    virtual void PrefetchParts(bool /*rendering*/) const {}
     WorldItem* GetPrevious(int list) const { return previous[list]; }
     void SetNext(int list, WorldItem* item) { next[list] = item; }
     void SetPrevious(int list, WorldItem* item) { previous[list] = item; }

@@ -317,6 +317,17 @@ void World::UpdateItemList(WorldItem* item, uint32_t flagBit, bool on)
 
 // ---- the passes
 
+void World::PrefetchAhead(const WorldItem* following, int list, bool rendering)
+{
+    // Two items ahead the item itself, one ahead what it points to: each
+    // request has a whole item's work to arrive in.
+    if (following == nullptr)
+        return;
+    if (const WorldItem* after = following->GetNext(list))
+        after->PrefetchHot();
+    following->PrefetchParts(rendering);
+}
+
 void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seconds,
                             Array<WorldItem*>& removal)
 {
@@ -324,6 +335,7 @@ void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seco
     for (WorldItem* item = sentinel->GetNext(list); item != nullptr;)
     {
         WorldItem* following = item->GetNext(list);
+        PrefetchAhead(following, list, false);
         if ((item->*step)(seconds))
             removal.Add(item);
         item = following;
@@ -388,7 +400,10 @@ void World::Render()
 {
     for (WorldItem* item = sentinel->GetNext(kRenderingList); item != nullptr;
          item = item->GetNext(kRenderingList))
+    {
+        PrefetchAhead(item->GetNext(kRenderingList), kRenderingList, true);
         item->Render();
+    }
 }
 
 void World::RenderShadows(const Vec3& sunDirection, bool firstPass)

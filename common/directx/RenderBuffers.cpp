@@ -34,7 +34,7 @@ constinit const VertexFormat VertexFormat::Table[17] = {
 BufferBlock::BufferBlock(int capacity) : size(capacity)
 {
     BufferRange* range = new BufferRange{this, true, 0, capacity, nullptr, nullptr};
-    head = tail = range;
+    head = tail = freeHead = range;
     rangeCount = 1;
 }
 
@@ -50,13 +50,16 @@ BufferBlock::~BufferBlock()
 
 BufferRange* BufferBlock::Take(int n)
 {
-    for (BufferRange* r = head; r != nullptr; r = r->next)
+    // The free list is in address order: its first fit is the block's first fit.
+    for (BufferRange* r = freeHead; r != nullptr; r = r->nextFree)
     {
-        if (!r->free || r->count < n)
+        if (r->count < n)
             continue;
         if (r->count > n)
         {
-            BufferRange* rest = new BufferRange{this, true, r->first + n, r->count - n, r->next, r};
+            // The rest takes the range's place among the free ones.
+            BufferRange* rest =
+                new BufferRange{this, true, r->first + n, r->count - n, r->next, r, r->nextFree, r->previousFree};
             if (r->next != nullptr)
                 r->next->previous = rest;
             else
@@ -64,6 +67,12 @@ BufferRange* BufferBlock::Take(int n)
             r->next = rest;
             r->count = n;
             ++rangeCount;
+            SpliceFree(rest);
+            r->nextFree = r->previousFree = nullptr;
+        }
+        else
+        {
+            UnlinkFree(r);
         }
         r->free = false;
         return r;
@@ -71,8 +80,59 @@ BufferRange* BufferBlock::Take(int n)
     return nullptr;
 }
 
+void BufferBlock::LinkFree(BufferRange* range)
+{
+    // The nearest free range on either side fixes the place; both sides are
+    // walked in step, so that a freed range near a free one is placed quickly.
+    BufferRange* before = range->previous;
+    BufferRange* after = range->next;
+    while (before != nullptr || after != nullptr)
+    {
+        if (before != nullptr && before->free)
+        {
+            range->previousFree = before;
+            range->nextFree = before->nextFree;
+            break;
+        }
+        if (after != nullptr && after->free)
+        {
+            range->previousFree = after->previousFree;
+            range->nextFree = after;
+            break;
+        }
+        if (before != nullptr)
+            before = before->previous;
+        if (after != nullptr)
+            after = after->next;
+    }
+    SpliceFree(range);
+}
+
+void BufferBlock::SpliceFree(BufferRange* range)
+{
+    if (range->nextFree != nullptr)
+        range->nextFree->previousFree = range;
+    if (range->previousFree != nullptr)
+        range->previousFree->nextFree = range;
+    else
+        freeHead = range;
+}
+
+void BufferBlock::UnlinkFree(BufferRange* range)
+{
+    if (range->previousFree != nullptr)
+        range->previousFree->nextFree = range->nextFree;
+    else
+        freeHead = range->nextFree;
+    if (range->nextFree != nullptr)
+        range->nextFree->previousFree = range->previousFree;
+    range->nextFree = range->previousFree = nullptr;
+}
+
 void BufferBlock::Remove(BufferRange* range)
 {
+    if (range->free)
+        UnlinkFree(range);
     if (range->previous != nullptr)
         range->previous->next = range->next;
     else
@@ -111,6 +171,7 @@ void BufferBlock::Give(BufferRange* range)
     else
     {
         range->free = true;
+        LinkFree(range);
     }
 }
 
@@ -526,10 +587,8 @@ void VertexBuffer::SetVertex(int i, const void* data)
     std::memcpy(GetVertex(i), data, size_t(format->stride));
 }
 
-void* VertexBuffer::GetVertex(int i)
+void* VertexBuffer::GetStagedVertex(int i)
 {
-    if (mapped != nullptr && i < mappedCount)
-        return mapped + size_t(i) * size_t(format->stride);
     if (i >= staging.GetCount())
         staging.SetCount(i + 1); // a write past the staged elements widens them
     return staging.GetAt(i);

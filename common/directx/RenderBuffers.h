@@ -2,7 +2,8 @@
 // Vertex and index buffers. Each keeps a CPU staging copy until it has device
 // memory, and takes that memory from a pool that Graphics keeps per key: a
 // pooled allocation is a range of a shared block (4,096 vertices or 32,768
-// indices), found first-fit and merged back when freed. Allocations are
+// indices), found first-fit and merged back when freed. Each block also links
+// its free ranges in address order, so that the search skips the used ones. Allocations are
 // reference counted so that recorded draw items keep their ranges alive.
 //
 // Every allocation carries the device generation it was made in. A reset or
@@ -67,6 +68,9 @@ struct BufferRange
     int count;
     BufferRange* next;
     BufferRange* previous;
+    // The neighbouring free ranges, in address order (free ranges only).
+    BufferRange* nextFree = nullptr;
+    BufferRange* previousFree = nullptr;
 };
 
 // A block of a pool: one device buffer tiled by a list of ranges.
@@ -89,11 +93,17 @@ class BufferBlock
 
   private:
     void Remove(BufferRange* range);
+    // Into or out of the list of free ranges.
+    void LinkFree(BufferRange* range);
+    void UnlinkFree(BufferRange* range);
+    // Points the neighbours the range names (and the head) at it.
+    void SpliceFree(BufferRange* range);
 
     int size;
     int rangeCount = 0;
     BufferRange* head = nullptr;
     BufferRange* tail = nullptr;
+    BufferRange* freeHead = nullptr;
 };
 
 // A block together with the device buffer it tiles.
@@ -408,7 +418,13 @@ class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, 
     void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
                 bool dynamic, bool systemMemory);
     void SetVertex(int i, const void* data);
-    void* GetVertex(int i);
+    // Mapped vertices are reached here; the staging copy out of line.
+    void* GetVertex(int i)
+    {
+        if (mapped != nullptr && i < mappedCount)
+            return mapped + size_t(i) * size_t(format->stride);
+        return GetStagedVertex(i);
+    }
     void* AddVertex(int& index);
     void MoveTo(VertexBuffer& other);
     void Bind(int stream);
@@ -419,6 +435,8 @@ class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, 
     const VertexFormat* GetFormat() const { return format; }
 
   private:
+    void* GetStagedVertex(int i);
+
     const VertexFormat* format = nullptr;
 };
 

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-namespace d3d = platform::d3d;
-
 namespace
 {
 
@@ -60,18 +58,6 @@ class GlControlTest : public GlGraphicsTest
         G().DrawList(Control::kDrawList);
         G().BeginDrawLists(0);
         G().EndScene();
-    }
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return 0xDEADBEEF;
-        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
-        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        back->UnlockRect();
-        return v;
     }
 
     // A texture manager over a folder of the test's own.

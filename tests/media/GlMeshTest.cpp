@@ -130,19 +130,6 @@ class GlMeshTest : public GlGraphicsTest
         G().EnableLight(0, true);
     }
 
-    // 0xRRGGBB of a back-buffer pixel.
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (!back || d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return 0xDEADBEEF;
-        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch) + size_t(x) * 4;
-        const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        back->UnlockRect();
-        return v;
-    }
     // The whole back buffer, bytes B, G, R, A.
     std::vector<uint8_t> BackBuffer()
     {

@@ -49,12 +49,6 @@ class GlRenderTest : public GlGraphicsTest
         surface.UnlockRect();
         return v & 0x00FFFFFFu;
     }
-    uint32_t BackPixel(int x, int y)
-    {
-        std::shared_ptr<d3d::Surface> back;
-        G().GetDevice()->GetBackBuffer(back);
-        return Pixel(*back, x, y);
-    }
     // A screen quad built as controls build theirs (corners minus half a pixel).
     void ScreenQuad(TexturedQuad& quad, float x0, float y0, float x1, float y1, Color colour)
     {

@@ -90,6 +90,71 @@ TEST_F(BuffersTest, BlocksSplitAndMerge)
     EXPECT_EQ(Ranges(pool->GetBlock(0)), "u0:4 f4:6 u10:20 f30:4066");
 }
 
+// Takes and gives in a scattered order: every take must land where a walk of
+// all ranges finds the first fit, and the free ranges stay linked in order.
+TEST(BufferBlockTest, FirstFitAfterScatteredFrees)
+{
+    BufferBlock block(1000);
+    std::vector<BufferRange*> taken;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % n);
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        if (taken.empty() || next(3) != 0)
+        {
+            const int n = 1 + next(24);
+            int expected = -1;
+            for (BufferRange* r = block.GetHead(); r != nullptr && expected < 0; r = r->next)
+                if (r->free && r->count >= n)
+                    expected = r->first;
+            BufferRange* range = block.Take(n);
+            if (expected < 0)
+            {
+                ASSERT_EQ(range, nullptr) << step;
+                continue;
+            }
+            ASSERT_NE(range, nullptr) << step;
+            ASSERT_EQ(range->first, expected) << step;
+            ASSERT_EQ(range->count, n) << step;
+            taken.push_back(range);
+        }
+        else
+        {
+            const int i = next(uint32_t(taken.size()));
+            block.Give(taken[size_t(i)]);
+            taken.erase(taken.begin() + i);
+        }
+        // The free list holds exactly the free ranges, by address.
+        std::vector<BufferRange*> freeRanges, linked;
+        int covered = 0;
+        for (BufferRange* r = block.GetHead(); r != nullptr; r = r->next)
+        {
+            ASSERT_EQ(r->first, covered) << step;
+            covered += r->count;
+            if (r->free)
+                freeRanges.push_back(r);
+        }
+        ASSERT_EQ(covered, 1000) << step;
+        BufferRange* first = freeRanges.empty() ? nullptr : freeRanges.front();
+        ASSERT_TRUE(first == nullptr || first->previousFree == nullptr) << step;
+        for (BufferRange* r = first; r != nullptr; r = r->nextFree)
+        {
+            ASSERT_TRUE(r->nextFree == nullptr || r->nextFree->previousFree == r) << step;
+            linked.push_back(r);
+        }
+        ASSERT_EQ(linked, freeRanges) << step;
+    }
+    for (BufferRange* range : taken)
+        block.Give(range);
+    EXPECT_EQ(block.GetRangeCount(), 1);
+    EXPECT_EQ(block.GetHead()->count, 1000);
+    EXPECT_TRUE(block.GetHead()->free);
+}
+
 TEST_F(BuffersTest, OwnBuffersForLargeAndModeZero)
 {
     VertexBufferPool* pool = Pool();

@@ -602,6 +602,25 @@ TEST_F(MeshItemTest, SubParticlesFollowTheItemAndGoWithItsDefinition)
     EXPECT_EQ(ProbeItem::Alive(), alive);
 }
 
+// A sub-particle that does not take its definition is not kept: the item
+// holds none of it and it is gone at once.
+TEST_F(MeshItemTest, ASubParticleThatFailsToAttachIsDropped)
+{
+    struct Refusing : ProbeItem
+    {
+        bool OnCreated() override { return false; }
+        static WorldItem* Create() { return new Refusing(); }
+    };
+    ItemFactory::Register(String("ParticleItem"), &Refusing::Create);
+    MeshItemDef* mesh = Torch(R"({ SubParticles { Spark TrailPosition = 0.5 , Puff } })");
+    const int alive = ProbeItem::Alive();
+    MeshItem* item = Place(mesh, Vec3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->GetSubParticles().IsEmpty());
+    EXPECT_EQ(ProbeItem::Alive(), alive);
+    world->RemoveItem(item);
+}
+
 // The ray reaches the item's mesh in the item's own space: a placed, turned
 // mesh item is hit where its quads stand, the nearer of two wins, and an
 // object's mesh visual makes the object pickable.
