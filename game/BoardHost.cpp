@@ -1,5 +1,7 @@
 #include "game/BoardHost.h"
 
+#include "common/AnimatedValue.h"
+#include "world/ParticleItem.h"
 #include "world/World.h"
 #include "world/WorldItem.h"
 
@@ -28,12 +30,31 @@ void BoardHost::RemoveEffect(WorldItem* item)
         world->RemoveItem(item);
 }
 
-void BoardHost::SetEffectAlpha(WorldItem*, float) {}
-
-// Without the particle class's alpha tracks the item goes at once rather than linger.
-void BoardHost::FadeEffect(WorldItem* item, float)
+void BoardHost::SetEffectAlpha(WorldItem* item, float alpha)
 {
-    RemoveEffect(item);
+    if (auto* particle = dynamic_cast<ParticleItem*>(item))
+        particle->SetAlpha(alpha);
 }
 
-void BoardHost::SetEffectTextNumber(WorldItem*, int) {}
+// The item and the particles it carries fade together and end on their own at
+// no alpha; anything that is no particle cannot fade and goes at once.
+void BoardHost::FadeEffect(WorldItem* item, float alphaPerSecond)
+{
+    auto* particle = dynamic_cast<ParticleItem*>(item);
+    if (particle == nullptr)
+    {
+        RemoveEffect(item);
+        return;
+    }
+    AnimatedValue fade;
+    fade.SetLinear(particle->GetAlpha(), alphaPerSecond);
+    particle->SetAlphaTrack(fade);
+    for (const SubParticleInstance& sub : particle->GetSubParticles())
+        sub.particle->SetAlphaTrack(fade);
+}
+
+void BoardHost::SetEffectTextNumber(WorldItem* item, int number)
+{
+    if (auto* particle = dynamic_cast<ParticleItem*>(item))
+        particle->SetTextNumber(number);
+}
