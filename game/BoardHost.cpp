@@ -4,6 +4,7 @@
 #include "world/ParticleItem.h"
 #include "world/World.h"
 #include "world/WorldItem.h"
+#include "world/WorldItemDef.h"
 
 WorldItem* BoardHost::CreateEffect(const String& name)
 {
@@ -30,9 +31,21 @@ void BoardHost::RemoveEffect(WorldItem* item)
         world->RemoveItem(item);
 }
 
+namespace
+{
+
+// Only items of particle definitions can be particles: the cheap test first.
+ParticleItem* AsParticle(WorldItem* item)
+{
+    const WorldItemDef* definition = item != nullptr ? item->GetDefinition() : nullptr;
+    return definition != nullptr && definition->IsParticleDef() ? dynamic_cast<ParticleItem*>(item) : nullptr;
+}
+
+} // namespace
+
 void BoardHost::SetEffectAlpha(WorldItem* item, float alpha)
 {
-    if (auto* particle = dynamic_cast<ParticleItem*>(item))
+    if (ParticleItem* particle = AsParticle(item))
         particle->SetAlpha(alpha);
 }
 
@@ -40,7 +53,7 @@ void BoardHost::SetEffectAlpha(WorldItem* item, float alpha)
 // no alpha; anything that is no particle cannot fade and goes at once.
 void BoardHost::FadeEffect(WorldItem* item, float alphaPerSecond)
 {
-    auto* particle = dynamic_cast<ParticleItem*>(item);
+    ParticleItem* particle = AsParticle(item);
     if (particle == nullptr)
     {
         RemoveEffect(item);
@@ -55,6 +68,6 @@ void BoardHost::FadeEffect(WorldItem* item, float alphaPerSecond)
 
 void BoardHost::SetEffectTextNumber(WorldItem* item, int number)
 {
-    if (auto* particle = dynamic_cast<ParticleItem*>(item))
+    if (ParticleItem* particle = AsParticle(item))
         particle->SetTextNumber(number);
 }
