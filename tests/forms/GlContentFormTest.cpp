@@ -24,7 +24,7 @@
 #include "tests/common/MemoryStream.h"
 #include "tests/forms/FormTestUtil.h"
 #include "tests/media/PictureTestUtil.h"
-#include "tests/world/TestWorldEngine.h"
+#include "tests/world/GlProgramFolder.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +45,7 @@ namespace
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// The program folder the build fills: the copied content and the generated
-// fonts, pictures and sounds.
-fs::path ProgramFolder()
-{
-    return fs::path(KORVANTA_TOOLS_DIR).parent_path() / "bin";
-}
+using world_test::ProgramFolder;
 
 fs::path ReferencePath(const char* form)
 {
@@ -80,46 +75,11 @@ class GlContentFormTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
-                                                     { return platform::MessageBoxResult::Ok; });
-        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def") ||
-            !fs::exists(ProgramFolder() / "Textures" / "FormControls.dds"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<d3d::Driver>();
-                return std::unique_ptr<d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        bool created = false;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
-        if (!created)
-            KORVANTA_SKIP_OR_FAIL("no OpenGL context");
-
-        const std::string root = ProgramFolder().string() + "/";
-        resources = std::make_unique<ResourceSystem>(String("ENU"), false, String(root.c_str()));
-        textures = std::make_unique<TextureManager>(system->GetGraphics(), *resources, false);
-        engine.resources = resources.get();
-        engine.textures = textures.get();
-        engine.graphics = &system->GetGraphics();
-        ASSERT_TRUE(world.Init(&engine));
-        host = std::make_unique<form_test::FormTestHost>(&system->GetGraphics());
+        gl = std::make_unique<world_test::GlProgramFolder>();
+        const std::string missing = gl->Open(world, kWidth, kHeight, "FormControls.dds");
+        if (!missing.empty())
+            KORVANTA_SKIP_OR_FAIL(missing);
+        host = std::make_unique<form_test::FormTestHost>(&gl->G());
         host->world = &world;
         menu = ReadForm("MainMenu");
         ASSERT_NE(menu, nullptr);
@@ -129,11 +89,7 @@ class GlContentFormTest : public ::testing::Test
     {
         menu.reset();
         host.reset();
-        world.ClearDefinitions();
-        textures.reset();
-        resources.reset();
-        system.reset();
-        platform::SetMessageBoxHandler(previousBox);
+        gl.reset();
     }
 
     // The form of that name from Game.def's "Forms" block.
@@ -166,7 +122,7 @@ class GlContentFormTest : public ::testing::Test
     // buffer as 0x00RRGGBB a pixel.
     std::vector<uint32_t> Draw(Form& form)
     {
-        Graphics& g = system->GetGraphics();
+        Graphics& g = gl->G();
         g.SetViewport(ViewportDesc{0, 0, kWidth, kHeight, 0.0f, 1.0f});
         g.Clear(Color(0xFF000000u));
         g.BeginScene();
@@ -191,11 +147,7 @@ class GlContentFormTest : public ::testing::Test
         return Point(int((bounds.left + bounds.right) / 2), int((bounds.top + bounds.bottom) / 2));
     }
 
-    platform::MessageBoxHandler previousBox;
-    std::unique_ptr<GraphicsSystem> system;
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
-    world_test::TestWorldEngine engine;
+    std::unique_ptr<world_test::GlProgramFolder> gl;
     SoundNotingWorld world;
     std::unique_ptr<form_test::FormTestHost> host;
     std::unique_ptr<Form> menu;

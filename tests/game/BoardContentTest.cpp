@@ -9,6 +9,7 @@
 #include "game/BoardHost.h"
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
+#include "tests/game/ShippedContentUtil.h"
 #include "tests/world/ParticleTestUtil.h"
 #include "world/ParticleItem.h"
 #include "world/World.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,36 +27,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The board's questions answered plainly; the particles are the World's.
-class WorldHost : public BoardHost
-{
-  public:
-    void OnMatch(int, int, int) override { ++matches; }
-    void UpdateTurnIndicator(bool) override {}
-    bool IsTutorialTurnReady() override { return true; }
-    bool IsAttackHintDone() override { return true; }
-    void UpdateMatchHints() override {}
-    int GetOpponentLevel() override { return 6; }
-    bool IsFightDecided() override { return false; }
-    bool IsHeroAttackQueued() override { return false; }
-    bool IsFormOpen() override { return false; }
-    const PropertySet* GetLevelSet() override { return level; }
-    World* GetWorld() override { return world; }
-    WorldItem* CreateEffect(const String& name) override
-    {
-        asked.insert(name.c_str());
-        WorldItem* item = BoardHost::CreateEffect(name);
-        if (item == nullptr)
-            missing.insert(name.c_str());
-        return item;
-    }
-
-    World* world = nullptr;
-    const PropertySet* level = nullptr;
-    std::set<std::string> asked;
-    std::set<std::string> missing;
-    int matches = 0;
-};
+using shipped_test::ProgramFolder;
+using shipped_test::WorldHost;
 
 bool IsInWorld(World& world, WorldItem* item)
 {
@@ -116,18 +88,6 @@ TEST_F(BoardLookTest, ScoreShowsTheNumber)
 
 // ---- the shipped content
 
-// The program folder the build fills.
-fs::path ProgramFolder()
-{
-    return fs::path(KORVANTA_TOOLS_DIR).parent_path() / "bin";
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Every kind-11 name the board and its cells create.
 struct NamedParticle
 {
@@ -185,10 +145,7 @@ class ShippedBoardContentTest : public def_test::ContentFixture
         engine.text = text.get();
         ASSERT_TRUE(shipped.Init(&engine));
 
-        MemoryStream game(ReadFile(ProgramFolder() / "Defs" / "Game.def"));
-        GameSettings settings;
-        ASSERT_TRUE(settings.Read(game));
-        ASSERT_TRUE(levels.Read(game));
+        ASSERT_TRUE(shipped_test::ReadLevels(levels));
         host.world = &shipped;
         host.level = levels.Find(String(kCommonLevelName));
         ASSERT_NE(host.level, nullptr);

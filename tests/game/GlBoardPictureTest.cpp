@@ -8,21 +8,14 @@
 // picture before committing it. A picture that differs is written beside the
 // test program as GlBoardPictureTest.png for a look.
 
-#include "common/Errors.h"
-#include "common/PropertySet.h"
 #include "common/Random.h"
-#include "common/ResourceSystem.h"
 #include "common/directx/Graphics.h"
-#include "common/directx/Texture.h"
-#include "engine/GameDef.h"
 #include "game/Board.h"
 #include "game/BoardHost.h"
-#include "platform/d3d/GlDevice.h"
-#include "platform/system/Dialogs.h"
 #include "tests/SkipOrFail.h"
-#include "tests/common/MemoryStream.h"
+#include "tests/game/ShippedContentUtil.h"
 #include "tests/media/PictureTestUtil.h"
-#include "tests/world/TestWorldEngine.h"
+#include "tests/world/GlProgramFolder.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -42,98 +35,29 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr uint32_t kBackground = 0x203040;
 
-fs::path ProgramFolder()
-{
-    return fs::path(KORVANTA_TOOLS_DIR).parent_path() / "bin";
-}
-
-class PictureHost : public BoardHost
-{
-  public:
-    void OnMatch(int, int, int) override {}
-    void UpdateTurnIndicator(bool) override {}
-    bool IsTutorialTurnReady() override { return true; }
-    bool IsAttackHintDone() override { return true; }
-    void UpdateMatchHints() override {}
-    int GetOpponentLevel() override { return 6; }
-    bool IsFightDecided() override { return false; }
-    bool IsHeroAttackQueued() override { return false; }
-    bool IsFormOpen() override { return false; }
-    const PropertySet* GetLevelSet() override { return level; }
-    World* GetWorld() override { return world; }
-
-    World* world = nullptr;
-    const PropertySet* level = nullptr;
-};
-
 class GlBoardPictureTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
-                                                     { return platform::MessageBoxResult::Ok; });
-        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def") ||
-            !fs::exists(ProgramFolder() / "Textures" / "BoardIcons.dds"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<platform::d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<platform::d3d::Driver>();
-                return std::unique_ptr<platform::d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        bool created = false;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
-        if (!created)
-            KORVANTA_SKIP_OR_FAIL("no OpenGL context");
-
-        const std::string root = ProgramFolder().string() + "/";
-        resources = std::make_unique<ResourceSystem>(String("ENU"), false, String(root.c_str()));
-        textures = std::make_unique<TextureManager>(system->GetGraphics(), *resources, false);
-        engine.resources = resources.get();
-        engine.textures = textures.get();
-        engine.graphics = &system->GetGraphics();
-        engine.camera.SetNearFar(1.0f, 100.0f);
-        ASSERT_TRUE(world.Init(&engine));
-
-        MemoryStream game(picture_test::ReadBytes(ProgramFolder() / "Defs" / "Game.def"));
-        GameSettings gameSettings;
-        ASSERT_TRUE(gameSettings.Read(game));
-        ASSERT_TRUE(levels.Read(game));
+        gl = std::make_unique<world_test::GlProgramFolder>();
+        const std::string missing = gl->Open(world, kWidth, kHeight, "BoardIcons.dds");
+        if (!missing.empty())
+            KORVANTA_SKIP_OR_FAIL(missing);
+        ASSERT_TRUE(shipped_test::ReadLevels(levels));
         host.world = &world;
         host.level = levels.Find(String(kCommonLevelName));
         ASSERT_NE(host.level, nullptr);
     }
     void TearDown() override
     {
-        world.ClearItems();
-        world.ClearDefinitions();
-        textures.reset();
-        resources.reset();
-        system.reset();
-        platform::SetMessageBoxHandler(previousBox);
+        gl.reset();
     }
 
     // The World's 2D layer over the background; the back buffer.
     std::vector<uint32_t> Draw()
     {
-        Graphics& g = system->GetGraphics();
+        Graphics& g = gl->G();
         g.SetViewport(ViewportDesc{0, 0, kWidth, kHeight, 0.0f, 1.0f});
         g.Clear(Color(0xFF000000u | kBackground));
         g.BeginScene();
@@ -150,14 +74,10 @@ class GlBoardPictureTest : public ::testing::Test
         return picture_test::ReadBackBuffer(g, kWidth, kHeight);
     }
 
-    platform::MessageBoxHandler previousBox;
-    std::unique_ptr<GraphicsSystem> system;
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
-    world_test::TestWorldEngine engine;
+    std::unique_ptr<world_test::GlProgramFolder> gl;
     World world;
     LevelTable levels;
-    PictureHost host;
+    shipped_test::WorldHost host;
 };
 
 TEST_F(GlBoardPictureTest, ADealtBoardShowsEveryIconInItsCell)
