@@ -33,14 +33,14 @@ constexpr int kMaxCellsPerSide = 256;
 // Noise of the move scores at opponent levels 1 to 5.
 constexpr int kNoise[5] = {85, 68, 51, 34, 17};
 
+// The run through the cell at (column, row); callers that walk the grid know
+// both, which keeps the division out of the move search's inner loop.
 template <typename TypeAt>
-int RunThrough(TypeAt typeAt, int countX, int countY, int index, bool horizontal)
+int RunThrough(TypeAt typeAt, int countX, int countY, int index, int column, int row, bool horizontal)
 {
     const IconType type = typeAt(index);
     if (type == kNoIcon)
         return 0;
-    const int column = index % countX;
-    const int row = index / countX;
     const int step = horizontal ? 1 : countX;
     const int before = horizontal ? column : row;
     const int after = horizontal ? countX - 1 - column : countY - 1 - row;
@@ -52,9 +52,9 @@ int RunThrough(TypeAt typeAt, int countX, int countY, int index, bool horizontal
     return length;
 }
 
-int RunOfTypes(const IconType* types, int countX, int countY, int index, bool horizontal)
+int RunOfTypes(const IconType* types, int countX, int countY, int index, int column, int row, bool horizontal)
 {
-    return RunThrough([types](int i) { return types[i]; }, countX, countY, index, horizontal);
+    return RunThrough([types](int i) { return types[i]; }, countX, countY, index, column, row, horizontal);
 }
 
 int RunContribution(IconType type, int length, bool horizontal, IconType wanted)
@@ -251,12 +251,13 @@ bool Board::AreNeighbours(int a, int b) const
 int Board::RunLengthAt(int index, bool horizontal) const
 {
     const BoardCell* grid = cells.get();
-    return RunThrough([grid](int i) { return grid[i].GetType(); }, countX, countY, index, horizontal);
+    return RunThrough([grid](int i) { return grid[i].GetType(); }, countX, countY, index, index % countX,
+                      index / countX, horizontal);
 }
 
 bool Board::RunLength(const IconType* types, int countX, int countY, int index, bool horizontal, int& length)
 {
-    length = RunOfTypes(types, countX, countY, index, horizontal);
+    length = RunOfTypes(types, countX, countY, index, index % countX, index / countX, horizontal);
     return length >= 3;
 }
 
@@ -276,23 +277,43 @@ int Board::MatchPoints(IconType type, int length)
     }
 }
 
-int Board::ScoreMove(IconType* types, int countX, int countY, int level, IconType wanted, int a, int b)
+namespace
 {
-    std::swap(types[a], types[b]);
-    int score = 0;
-    for (int cell : {a, b})
-        for (bool horizontal : {true, false})
-            score += RunContribution(types[cell], RunOfTypes(types, countX, countY, cell, horizontal), horizontal,
-                                     wanted);
-    std::swap(types[a], types[b]);
+
+struct Place
+{
+    int index;
+    int column;
+    int row;
+};
+
+int ScoreSwap(IconType* types, int countX, int countY, int level, IconType wanted, Place a, Place b)
+{
+    std::swap(types[a.index], types[b.index]);
+    auto contribution = [&](const Place& cell, bool horizontal) {
+        return RunContribution(types[cell.index],
+                               RunOfTypes(types, countX, countY, cell.index, cell.column, cell.row, horizontal),
+                               horizontal, wanted);
+    };
+    const int score = contribution(a, true) + contribution(a, false) + contribution(b, true) + contribution(b, false);
+    std::swap(types[a.index], types[b.index]);
     if (score == 0)
         return 0;
+    int noisy = score;
     if (level >= 1 && level <= 5)
     {
         const int r = RandomInt(100);
-        score += score * kNoise[level - 1] * (50 - r) / 5000;
+        noisy += score * kNoise[level - 1] * (50 - r) / 5000;
     }
-    return score == 0 ? 1 : score;
+    return noisy == 0 ? 1 : noisy;
+}
+
+} // namespace
+
+int Board::ScoreMove(IconType* types, int countX, int countY, int level, IconType wanted, int a, int b)
+{
+    return ScoreSwap(types, countX, countY, level, wanted, Place{a, a % countX, a / countX},
+                     Place{b, b % countX, b / countX});
 }
 
 bool Board::FindBestMove(IconType* types, int countX, int countY, int level, IconType wanted, int& first,
@@ -300,13 +321,13 @@ bool Board::FindBestMove(IconType* types, int countX, int countY, int level, Ico
 {
     int best = kBestStart;
     bool found = false;
-    auto consider = [&](int a, int b) {
-        const int score = ScoreMove(types, countX, countY, level, wanted, a, b);
+    auto consider = [&](Place a, Place b) {
+        const int score = ScoreSwap(types, countX, countY, level, wanted, a, b);
         if (score == 0 || score < best)
             return false;
         best = score;
-        first = a;
-        second = b;
+        first = a.index;
+        second = b.index;
         found = true;
         return level == 0;
     };
@@ -314,9 +335,10 @@ bool Board::FindBestMove(IconType* types, int countX, int countY, int level, Ico
         for (int column = 0; column < countX; ++column)
         {
             const int i = column + row * countX;
-            if (column < countX - 1 && consider(i, i + 1))
+            const Place here{i, column, row};
+            if (column < countX - 1 && consider(here, Place{i + 1, column + 1, row}))
                 return true;
-            if (row < countY - 1 && consider(i, i + countX))
+            if (row < countY - 1 && consider(here, Place{i + countX, column, row + 1}))
                 return true;
         }
     return found;
@@ -638,23 +660,33 @@ void Board::Update(float seconds)
 
     bool moving = false;
     bool legEnded = false;
+    // Gravity and the refill only act on a cell without an icon or a type;
+    // a full board (most frames) skips both.
+    bool gaps = false;
     if (removalPause > 0.0f)
     {
         for (int i = 0; i < cellCount && !moving; ++i)
             moving = cells[i].GetIcon() == nullptr || cells[i].IsIconAbove();
+        for (int i = 0; i < cellCount && !gaps; ++i)
+            gaps = cells[i].GetIcon() == nullptr || cells[i].GetType() == kNoIcon;
     }
     else
-        for (int i = 0; i < cellCount; ++i)
-            cells[i].Animate(seconds, frozen, legEnded, moving);
+        BoardCell::AnimateAll(cells.get(), cellCount, seconds, frozen, legEnded, moving, gaps);
 
     resting = !moving && game->IsTutorialTurnReady() && !game->IsFormOpen();
     if (legEnded && partner != -1)
+    {
         OnSwapLegEnded();
+        gaps = true;
+    }
     if (frozen)
         return;
 
-    ApplyGravity(moving);
-    RefillCells(moving);
+    if (gaps)
+    {
+        ApplyGravity(moving);
+        RefillCells(moving);
+    }
 
     if (moving)
     {

@@ -262,3 +262,30 @@ void BoardCell::Animate(float seconds, bool frozen, bool& legEnded, bool& moving
         moving = true;
     PlaceItems(iconX, iconY, board->IconAlpha(iconY, false));
 }
+
+void BoardCell::AnimateAll(BoardCell* cells, int count, float seconds, bool frozen, bool& legEnded, bool& moving,
+                           bool& gaps)
+{
+    bool anyGap = gaps;
+    for (int i = 0; i < count; ++i)
+    {
+        BoardCell& cell = cells[i];
+        if (cell.icon == nullptr || cell.type == kNoIcon)
+            anyGap = true;
+        // Animate's own first tests without the call: most icons rest at
+        // their centres, and a swap moves two of them.
+        if (cell.icon == nullptr || cell.index == -1)
+            continue;
+        if (!frozen)
+        {
+            const Board& owner = *cell.board;
+            if (owner.IsSwapRunning() ? cell.index != owner.GetSelected() && cell.index != owner.GetPartner()
+                                      : cell.icon->GetPosition().y >= cell.y)
+                continue;
+        }
+        cell.Animate(seconds, frozen, legEnded, moving);
+        if (cell.icon == nullptr)
+            anyGap = true;
+    }
+    gaps = anyGap;
+}

@@ -52,6 +52,10 @@ class BoardCell
     void Swap(BoardCell& other);
     // One step of motion; see Board::Update.
     void Animate(float seconds, bool frozen, bool& legEnded, bool& moving);
+    // Animate over a board's cells; `gaps` when a cell is left without an
+    // icon or a type.
+    static void AnimateAll(BoardCell* cells, int count, float seconds, bool frozen, bool& legEnded, bool& moving,
+                           bool& gaps);
     // Starts a swap leg toward the other cell's centre.
     void BeginSwap(const BoardCell& other, bool vertical);
 

@@ -1,7 +1,10 @@
 #include "game/BoardHost.h"
 
+#include "common/AnimatedValue.h"
+#include "world/ParticleItem.h"
 #include "world/World.h"
 #include "world/WorldItem.h"
+#include "world/WorldItemDef.h"
 
 WorldItem* BoardHost::CreateEffect(const String& name)
 {
@@ -28,12 +31,43 @@ void BoardHost::RemoveEffect(WorldItem* item)
         world->RemoveItem(item);
 }
 
-void BoardHost::SetEffectAlpha(WorldItem*, float) {}
-
-// Without the particle class's alpha tracks the item goes at once rather than linger.
-void BoardHost::FadeEffect(WorldItem* item, float)
+namespace
 {
-    RemoveEffect(item);
+
+// Only items of particle definitions can be particles: the cheap test first.
+ParticleItem* AsParticle(WorldItem* item)
+{
+    const WorldItemDef* definition = item != nullptr ? item->GetDefinition() : nullptr;
+    return definition != nullptr && definition->IsParticleDef() ? dynamic_cast<ParticleItem*>(item) : nullptr;
 }
 
-void BoardHost::SetEffectTextNumber(WorldItem*, int) {}
+} // namespace
+
+void BoardHost::SetEffectAlpha(WorldItem* item, float alpha)
+{
+    if (ParticleItem* particle = AsParticle(item))
+        particle->SetAlpha(alpha);
+}
+
+// The item and the particles it carries fade together and end on their own at
+// no alpha; anything that is no particle cannot fade and goes at once.
+void BoardHost::FadeEffect(WorldItem* item, float alphaPerSecond)
+{
+    ParticleItem* particle = AsParticle(item);
+    if (particle == nullptr)
+    {
+        RemoveEffect(item);
+        return;
+    }
+    AnimatedValue fade;
+    fade.SetLinear(particle->GetAlpha(), alphaPerSecond);
+    particle->SetAlphaTrack(fade);
+    for (const SubParticleInstance& sub : particle->GetSubParticles())
+        sub.particle->SetAlphaTrack(fade);
+}
+
+void BoardHost::SetEffectTextNumber(WorldItem* item, int number)
+{
+    if (ParticleItem* particle = AsParticle(item))
+        particle->SetTextNumber(number);
+}

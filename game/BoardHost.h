@@ -2,9 +2,8 @@
 // What the battle board asks of the game: its rules' answers (matches, turn
 // indicator, tutorial and hint state, the opponent), the current level's
 // keys, and the 2D particles that show icons, overlays, effects and sounds.
-// The particle calls default to the World's items by definition kind 11; the
-// look calls (alpha, fades, numbers) belong to the particle class and are
-// given by the game.
+// The particle calls default to the World's items by definition kind 11 and
+// the look calls (alpha, fades, numbers) to the particle class.
 
 #include "common/String.h"
 
@@ -46,7 +45,7 @@ class BoardHost
     virtual void MoveEffect(WorldItem* item, float x, float y);
     virtual void RemoveEffect(WorldItem* item);
     virtual void SetEffectAlpha(WorldItem* item, float alpha);
-    // A linear fade of the item and its sub-emitters from their current alpha.
+    // A linear fade of the item and the particles it carries from its current alpha.
     virtual void FadeEffect(WorldItem* item, float alphaPerSecond);
     virtual void SetEffectTextNumber(WorldItem* item, int number);
 };

@@ -4,7 +4,7 @@
 // SettleFromSwap/step: a swap of the best move played until the board rests
 //   again, with every cascade, gravity, refill and the icons' motion, stepped
 //   at the given milliseconds; the logic only (no drawing). Goal under 20 us
-//   in whole steps (1000 ms), frame by frame (16 ms) printed beside it.
+//   frame by frame (16 ms); whole steps (1000 ms) printed beside it.
 
 #include "common/PropertySet.h"
 #include "common/Random.h"

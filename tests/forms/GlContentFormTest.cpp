@@ -18,21 +18,19 @@
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "platform/d3d/GlDevice.h"
-#include "platform/d3dx/Image.h"
 #include "platform/system/Dialogs.h"
 #include "platform/window/Messages.h"
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/forms/FormTestUtil.h"
-#include "tests/world/TestWorldEngine.h"
+#include "tests/media/PictureTestUtil.h"
+#include "tests/world/GlProgramFolder.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,95 +45,15 @@ namespace
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// The program folder the build fills: the copied content and the generated
-// fonts, pictures and sounds.
-fs::path ProgramFolder()
-{
-    return fs::path(KORVANTA_TOOLS_DIR).parent_path() / "bin";
-}
+using world_test::ProgramFolder;
 
 fs::path ReferencePath(const char* form)
 {
     return fs::path(KORVANTA_FIXTURES) / "forms" / (std::string(form) + ".png");
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// ---- a small PNG writer (RGB, 8 bits, every row filtered by its left neighbour)
-
-void PutBig32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((v >> shift) & 0xFF);
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data)
-{
-    PutBig32(out, uint32_t(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    PutBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-}
-
-// `rgb`: 0x00RRGGBB a pixel, rows top first.
-bool WritePng(const fs::path& path, const std::vector<uint32_t>& rgb, int width, int height)
-{
-    std::string raw;
-    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
-    for (int y = 0; y < height; ++y)
-    {
-        raw += char(1); // Sub
-        for (int x = 0; x < width; ++x)
-        {
-            const uint32_t p = rgb[size_t(y) * size_t(width) + size_t(x)];
-            const uint32_t left = x > 0 ? rgb[size_t(y) * size_t(width) + size_t(x - 1)] : 0;
-            for (int shift : {16, 8, 0})
-                raw += char(uint8_t(((p >> shift) & 0xFF) - ((left >> shift) & 0xFF)));
-        }
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                  uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    packed.resize(packedSize);
-    std::string header;
-    PutBig32(header, uint32_t(width));
-    PutBig32(header, uint32_t(height));
-    header += std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, standard filters, no interlace
-    std::string file = "\x89PNG\r\n\x1a\n";
-    PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", packed);
-    PutChunk(file, "IEND", std::string());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(file.data(), std::streamsize(file.size()));
-    return bool(out);
-}
-
-// 0x00RRGGBB a pixel; empty when the file cannot be read.
-std::vector<uint32_t> ReadPicture(const fs::path& path, int& width, int& height)
-{
-    const std::string bytes = ReadFile(path);
-    platform::d3dx::Image image;
-    platform::d3dx::Image argb;
-    if (bytes.empty() || !platform::d3dx::DecodeImage(bytes.data(), bytes.size(), &image) ||
-        !platform::d3dx::ConvertImageToArgb(image, &argb))
-        return {};
-    width = int(argb.width);
-    height = int(argb.height);
-    std::vector<uint32_t> out(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const uint8_t* p = &argb.pixels[size_t(y) * argb.pitch + size_t(x) * 4];
-            out[size_t(y) * size_t(width) + size_t(x)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    return out;
-}
+using picture_test::ReadPicture;
+using picture_test::WritePng;
 
 // ---- the fixture
 
@@ -157,46 +75,11 @@ class GlContentFormTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
-                                                     { return platform::MessageBoxResult::Ok; });
-        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def") ||
-            !fs::exists(ProgramFolder() / "Textures" / "FormControls.dds"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<d3d::Driver>();
-                return std::unique_ptr<d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        bool created = false;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
-        if (!created)
-            KORVANTA_SKIP_OR_FAIL("no OpenGL context");
-
-        const std::string root = ProgramFolder().string() + "/";
-        resources = std::make_unique<ResourceSystem>(String("ENU"), false, String(root.c_str()));
-        textures = std::make_unique<TextureManager>(system->GetGraphics(), *resources, false);
-        engine.resources = resources.get();
-        engine.textures = textures.get();
-        engine.graphics = &system->GetGraphics();
-        ASSERT_TRUE(world.Init(&engine));
-        host = std::make_unique<form_test::FormTestHost>(&system->GetGraphics());
+        gl = std::make_unique<world_test::GlProgramFolder>();
+        const std::string missing = gl->Open(world, kWidth, kHeight, "FormControls.dds");
+        if (!missing.empty())
+            KORVANTA_SKIP_OR_FAIL(missing);
+        host = std::make_unique<form_test::FormTestHost>(&gl->G());
         host->world = &world;
         menu = ReadForm("MainMenu");
         ASSERT_NE(menu, nullptr);
@@ -206,17 +89,13 @@ class GlContentFormTest : public ::testing::Test
     {
         menu.reset();
         host.reset();
-        world.ClearDefinitions();
-        textures.reset();
-        resources.reset();
-        system.reset();
-        platform::SetMessageBoxHandler(previousBox);
+        gl.reset();
     }
 
     // The form of that name from Game.def's "Forms" block.
     std::unique_ptr<Form> ReadForm(const char* name)
     {
-        const std::string text = ReadFile(ProgramFolder() / "Defs" / "Game.def");
+        const std::string text = picture_test::ReadBytes(ProgramFolder() / "Defs" / "Game.def");
         const size_t forms = text.find("\nForms");
         if (forms == std::string::npos)
             return nullptr;
@@ -243,7 +122,7 @@ class GlContentFormTest : public ::testing::Test
     // buffer as 0x00RRGGBB a pixel.
     std::vector<uint32_t> Draw(Form& form)
     {
-        Graphics& g = system->GetGraphics();
+        Graphics& g = gl->G();
         g.SetViewport(ViewportDesc{0, 0, kWidth, kHeight, 0.0f, 1.0f});
         g.Clear(Color(0xFF000000u));
         g.BeginScene();
@@ -254,21 +133,7 @@ class GlContentFormTest : public ::testing::Test
         form.Render(0.0f);
         g.EndScene();
 
-        std::vector<uint32_t> out(size_t(kWidth) * kHeight, 0xDEADBEEF);
-        std::shared_ptr<d3d::Surface> back;
-        g.GetDevice()->GetBackBuffer(back);
-        d3d::LockedRect r;
-        if (back == nullptr || d3d::Failed(back->LockRect(r, nullptr, d3d::LockFlag::ReadOnly)))
-            return out;
-        for (int y = 0; y < kHeight; ++y)
-        {
-            const uint8_t* row = static_cast<const uint8_t*>(r.bits) + size_t(y) * size_t(r.pitch);
-            for (int x = 0; x < kWidth; ++x)
-                out[size_t(y) * kWidth + size_t(x)] =
-                    uint32_t(row[x * 4 + 2]) << 16 | uint32_t(row[x * 4 + 1]) << 8 | row[x * 4];
-        }
-        back->UnlockRect();
-        return out;
+        return picture_test::ReadBackBuffer(g, kWidth, kHeight);
     }
 
     // The centre of a control in client pixels.
@@ -282,11 +147,7 @@ class GlContentFormTest : public ::testing::Test
         return Point(int((bounds.left + bounds.right) / 2), int((bounds.top + bounds.bottom) / 2));
     }
 
-    platform::MessageBoxHandler previousBox;
-    std::unique_ptr<GraphicsSystem> system;
-    std::unique_ptr<ResourceSystem> resources;
-    std::unique_ptr<TextureManager> textures;
-    world_test::TestWorldEngine engine;
+    std::unique_ptr<world_test::GlProgramFolder> gl;
     SoundNotingWorld world;
     std::unique_ptr<form_test::FormTestHost> host;
     std::unique_ptr<Form> menu;
@@ -339,16 +200,8 @@ TEST_F(GlContentFormTest, ScreensLookLikeTheirReferencePictures)
         ASSERT_EQ(width, kWidth);
         ASSERT_EQ(height, kHeight);
 
-        // Rasterisers may differ by a little on edges and in rounding: a
-        // pixel counts as different past 24 levels in a channel, and a few may.
-        int differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i)
-        {
-            int worst = 0;
-            for (int shift : {16, 8, 0})
-                worst = std::max(worst, std::abs(int((shown[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
-            differing += worst > 24;
-        }
+        // A few pixels may differ past the tolerance.
+        const int differing = picture_test::CountDifferingPixels(shown, expected);
         const int allowed = kWidth * kHeight / 1000;
         if (differing > allowed)
             WritePng(fs::current_path() / ("GlContentFormTest-" + std::string(screen.form) + ".png"), shown, kWidth,

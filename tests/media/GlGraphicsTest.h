@@ -14,6 +14,37 @@
 #include <cstdlib>
 #include <memory>
 
+// A graphics system of that size on the OpenGL device of SDL's offscreen
+// driver, with message boxes answered; `created` says whether a context could
+// be had.
+inline std::unique_ptr<GraphicsSystem> CreateOffscreenGraphics(int width, int height, bool& created)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto system = std::make_unique<GraphicsSystem>(
+        []
+        {
+            auto driver = std::make_unique<platform::d3d::GlDriver>(true);
+            if (!driver->IsAvailable())
+                return std::unique_ptr<platform::d3d::Driver>();
+            return std::unique_ptr<platform::d3d::Driver>(std::move(driver));
+        });
+    system->GetGraphics().SetSleepFunction([](uint32_t) {});
+    DisplaySettings settings;
+    settings.softwareVertexProcessing = true;
+    settings.vsync = false;
+    settings.width = width;
+    settings.height = height;
+    try
+    {
+        created = system->Create(nullptr, settings);
+    }
+    catch (const RaisedError&)
+    {
+        created = false;
+    }
+    return system;
+}
+
 class GlGraphicsTest : public ::testing::Test
 {
   protected:
@@ -21,31 +52,9 @@ class GlGraphicsTest : public ::testing::Test
 
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         previousBox = platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&)
                                                      { return platform::MessageBoxResult::Ok; });
-        system = std::make_unique<GraphicsSystem>(
-            []
-            {
-                auto driver = std::make_unique<platform::d3d::GlDriver>(true);
-                if (!driver->IsAvailable())
-                    return std::unique_ptr<platform::d3d::Driver>();
-                return std::unique_ptr<platform::d3d::Driver>(std::move(driver));
-            });
-        system->GetGraphics().SetSleepFunction([](uint32_t) {});
-        DisplaySettings settings;
-        settings.softwareVertexProcessing = true;
-        settings.vsync = false;
-        settings.width = kSide;
-        settings.height = kSide;
-        try
-        {
-            created = system->Create(nullptr, settings);
-        }
-        catch (const RaisedError&)
-        {
-            created = false;
-        }
+        system = CreateOffscreenGraphics(kSide, kSide, created);
     }
     void TearDown() override
     {

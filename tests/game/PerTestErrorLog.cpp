@@ -1,0 +1,6 @@
+#include "tests/PerTestErrorLog.h"
+
+namespace
+{
+const bool registered = test_support::RegisterPerTestErrorLog();
+}
