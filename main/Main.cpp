@@ -1,9 +1,30 @@
-#include <cstdio>
+// The process's start: the framework's game object run in the program's one
+// window until it closes.
 
-// The framework does not exist yet: say what the build holds and leave.
+#include "engine/GameEngine.h"
+#include "engine/ProgramMain.h"
+
+namespace
+{
+
+// Until the game's own object exists, each level shows the form of its name
+// as its HUD (the main menu on "MainMenu").
+class FrameworkGame final : public GameEngine
+{
+  protected:
+    bool EnterLevel(Stream* save) override
+    {
+        const bool entered = GameEngine::EnterLevel(save);
+        if (!GetHudForm() && GetCurrentLevel())
+            ShowHudFormByName(GetCurrentLevel()->GetName());
+        return entered;
+    }
+};
+
+} // namespace
+
 int main()
 {
-    std::fputs("Korvanta: the core library, the platform layer and the first half of the media engine are built; "
-               "the game itself (world, forms, framework, battles) is not yet.\n", stderr);
-    return 0;
+    FrameworkGame game;
+    return RunProgram(game);
 }
