@@ -24,6 +24,8 @@ const VertexFormat& OverlayFormat()
     return VertexFormat::Table[0];
 }
 constexpr int kOverlayDiffuseOffset = 16;
+// Where a form fade-out that has nothing left to fall starts.
+constexpr float kFormFadeHair = 1.0e-6f;
 // The World's list of the items it renders (flag bit 16).
 constexpr int kWorldRenderingList = 4;
 const Vec3 kUp{0.0f, 1.0f, 0.0f};
@@ -398,6 +400,10 @@ void GameEngine::FadeForm(bool in)
     const float value = formFade.GetValue();
     if (value != target)
         formFade.SetLinearTo(value, target, in ? kFormFadeSpeed : -kFormFadeSpeed);
+    else if (!in && formFade.GetSpeed() > 0.0f)
+        // Closed before its fade-in moved: a ramp that ends at once, so the
+        // form still leaves (a rising fade at 0 would bring it back instead).
+        formFade.SetLinearTo(kFormFadeHair, 0.0f, -kFormFadeSpeed);
     if (currentForm)
         currentForm->SetAlpha(formFade.GetValue());
     overlayDirty = true;
