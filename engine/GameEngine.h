@@ -309,7 +309,8 @@ class GameEngine : public WindowGame, public WorldEngine
     bool DesktopIsSmall() const;
     // The current form off screen, its name to OnFormClosed.
     void CloseCurrentForm();
-    void RunUpdateSteps(float elapsed);
+    // The text cursor of the player-name forms changes visibility every half second.
+    void BlinkNameCursor(float seconds);
 
     EngineBackends backends;
     float speedFactor = 1.0f;
@@ -350,6 +351,7 @@ class GameEngine : public WindowGame, public WorldEngine
     bool paused = false;
     bool mipMapTest = false;
     float splashTimer = 0.0f;
+    float cursorBlink = 0.0f;
     std::unique_ptr<GraphicsSystem> graphicsSystem;
     std::unique_ptr<GraphicsWindow> graphicsWindow;
     Graphics* graphics = nullptr;

@@ -334,20 +334,29 @@ void GameEngine::FrameTick()
         screenFade.SetLinearTo(0.9999f, 1.0f, screenFade.GetSpeed());
     }
 
+    float blinkStep = elapsed;
     if (paused || !active)
         sleep(30);
     else
-        RunUpdateSteps(elapsed);
+        blinkStep = ::RunUpdateSteps(elapsed, speedFactor, [this](float step) { Update(step, true); });
     if (paused && active)
         UpdatePaused(elapsed * speedFactor);
+    BlinkNameCursor(blinkStep);
 
     if (window)
         window->Invalidate();
 }
 
-void GameEngine::RunUpdateSteps(float elapsed)
+void GameEngine::BlinkNameCursor(float seconds)
 {
-    ::RunUpdateSteps(elapsed, speedFactor, [this](float step) { Update(step, true); });
+    if (!currentForm || (currentForm->GetName() != "CreatePlayer" && currentForm->GetName() != "TournamentCreatePlayer"))
+        return;
+    cursorBlink += seconds;
+    if (cursorBlink <= 0.5f)
+        return;
+    if (Control* cursor = currentForm->FindControl("Cursor"))
+        cursor->SetVisible(!cursor->IsVisible());
+    cursorBlink = 0.0f;
 }
 
 void GameEngine::Update(float seconds, bool)

@@ -4,6 +4,7 @@
 #include "engine/GameEngine.h"
 
 #include "common/directx/Camera.h"
+#include "forms/Control.h"
 #include "forms/Form.h"
 #include "platform/window/Messages.h"
 #include "tests/engine/EngineFixture.h"
@@ -75,7 +76,8 @@ class FlowEngine : public GameEngine
     std::vector<float> pausedUpdates;
 };
 
-const std::string kForms = "MainMenu { Size = 800x600 } Dialog { Size = 200x100 } Other { Size = 800x600 }";
+const std::string kForms = "MainMenu { Size = 800x600 } Dialog { Size = 200x100 } Other { Size = 800x600 } "
+                           "CreatePlayer { Size = 400x200 Controls { Static Cursor { Size = 2x16 } } }";
 
 class GameEngineFlowTest : public ::testing::Test, public EngineFixture
 {
@@ -218,6 +220,55 @@ TEST_F(GameEngineFlowTest, FramesAreCappedAndSplitAndAPausedFrameSleeps)
     EXPECT_EQ(sleptMs, 30u);
     ASSERT_EQ(engine->pausedUpdates.size(), 1u);
     EXPECT_FLOAT_EQ(engine->pausedUpdates[0], 0.05f); // the whole frame, unclamped
+}
+
+TEST_F(GameEngineFlowTest, TheNameCursorBlinksAboutEveryHalfSecond)
+{
+    auto engine = Start();
+    Form* form = engine->FindForm("CreatePlayer");
+    ASSERT_NE(form, nullptr);
+    engine->ShowForm(form, false);
+    Control* cursor = form->FindControl("Cursor");
+    ASSERT_NE(cursor, nullptr);
+    std::vector<int> toggles;
+    bool visible = cursor->IsVisible();
+    for (int tick = 1; tick <= 200; ++tick)
+    {
+        Tick(*engine, 8); // 120 frames a second, in whole milliseconds
+        if (cursor->IsVisible() != visible)
+        {
+            visible = cursor->IsVisible();
+            toggles.push_back(tick);
+        }
+    }
+    ASSERT_EQ(toggles.size(), 3u);
+    EXPECT_EQ(toggles[1] - toggles[0], 63); // 63 x 8 ms: just over half a second
+    EXPECT_EQ(toggles[2] - toggles[1], 63);
+
+    // Other forms have no blinking cursor.
+    engine->ShowForm(nullptr, false);
+    for (int i = 0; i < 30; ++i)
+    {
+        Tick(*engine, 10);
+        engine->RenderIfReady();
+    }
+    ASSERT_EQ(engine->GetCurrentForm(), nullptr);
+    engine->ShowForm(engine->FindForm("Dialog"), false);
+    visible = cursor->IsVisible();
+    for (int i = 0; i < 100; ++i)
+        Tick(*engine, 8);
+    EXPECT_EQ(cursor->IsVisible(), visible);
+}
+
+TEST_F(GameEngineFlowTest, ReleaseRunsWithTheWindowAlreadyGone)
+{
+    auto engine = Start();
+    engine->SetHudForm(engine->FindForm("MainMenu"));
+    window.DestroyMainWindow();
+    EXPECT_FALSE(window.HasWindow());
+    engine->Release();
+    EXPECT_EQ(engine->GetGraphics(), nullptr);
+    EXPECT_EQ(engine->GetHudForm(), nullptr);
 }
 
 TEST_F(GameEngineFlowTest, FadeTimings)
