@@ -26,17 +26,8 @@ if [[ -n $box ]]; then
     xdotool windowfocus --sync "$box" 2>/dev/null
     xdotool key --window "$box" Return
 fi
-if ! wait_for_exit "$pid" 10; then
-    echo "FAIL: the game did not end after the box"
-    kill "$pid" 2>/dev/null
-    exit 1
-fi
-wait "$pid"
-code=$?
-if ((code != 255)); then
-    echo "FAIL: exit code $code, not -1"
-    status=1
-fi
+# The definition error's exit code -1.
+expect_exit "$pid" 255 "after the definition error" || status=1
 if ! grep -q '^Error: Invalid Game Definition in .*/Defs/World.def - error ' "$work/stderr"; then
     echo "FAIL: the definition error is not in the log:"
     cat "$work/stderr"

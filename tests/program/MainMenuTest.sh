@@ -34,8 +34,10 @@ while (($(elapsed_ms "$start") < 10000)) && kill -0 "$pid" 2>/dev/null; do
         first_frame=$(elapsed_ms "$start")
         xdotool mousemove 4 4
     fi
+    # Nothing drawn yet: the screen is still black.
+    [[ -z $first_frame ]] && continue
     if [[ $mode == --write-reference ]]; then
-        if [[ -n $first_frame ]] && (($(elapsed_ms "$start") > first_frame + 2000)); then
+        if (($(elapsed_ms "$start") > first_frame + 2000)); then
             cp "$work/shot.png" "$reference"
             echo "reference written: $reference"
             shown=$(elapsed_ms "$start")
@@ -63,18 +65,7 @@ else
 fi
 
 xdotool key alt+F4
-if ! wait_for_exit "$pid" 10; then
-    echo "FAIL: Alt+F4 did not end the game"
-    kill "$pid" 2>/dev/null
-    exit 1
-fi
-wait "$pid"
-code=$?
-if ((code != 0)); then
-    echo "FAIL: exit code $code after Alt+F4"
-    cat "$work/stderr"
-    status=1
-fi
+expect_exit "$pid" 0 "after Alt+F4" || status=1
 if [[ -s $work/FatalErrors.log ]]; then
     echo "FAIL: a fatal error was logged:"
     cat "$work/FatalErrors.log"

@@ -45,3 +45,22 @@ wait_for_exit() {
     done
     return 0
 }
+
+# Waits up to 10 s for the process to end with the exit code given; on a
+# failure says so (after `what`), ends a process that hangs and answers false.
+expect_exit() {
+    local pid=$1 expected=$2 what=$3 code
+    if ! wait_for_exit "$pid" 10; then
+        echo "FAIL: the game did not end $what"
+        kill "$pid" 2>/dev/null
+        return 1
+    fi
+    wait "$pid"
+    code=$?
+    if ((code != expected)); then
+        echo "FAIL: exit code $code $what, not $expected"
+        [[ -n ${work:-} ]] && cat "$work/stderr"
+        return 1
+    fi
+    return 0
+}
