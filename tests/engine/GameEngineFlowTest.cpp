@@ -196,6 +196,37 @@ TEST_F(GameEngineFlowTest, ALevelSwitchCompletesOnTheTickWhoseNotedFadeReachedTh
     EXPECT_LT(engine->GetScreenFade().GetSpeed(), 0.0f);
 }
 
+TEST_F(GameEngineFlowTest, ASplashLevelShowsItsFormAndLeavesAfterThreeSeconds)
+{
+    struct Case
+    {
+        const char* levels;
+        const char* next;
+    } cases[] = {
+        {"LevelCommon { } Splash { } Loading { } MainMenu { }", "Loading"},
+        {"LevelCommon { } Splash { } MainMenu { }", "MainMenu"},
+        {"LevelCommon { } Splash { } Other { }", "Splash"}, // the first besides "LevelCommon"
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levels);
+        WriteGameDef(MakeGameDef(c.levels, kForms + " Splash { Size = 800x600 }"));
+        auto engine = Start();
+        ASSERT_EQ(engine->CurrentLevelName(), "Splash");
+        ASSERT_NE(engine->GetHudForm(), nullptr);
+        EXPECT_STREQ(engine->GetHudForm()->GetName().c_str(), "Splash");
+        float seconds = 0.0f;
+        while (!engine->IsSwitchPending() && seconds < 5.0f)
+        {
+            Tick(*engine, 20);
+            seconds += 0.02f;
+        }
+        EXPECT_NEAR(seconds, 3.0f, 0.03f);
+        ASSERT_TRUE(engine->IsSwitchPending());
+        EXPECT_STREQ(engine->GetPendingLevel()->GetName().c_str(), c.next);
+    }
+}
+
 TEST_F(GameEngineFlowTest, FramesAreCappedAndSplitAndAPausedFrameSleeps)
 {
     auto engine = Start();
