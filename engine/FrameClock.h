@@ -32,6 +32,8 @@ class FrameClock
 
     // The next frame is measured from now.
     void Restart() { timer.Reset(); }
+    // Seconds since the last Restart.
+    float GetElapsed() { return timer.GetElapsed(); }
 
     // Measures the frame since the previous one and waits out what is left
     // of its share at the target rate.

@@ -9,19 +9,23 @@
 #include "common/directx/Texture.h"
 #include "common/directx/WorldTimeOfDay.h"
 #include "engine/EngineWindow.h"
+#include "forms/Form.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/window/ClientMapping.h"
 #include "platform/window/Window.h"
 #include "world/World.h"
 
-namespace
-{
-constexpr uint32_t kFrameTimerId = 1001;
-}
-
 GameEngine::GameEngine() : GameEngine(EngineBackends()) {}
 
-GameEngine::GameEngine(EngineBackends engineBackends) : backends(std::move(engineBackends)) {}
+GameEngine::GameEngine(EngineBackends engineBackends)
+    : backends(std::move(engineBackends)),
+      frameClock(backends.clock ? FrameClock(backends.clock, backends.sleep ? backends.sleep : platform::SleepMs)
+                                : FrameClock()),
+      sleep(backends.sleep ? backends.sleep : platform::SleepMs)
+{
+    ResetFades();
+}
 
 GameEngine::~GameEngine()
 {
@@ -126,9 +130,37 @@ bool GameEngine::Init(EngineWindow& engineWindow)
     return world->Init(this);
 }
 
+bool GameEngine::ReadForm(const String& name, Stream& stream)
+{
+    Form* form = FindForm(name);
+    if (!form)
+    {
+        forms.push_back(std::make_unique<Form>());
+        form = forms.back().get();
+        form->SetName(name);
+        formsByName.Set(name, form);
+    }
+    return form->Read(stream);
+}
+
+Form* GameEngine::FindForm(const String& name) const
+{
+    Form** found = formsByName.Find(name);
+    return found ? *found : nullptr;
+}
+
 void GameEngine::Release()
 {
-    currentLevel = nullptr;
+    Suspend();
+    UnloadLevel();
+    currentForm = nullptr;
+    pendingForm = nullptr;
+    messageForm = nullptr;
+    hudForm = nullptr;
+    switchPending = false;
+    pendingLevel = nullptr;
+    inStartupFlow = false;
+    ResetFades();
     if (world)
     {
         // Clearing the definitions also clears the items that point at them.
@@ -136,6 +168,8 @@ void GameEngine::Release()
         world.reset();
     }
     levels.Clear();
+    formsByName.Clear();
+    forms.clear();
     camera.reset();
     timeOfDay.reset();
     meshes.reset();

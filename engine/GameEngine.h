@@ -1,20 +1,30 @@
 #pragma once
 // The framework's base of the game object: it owns every engine service from
 // Init to Release (graphics, resources, sounds, textures, meshes, camera,
-// time of day, world), reads Game.def, and answers the world's and the
-// lighting's questions about them. The window's messages come through
+// time of day, world), reads Game.def, and answers the world's, the forms'
+// and the lighting's questions about them. The window's messages come through
 // WindowGame. Release is safe to call again and after a failed Init.
+// Levels and forms, the frame tick, the fades and the frame's composition:
+// GameEngineFrame.cpp.
 
+#include "common/AnimatedValue.h"
+#include "common/FrameTimer.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/Light.h"
+#include "common/directx/TextEngine.h"
+#include "common/directx/TexturedQuad.h"
+#include "engine/FrameClock.h"
 #include "engine/GameDef.h"
 #include "engine/WindowGame.h"
+#include "forms/FormHost.h"
 #include "world/WorldEngine.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Camera;
+class Form;
 class GraphicsWindow;
 class MeshCache;
 class ResourceSystem;
@@ -38,11 +48,23 @@ struct EngineBackends
     Graphics::SleepFunction graphicsSleep;                                               // none: the real sleep
     std::function<std::unique_ptr<platform::SoundDevice>()> soundDevice;                 // none: the default device
     std::function<bool(int& width, int& height)> desktopSize;                            // none: the first display's
+    FrameTimer::ClockFunction clock;    // none: the real millisecond clock (with `sleep`)
+    FrameTimer::SleepFunction sleep;    // none: the real sleep
     String language;    // empty: the INI file's
     String contentRoot; // empty: the program folder
     // The integrity value Game.def and World.def must give.
     uint32_t definitionCheck = GetShippedDefinitionCheck();
 };
+
+// Fade speeds (per second, both ways) and the level a dimmed screen stops at.
+constexpr float kScreenFadeSpeed = 3.25f;
+constexpr float kFormFadeSpeed = 6.5f;
+constexpr float kDimmedFade = 200.0f / 255.0f;
+// A pending level starts on the tick whose screen fade, before its advance,
+// had reached this.
+constexpr float kSwitchFade = 0.99f;
+constexpr float kSplashSeconds = 3.0f;
+constexpr uint32_t kFrameTimerId = 1001;
 
 class GameEngine : public WindowGame, public WorldEngine
 {
@@ -59,20 +81,134 @@ class GameEngine : public WindowGame, public WorldEngine
     bool Init(EngineWindow& window) override;
     void Release() override;
 
+    // ---- the window's messages
+    // Renders (unless the start-up flow runs), then asks for the next frame.
+    int OnPaint() override;
     // The background is never erased.
     int OnEraseBackground(uintptr_t wParam) override;
     void OnShowWindow(uintptr_t wParam, intptr_t lParam) override;
+    void OnKillFocus(uintptr_t wParam) override;
+    void OnSetFocus(uintptr_t wParam) override;
     int OnSize(uint32_t type, int width, int height) override;
+    int OnSetCursor(uintptr_t wParam, int hitTest, int mouseMessage) override;
+    // Input restarts the idle time; mouse messages go to the current form,
+    // else the HUD form.
+    bool OnKey(uint32_t message, uint32_t key, int repeat, bool previousState) override;
+    bool OnChar(uint32_t character, int repeat, bool previousState) override;
+    bool OnMouse(uint32_t message, uint32_t keyFlags, int wheelDelta, int x, int y) override;
     // Timer 1001 runs a frame; other timers are not the engine's.
     bool OnTimer(uint32_t id) override;
     // Asks for the next frame: posts the frame tick unless one is queued.
     void OnIdle() override;
+    void OnFormCommandMessage() override;
 
+    // ---- start-up flow and levels
+    // Covers the screen, starts the first level ("Splash", "Loading",
+    // "MainMenu", else the first that is not "LevelCommon"), begins it and
+    // posts the first frame tick.
+    void StartupFlow() override;
+    void Suspend() override {}
+    // Ignored while a switch is pending; the switch completes in the frame
+    // tick once the screen is covered.
+    void RequestLevel(PropertySet* level);
+    void RequestLevelByName(const String& name);
+    bool StartLevel(PropertySet* level);
+    void BeginLevel();
+    bool UnloadLevel();
+    void SetSaveOnUnload(bool on) { saveOnUnload = on; }
+    bool IsSwitchPending() const { return switchPending; }
+    PropertySet* GetPendingLevel() const { return pendingLevel; }
+
+    // ---- frame
+    // One frame: measure and cap the rate, advance the fades, complete a
+    // pending level switch, update in steps, ask for a paint.
+    void FrameTick() override;
+    virtual void Update(float seconds, bool flag);
+    virtual void UpdatePaused(float) {}
+
+    // ---- pause (the routing of input and the pause forms come later)
+    bool HasPauseForm() const override { return pauseForm != nullptr; }
+    void Pause() override;
+    virtual void Resume();
+    bool IsPaused() const { return paused; }
+    bool IsActive() const { return active; }
+
+    // ---- forms
+    Form* FindForm(const String& name) const;
+    int GetFormCount() const { return int(forms.size()); }
+    // Shows the form (none closes the current one); a current form fades out
+    // first and the new one follows when it has gone. With `dim` the scene
+    // behind is darkened and the game paused.
+    void ShowForm(Form* form, bool dim);
+    void ShowFormByName(const String& name, bool dim);
+    void SetHudForm(Form* form);
+    void ShowHudFormByName(const String& name);
+    void SetMessageForm(Form* form) { messageForm = form; }
+    void SetMouseLeaveForm(Form* form);
+    // Remembers the command and posts the form-command message.
+    void PostFormCommand(Form* form, const String& command);
+    Form* GetHudForm() const { return hudForm; }
+    Form* GetCurrentForm() const { return currentForm; }
+    Form* GetPendingForm() const { return pendingForm; }
+    Form* GetMessageForm() const { return messageForm; }
+    Form* GetMouseLeaveForm() const { return mouseLeaveForm; }
+    FormHost& GetFormHost() { return formLink; }
+
+    // ---- fades and composition
+    // Reveal goes to 0 (200/255 when dim) and acts only above that; cover
+    // goes to 1 (200/255 when dim) from either side.
+    void FadeScreen(bool reveal, bool dim);
+    void FadeForm(bool in);
+    void ResetFades();
+    void UpdateFadeOverlay();
+    const AnimatedValue& GetScreenFade() const { return screenFade; }
+    const AnimatedValue& GetFormFade() const { return formFade; }
+    float GetOverlayFade() const { return formFade.GetValue(); }
+    bool IsOverlayDirty() const { return overlayDirty; }
+    bool IsInStartupFlow() const { return inStartupFlow; }
+
+    // Renders when the graphics exist and the start-up flow is not running.
+    void RenderIfReady();
+    // A lost device is reset first (nothing drawn while it cannot be).
+    void Render();
+    virtual void OnDeviceLost();
+    virtual void OnDeviceReset();
+    virtual void PreRender() {}
+    virtual void RenderScene();
+    virtual void DrawSceneLists();
+    virtual void RenderShadows();
+    virtual void DrawFadeOverlay();
+    void SetOpaqueStates(bool lighting);
+    void SetBlendedStates(bool lighting, int zBias);
+    int GetFrameCount() const { return frameCount; }
+    void GetFrameRateFigures(float& lastGroup, float& average) const;
+
+    // ---- 2D zoom and the camera
+    void SetZoom(float factor);
+    void SetViewOffset(const Vec2& offset);
+    float GetZoom() const { return zoom; }
+    // p = centre + (p - centre) x zoom + offset.
+    void ZoomPoint(Vec2& point) override;
+    void ZoomVertex(Vec2& position);
+    void PlaceCamera(const Vec3& position, const Vec3& lookAt, float fieldOfView);
+    static void SetCameraView(Camera& camera, const Vec3& position, const Vec3& lookAt, float fieldOfView,
+                              float nearPlane, float farPlane, float aspect);
+
+    // ---- hooks of the game
     // The world the engine owns (a plain World here).
     virtual std::unique_ptr<World> CreateWorld();
     // Multithreaded off, software vertex processing on, vsync off, one back
     // buffer, 800 x 600; the windowed flag is left as it is.
     virtual void GetDefaultDisplaySettings(DisplaySettings& settings);
+    virtual bool OnLevelStart() { return true; }
+    // The level's music; the splash levels show their form as HUD and run a timer.
+    virtual bool EnterLevel(Stream* save);
+    virtual void OnLevelUnloaded() {}
+    virtual void OnFormShown(Form*) {}
+    virtual void OnFormClosed(const String&) {}
+    virtual bool OnFormCommand(bool fromHud, const String& command);
+    virtual bool UpdateCursor() { return false; }
+    virtual void GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled);
 
     // Level access (names compare exactly).
     PropertySet* FindLevel(const String& name) const { return levels.Find(name); }
@@ -92,6 +228,8 @@ class GameEngine : public WindowGame, public WorldEngine
     bool IsSideScrollMode() const override { return settings.sideScrollMode; }
     float GetZScaleStart() const override { return settings.zScaleStart; }
     float GetZScaleRate() const override { return settings.zScaleRate; }
+    // None while there is no graphics holder.
+    TextEngine* GetTextEngine() override { return graphics && textures ? &textLink : nullptr; }
 
     GraphicsSystem* GetGraphicsSystem() const { return graphicsSystem.get(); }
     World* GetWorld() const { return world.get(); }
@@ -106,9 +244,9 @@ class GameEngine : public WindowGame, public WorldEngine
     void SetMipMapTest(bool on) { mipMapTest = on; }
 
   protected:
-    // Reads one entry of Game.def's "Forms" block (the form found by name or
-    // made, then its definition).
-    virtual bool ReadForm(const String& name, Stream& stream) = 0;
+    // Reads one entry of Game.def's "Forms" block: the form found by name or
+    // made, then its definition.
+    virtual bool ReadForm(const String& name, Stream& stream);
 
     // Preferences the sound manager starts with.
     bool soundMute = false;
@@ -129,16 +267,91 @@ class GameEngine : public WindowGame, public WorldEngine
       private:
         GameEngine& engine;
     };
+    // Laid-out text's view: asked only while the graphics and textures exist.
+    class TextLink : public TextEngine
+    {
+      public:
+        explicit TextLink(GameEngine& owner) : engine(owner) {}
+        Graphics& GetGraphics() override { return *engine.graphics; }
+        TextureManager& GetTextureManager() override { return *engine.textures; }
+        const Camera& GetCamera() override { return engine.GetCamera(); }
+        void ZoomVertex(Vec2& position) override { engine.ZoomVertex(position); }
+
+      private:
+        GameEngine& engine;
+    };
+    // The forms' view of the engine.
+    class FormLink : public FormHost
+    {
+      public:
+        explicit FormLink(GameEngine& owner) : engine(owner) {}
+        int GetClientWidth() override { return engine.GetClientWidth(); }
+        int GetClientHeight() override { return engine.GetClientHeight(); }
+        const Camera& GetCamera() override { return engine.GetCamera(); }
+        Graphics* GetGraphics() override { return engine.GetGraphics(); }
+        World* GetWorld() override { return engine.GetWorld(); }
+        TextEngine& GetTextEngine() override { return engine.textLink; }
+        void ZoomPoint(Vec2& point) override { engine.ZoomPoint(point); }
+        Point GetCursorPosition() override;
+        void GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled) override
+        {
+            engine.GetTooltipText(out, form, control, key, disabled);
+        }
+        // The pop-up message form comes with the form helpers.
+        void ShowMessage(const WString&, float) override {}
+        void PlaceMessageAt(int, int) override {}
+        void PostFormCommand(Form* form, const String& command) override { engine.PostFormCommand(form, command); }
+
+      private:
+        GameEngine& engine;
+    };
 
     bool DesktopIsSmall() const;
+    // The current form off screen, its name to OnFormClosed.
+    void CloseCurrentForm();
+    // The text cursor of the player-name forms changes visibility every half second.
+    void BlinkNameCursor(float seconds);
 
     EngineBackends backends;
+    float speedFactor = 1.0f;
+    Color clearColour{0xFF000000u};
+    float idleTime = 0.0f;
     LevelTable levels;
+    std::vector<std::unique_ptr<Form>> forms;
+    HashMap<String, Form*> formsByName{17};
+    bool saveOnUnload = false;
     GameSettings settings;
     std::unique_ptr<World> world;
     std::unique_ptr<WorldTimeOfDay> timeOfDay;
+    // Form slots (the forms belong to `forms`).
+    Form* hudForm = nullptr;
+    Form* messageForm = nullptr;
+    Form* currentForm = nullptr;
+    Form* pendingForm = nullptr;
+    Form* escapeForm = nullptr;
+    Form* pauseForm = nullptr;
+    Form* mouseLeaveForm = nullptr;
+    bool commandFromHud = false;
+    String command;
+    AnimatedValue screenFade;
+    AnimatedValue formFade;
+    TexturedQuad fadeOverlay;
+    bool overlayDirty = true;
     PropertySet* currentLevel = nullptr;
+    bool switchPending = false;
+    PropertySet* pendingLevel = nullptr;
+    FrameClock frameClock;
+    FrameTimer::SleepFunction sleep;
+    float lastFrameTime = 0.0f;
+    int frameCount = 0;
+    float groupStart = 0.0f;
+    float groupDuration = 0.0f;
+    bool inStartupFlow = false;
+    bool active = false;
+    bool paused = false;
     bool mipMapTest = false;
+    float splashTimer = 0.0f;
+    float cursorBlink = 0.0f;
     std::unique_ptr<GraphicsSystem> graphicsSystem;
     std::unique_ptr<GraphicsWindow> graphicsWindow;
     Graphics* graphics = nullptr;
@@ -148,7 +361,11 @@ class GameEngine : public WindowGame, public WorldEngine
     std::unique_ptr<TextureManager> textures;
     std::unique_ptr<SoundManager> sounds;
     std::unique_ptr<MeshCache> meshes;
+    float zoom = 1.0f;
+    Vec2 viewOffset{0.0f, 0.0f};
     std::unique_ptr<Camera> camera;
     EngineWindow* window = nullptr;
     TimeOfDayLink timeOfDayLink{*this};
+    TextLink textLink{*this};
+    FormLink formLink{*this};
 };

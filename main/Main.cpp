@@ -1,9 +1,11 @@
-#include <cstdio>
+// The process's start: the framework's game object run in the program's one
+// window until it closes.
 
-// The framework does not exist yet: say what the build holds and leave.
+#include "engine/FrameworkGame.h"
+#include "engine/ProgramMain.h"
+
 int main()
 {
-    std::fputs("Korvanta: the core library, the platform layer and the first half of the media engine are built; "
-               "the game itself (world, forms, framework, battles) is not yet.\n", stderr);
-    return 0;
+    FrameworkGame game;
+    return RunProgram(game);
 }

@@ -101,11 +101,13 @@ bool ShowSdlBox(const MessageBoxRequest& request, MessageBoxResult& result)
 
 MessageBoxResult DefaultMessageBox(const MessageBoxRequest& request)
 {
+    // Every box is also written to standard error: the trace of what a
+    // run showed, and the only copy when there is no display.
+    std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
+    std::fflush(stderr);
     MessageBoxResult result = request.fallback;
     if (DisplayUsable() && ShowSdlBox(request, result))
         return result;
-    std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
-    std::fflush(stderr);
     return request.fallback;
 }
 

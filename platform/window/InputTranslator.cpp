@@ -442,6 +442,13 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent& event, MessageQueue&
         {
             queue.PostInput(Message{kMsgCommand, MakeWParam(aboutCommand, 1), 0});
         }
+        // Alt+F4 closes the window, as the system's default handling does
+        // (also where no window manager would).
+        if (down && !event.repeat && event.keysym.sym == SDLK_F4 && (event.keysym.mod & KMOD_ALT) && !closeRequested)
+        {
+            closeRequested = true;
+            queue.PostInput(Message{kMsgClose, 0, 0});
+        }
         return;
     }
     if (vk == 0)

@@ -11,6 +11,7 @@
 #include "platform/window/Window.h"
 #include "tests/DialogCapture.h"
 #include "tests/SkipOrFail.h"
+#include "tests/engine/EngineFixture.h"
 #include "tests/engine/EngineTestUtil.h"
 #include "tests/engine/ScriptedWindow.h"
 #include "tests/engine/SkipBlock.h"
@@ -30,25 +31,12 @@ using namespace engine_test;
 namespace
 {
 
-constexpr const char* kLighting = "Noon {\n"
-                                  "    AmbientLightColor = (40,40,40)\n"
-                                  "    SunLightPitch = 45\n"
-                                  "    SunLightOrientation = 30\n"
-                                  "    SunLightColor = (255,250,240)\n"
-                                  "    AccentLight1Pitch = 0\n"
-                                  "    AccentLight1Orientation = 0\n"
-                                  "    AccentLight1Color = (0,0,0)\n"
-                                  "    AccentLight2Pitch = 0\n"
-                                  "    AccentLight2Orientation = 0\n"
-                                  "    AccentLight2Color = (0,0,0)\n"
-                                  "    ShadowColor = (20,20,20)\n"
-                                  "}\n";
-constexpr const char* kGame = "TimeOfDay = Noon\n"
-                              "SideScrollMode = true\n"
-                              "CameraFieldOfView = 35\nCameraNearPlane = 10\nCameraFarPlane = 20000\n"
-                              "ZScaleStart = 50\n"
-                              "Levels { LevelCommon { } Splash { } MainMenu { } }\n"
-                              "Forms { MainMenu { } }\n";
+const std::string kGame = "TimeOfDay = Noon\n"
+                          "SideScrollMode = true\n"
+                          "CameraFieldOfView = 35\nCameraNearPlane = 10\nCameraFarPlane = 20000\n"
+                          "ZScaleStart = 50\n"
+                          "Levels { LevelCommon { } Splash { } MainMenu { } }\n"
+                          "Forms { MainMenu { } }\n";
 
 // The message operations are the framework's next step; here they do nothing.
 class TestEngine : public GameEngine
@@ -80,56 +68,12 @@ class TestEngine : public GameEngine
     }
 };
 
-class GameEngineTest : public ::testing::Test
+class GameEngineTest : public ::testing::Test, public EngineFixture
 {
   protected:
-    GameEngineTest()
-    {
-        WriteAll(root / "Defs/Game.def", kGame);
-        WriteAll(root / "Defs/World.def", "\n");
-        WriteAll(root / "Defs/SkySunAndHorizon.def", kLighting);
-        WriteAll(root / "Languages/Strings.def", "");
-    }
+    GameEngineTest() : EngineFixture(kGame) {}
 
-    EngineBackends Backends()
-    {
-        EngineBackends b;
-        b.graphicsDriver = [this]
-        {
-            auto driver = std::make_unique<platform::d3d::NullDriver>();
-            if (failDevice)
-                driver->Script().failCreateDevice = 100;
-            return std::unique_ptr<platform::d3d::Driver>(std::move(driver));
-        };
-        b.graphicsSleep = [](uint32_t) {};
-        b.graphicsWindow = [](EngineWindow&) { return std::make_unique<FakeWindow>(); };
-        b.soundDevice = [] { return std::make_unique<platform::NullSoundDevice>(); };
-        b.desktopSize = [this](int& w, int& h)
-        {
-            w = desktopWidth;
-            h = desktopHeight;
-            return true;
-        };
-        b.language = "ENU";
-        b.contentRoot = String(root.Text().c_str());
-        b.definitionCheck = 0;
-        return b;
-    }
-    // An engine whose check value matches the files as they are now.
-    std::unique_ptr<TestEngine> MakeEngine()
-    {
-        EngineBackends b = Backends();
-        ResourceSystem files(String("ENU"), false, b.contentRoot);
-        b.definitionCheck = ComputeDefinitionCheck(files);
-        return std::make_unique<TestEngine>(std::move(b));
-    }
-
-    TempFolder root;
-    bool failDevice = false;
-    int desktopWidth = 1920;
-    int desktopHeight = 1080;
-    RecordingGame unused;
-    EngineWindow window{"Korvanta test", &unused, std::make_unique<ScriptedWindow>()};
+    std::unique_ptr<TestEngine> MakeEngine() { return std::make_unique<TestEngine>(MatchingBackends()); }
 };
 
 } // namespace
@@ -257,10 +201,7 @@ TEST_F(GameEngineTest, FullScreenIsTheDesktopWithTheImageScaledInItsAspect)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     EngineBackends b = Backends();
     b.graphicsWindow = nullptr; // the platform window's own
-    {
-        ResourceSystem files(String("ENU"), false, b.contentRoot);
-        b.definitionCheck = ComputeDefinitionCheck(files);
-    }
+    b.definitionCheck = MatchingBackends().definitionCheck;
     TestEngine engine(std::move(b));
     EngineWindow real("Korvanta test", &engine);
     try

@@ -257,7 +257,6 @@ TEST_F(TranslatorTest, TextBecomesUtf16Characters)
 TEST_F(TranslatorTest, SystemKeysNeverReachTheGame)
 {
     EXPECT_TRUE(FeedIds(Key(true, SDLK_LALT, KMOD_LALT)).empty());
-    EXPECT_TRUE(FeedIds(Key(true, SDLK_F4, KMOD_LALT)).empty());
     EXPECT_TRUE(FeedIds(Key(true, SDLK_RETURN, KMOD_LALT)).empty()); // no key, no synthesised char
     EXPECT_TRUE(FeedIds(Text("x")).empty());                         // Alt still held
     EXPECT_TRUE(FeedIds(Key(false, SDLK_LALT, KMOD_NONE)).empty());
@@ -266,6 +265,14 @@ TEST_F(TranslatorTest, SystemKeysNeverReachTheGame)
     EXPECT_EQ(FeedIds(Text("x")), std::vector<uint32_t>{kMsgChar}); // Alt released
     // AltGr layouts type through the mode key, which is not Alt.
     EXPECT_EQ(FeedIds(Key(true, SDLK_q, KMOD_MODE)), std::vector<uint32_t>{kMsgKeyDown});
+}
+
+TEST_F(TranslatorTest, AltF4ClosesOnceWithoutReachingTheGame)
+{
+    EXPECT_TRUE(FeedIds(Key(true, SDLK_F4)).size() == 1u); // without Alt: a key for the game
+    EXPECT_EQ(FeedIds(Key(true, SDLK_F4, KMOD_LALT)), std::vector<uint32_t>{kMsgClose});
+    EXPECT_TRUE(FeedIds(Key(false, SDLK_F4, KMOD_LALT)).empty());
+    EXPECT_TRUE(FeedIds(Key(true, SDLK_F4, KMOD_RALT)).empty()); // one close is enough
 }
 
 TEST_F(TranslatorTest, AltSlashOrQuestionGivesTheAboutCommand)
