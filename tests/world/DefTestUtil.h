@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -130,6 +131,8 @@ struct TempFolder
         for (char& c : leaf)
             if (c == '/')
                 c = '_';
+        // A random tail keeps two runs of the same test (two checkouts) apart.
+        leaf += "_" + std::to_string(std::random_device{}());
         path = std::filesystem::temp_directory_path() / leaf;
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
