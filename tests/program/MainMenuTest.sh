@@ -3,7 +3,8 @@
 # shows the main menu within 10 seconds, the screen then matches the kept
 # reference picture within a tolerance, and Alt+F4 ends it with exit code 0.
 # Prints the time from the process start to the first frame of the menu and
-# to the menu fully shown, and the peak resident memory at the menu.
+# to the menu fully shown, and the peak resident memory at the menu (also
+# kept in MainMenu-figures.txt beside the failure pictures).
 #
 #   MainMenuTest.sh <program folder> <reference.png> [--write-reference]
 #
@@ -59,9 +60,11 @@ if [[ -z $shown ]]; then
     mkdir -p "$keep_dir" && cp "$work/shot.png" "$keep_dir/MainMenu-actual.png" 2>/dev/null
     status=1
 else
-    echo "start-up to the first frame of the main menu: $first_frame ms"
-    echo "start-up to the main menu fully shown: $shown ms"
-    echo "peak resident memory at the main menu: $(peak_resident_kb "$pid") kB"
+    {
+        echo "start-up to the first frame of the main menu: $first_frame ms"
+        echo "start-up to the main menu fully shown: $shown ms"
+        echo "peak resident memory at the main menu: $(peak_resident_kb "$pid") kB"
+    } | tee "$keep_dir/MainMenu-figures.txt"
 fi
 
 xdotool key alt+F4
