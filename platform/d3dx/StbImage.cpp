@@ -1,6 +1,7 @@
-// The image decoders of stb_image, compiled on their own: on hostile
-// coefficients its JPEG transform overflows signed integers (garbage pixels,
-// nothing worse), so this file alone is built with wrapping arithmetic.
+// The image decoders of stb_image, compiled on their own: on hostile files
+// they overflow signed integers (garbage pixels, nothing worse) and copy zero
+// bytes from a null buffer, so this file alone is built with wrapping
+// arithmetic and without the undefined-behaviour checks.
 
 #include "platform/d3dx/StbImageConfig.h"
 
