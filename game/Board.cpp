@@ -36,7 +36,7 @@ constexpr int kNoise[5] = {85, 68, 51, 34, 17};
 // The run through the cell at (column, row); callers that walk the grid know
 // both, which keeps the division out of the move search's inner loop.
 template <typename TypeAt>
-int RunThrough(TypeAt typeAt, int countX, int countY, int index, int column, int row, bool horizontal)
+inline int RunThrough(TypeAt typeAt, int countX, int countY, int index, int column, int row, bool horizontal)
 {
     const IconType type = typeAt(index);
     if (type == kNoIcon)
@@ -250,9 +250,13 @@ bool Board::AreNeighbours(int a, int b) const
 
 int Board::RunLengthAt(int index, bool horizontal) const
 {
+    return RunLengthAt(index, index % countX, index / countX, horizontal);
+}
+
+int Board::RunLengthAt(int index, int column, int row, bool horizontal) const
+{
     const BoardCell* grid = cells.get();
-    return RunThrough([grid](int i) { return grid[i].GetType(); }, countX, countY, index, index % countX,
-                      index / countX, horizontal);
+    return RunThrough([grid](int i) { return grid[i].GetType(); }, countX, countY, index, column, row, horizontal);
 }
 
 bool Board::RunLength(const IconType* types, int countX, int countY, int index, bool horizontal, int& length)
@@ -287,7 +291,9 @@ struct Place
     int row;
 };
 
-int ScoreSwap(IconType* types, int countX, int countY, int level, IconType wanted, Place a, Place b)
+// Inlined into the search's loop, where most pairs score nothing.
+inline int ScoreSwap(IconType* types, int countX, int countY, int level, IconType wanted, const Place& a,
+                     const Place& b)
 {
     std::swap(types[a.index], types[b.index]);
     auto contribution = [&](const Place& cell, bool horizontal) {
@@ -321,7 +327,7 @@ bool Board::FindBestMove(IconType* types, int countX, int countY, int level, Ico
 {
     int best = kBestStart;
     bool found = false;
-    auto consider = [&](Place a, Place b) {
+    auto consider = [&](const Place& a, const Place& b) {
         const int score = ScoreSwap(types, countX, countY, level, wanted, a, b);
         if (score == 0 || score < best)
             return false;
@@ -629,26 +635,28 @@ void Board::RefillCells(bool& moving)
 bool Board::ScanForRuns()
 {
     bool found = false;
-    for (int i = 0; i < cellCount; ++i)
-    {
-        const IconType type = cells[i].GetType();
-        const int across = RunLengthAt(i, true);
-        const int down = RunLengthAt(i, false);
-        if (across < 3 && down < 3)
-            continue;
-        if (!found)
+    for (int row = 0; row < countY; ++row)
+        for (int column = 0; column < countX; ++column)
         {
-            found = true;
-            ++combo;
-            if (combo == 3 && heroTurn)
-                game->CreateEffect(String("Sfx2DCombo"));
+            const int i = column + row * countX;
+            const IconType type = cells[i].GetType();
+            const int across = RunLengthAt(i, column, row, true);
+            const int down = RunLengthAt(i, column, row, false);
+            if (across < 3 && down < 3)
+                continue;
+            if (!found)
+            {
+                found = true;
+                ++combo;
+                if (combo == 3 && heroTurn)
+                    game->CreateEffect(String("Sfx2DCombo"));
+            }
+            if (across >= 3)
+                ResolveMatch(i, type, true, across);
+            if (down >= 3)
+                ResolveMatch(i, type, false, down);
+            resting = false;
         }
-        if (across >= 3)
-            ResolveMatch(i, type, true, across);
-        if (down >= 3)
-            ResolveMatch(i, type, false, down);
-        resting = false;
-    }
     return !found;
 }
 

@@ -119,6 +119,7 @@ class Board
 
     // The run through a live cell (1 for a lone icon, 0 for an empty cell).
     int RunLengthAt(int index, bool horizontal) const;
+    int RunLengthAt(int index, int column, int row, bool horizontal) const;
 
   private:
     void CopyTypes();

@@ -30,9 +30,14 @@ namespace
 using shipped_test::ProgramFolder;
 using shipped_test::WorldHost;
 
+// Whether the World still holds the item, without touching an item it may
+// have deleted.
 bool IsInWorld(World& world, WorldItem* item)
 {
-    return item != nullptr && world.GetItem(item->GetHandle()) == item;
+    for (WorldItem* held = world.GetFirstItem(0); held != nullptr; held = held->GetNext(0))
+        if (held == item)
+            return item != nullptr;
+    return false;
 }
 
 // ---- the look calls
@@ -76,6 +81,16 @@ TEST_F(BoardLookTest, FadeRunsFromTheCurrentAlphaOverTheCarriedParticlesAndEnds)
     // 204 / 2550 = 0.08 s in all.
     world->Update(0.07f);
     EXPECT_FALSE(IsInWorld(*world, ring));
+}
+
+TEST_F(BoardLookTest, AnItemThatIsNoParticleGoesAtOnceWhenFaded)
+{
+    WorldItem* plain = world->AddItem(new WorldItem());
+    ASSERT_TRUE(IsInWorld(*world, plain));
+    host.SetEffectAlpha(plain, 10.0f);
+    host.SetEffectTextNumber(plain, 3);
+    host.FadeEffect(plain, Board::kOverlayFadeRate);
+    EXPECT_FALSE(IsInWorld(*world, plain));
 }
 
 TEST_F(BoardLookTest, ScoreShowsTheNumber)
