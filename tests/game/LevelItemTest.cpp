@@ -2,7 +2,9 @@
 // and the game's item classes made by the factory by name.
 
 #include "game/LevelItem.h"
+#include "game/FighterItem.h"
 #include "game/GameClasses.h"
+#include "game/HeroItem.h"
 #include "game/KVParticleItem.h"
 #include "tests/world/WorldItemTestUtil.h"
 #include "common/directx/Graphics.h"
@@ -193,6 +195,10 @@ TEST_F(LevelItemTest, TheFactoryMakesEveryGameClassByName)
         bool (*is)(WorldItem*);
     };
     const Case cases[] = {
+        {"FighterItem",
+         [](WorldItem* item)
+         { return dynamic_cast<FighterItem*>(item) != nullptr && dynamic_cast<HeroItem*>(item) == nullptr; }},
+        {"HeroItem", [](WorldItem* item) { return dynamic_cast<HeroItem*>(item) != nullptr; }},
         {"LevelItem", [](WorldItem* item) { return dynamic_cast<LevelItem*>(item) != nullptr; }},
         {"KVParticleItem", [](WorldItem* item) { return dynamic_cast<KVParticleItem*>(item) != nullptr; }},
     };
