@@ -1,0 +1,122 @@
+// A fighter on a real mesh visual (null device): the mesh-backed body plays
+// the definition's animations, walks its chain, reads its hit times and
+// flags the shadow frame for the blended pass.
+
+#include "../world/WorldItemTestUtil.h"
+#include "FighterTestUtil.h"
+#include "common/directx/MeshCache.h"
+#include "common/directx/MeshNode.h"
+#include "world/MeshItem.h"
+#include "world/ItemFactory.h"
+#include "world/MeshItemDef.h"
+#include "world/ObjectItemDef.h"
+
+namespace
+{
+using namespace world_test;
+
+// A body quad, a shadow frame at x 2 and a right hand; "Stand" lasts one
+// second, "AttackHit" half of one.
+const char* const kFighterMesh = R"(xof 0303txt 0032
+Material White { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
+Frame Rig {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+ Frame Body {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+  Mesh BodyQuad { 4; -0.5;0;0;, -0.5;1;0;, 0.5;1;0;, 0.5;0;0;; 2; 3;0,1,2;, 3;0,2,3;;
+   MeshMaterialList { 1; 2; 0,0;; { White } } }
+ }
+ Frame Shadow {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 2,0,0,1;; }
+  Mesh ShadowQuad { 3; 0;0;0;, 0;0.2;0;, 0.2;0;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; { White } } }
+ }
+ Frame RightHand {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,1,0,1;; }
+ }
+}
+AnimationSet Stand { Animation { { Body } AnimationKey { 2; 2; 0; 3; 0,0,0;;, 3600; 3; 0,0,0;;; } } }
+AnimationSet AttackHit { Animation { { Body } AnimationKey { 2; 2; 0; 3; 0,0,0;;, 1800; 3; 0,0,0;;; } } }
+)";
+
+class FighterMeshTest : public WorldFixture
+{
+  protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        RegisterWorldItemClasses();
+        meshCache = std::make_unique<MeshCache>(&null.G(), resources.get(), manager.get());
+        engine.meshes = meshCache.get();
+        engine.graphics = &null.G();
+        def_test::WriteText(folder->path / "Objects" / "Brute.x", kFighterMesh);
+        mesh = new MeshItemDef();
+        mesh->name = "Brute";
+        world->AddDefinition(WorldDefType::Mesh, mesh);
+        ASSERT_TRUE(def_test::ReadDef(*mesh, "{ Animations { Stand { NextAnimations { AttackHit , Stand } } "
+                                             "AttackHit { NextAnimations { Stand } "
+                                             "UserProps { HitTime = 0.25 , AttackParticle = Slash } } } }"));
+        ASSERT_TRUE(mesh->Resolve(*world));
+        ItemFactory::Register(String("FighterItem"), []() -> WorldItem* { return new FighterItem(); });
+        ObjectItemDef* object = new ObjectItemDef();
+        object->name = "Brute";
+        object->className = "FighterItem";
+        ObjectMeshEntry* entry = object->meshes.AddNew();
+        entry->meshName = mesh->name;
+        entry->health = 100;
+        entry->meshDef = mesh;
+        world->AddDefinition(WorldDefType::Object, object);
+        fighter = dynamic_cast<FighterItem*>(world->CreateItemFromDefinition(object));
+        ASSERT_NE(fighter, nullptr);
+        visual = dynamic_cast<MeshItem*>(fighter->GetVisual());
+        ASSERT_NE(visual, nullptr);
+        ASSERT_NE(visual->GetMeshFile(), nullptr);
+    }
+    void TearDown() override
+    {
+        world->ClearItems();
+        ItemFactory::Register(String("FighterItem"), nullptr);
+        meshCache.reset();
+        WorldFixture::TearDown();
+    }
+
+    fighter_test::FakeHost host;
+    fighter_test::HostScope scope{&host};
+    std::unique_ptr<MeshCache> meshCache;
+    MeshItemDef* mesh = nullptr;
+    MeshItem* visual = nullptr;
+    FighterItem* fighter = nullptr;
+};
+
+TEST_F(FighterMeshTest, TheMeshBodyWalksTheDefinitionsChain)
+{
+    ASSERT_NE(fighter->GetBody(), nullptr);
+    EXPECT_EQ(fighter->GetBody()->GetMeshItem(), visual);
+    EXPECT_EQ(fighter->GetAnimationName(), "Stand");
+    EXPECT_TRUE(fighter->IsStanding());
+    EXPECT_NEAR(fighter->GetBody()->GetAnimationLength(), 1.0f, 1e-4f);
+
+    host.queue = {{3, 5}};
+    fighter->SetDisplayName(WString(u"Brute"));
+    fighter->Update(0.1f); // a queued attack switches from Stand at once
+    EXPECT_EQ(fighter->GetAnimationName(), "AttackHit");
+    EXPECT_TRUE(fighter->IsAttacking());
+    EXPECT_FLOAT_EQ(fighter->GetHitTime(), 0.25f);
+    EXPECT_EQ(fighter->GetHitLength(), 3);
+    EXPECT_EQ(host.Count("Slash"), 1);
+    fighter->Update(0.2f);
+    EXPECT_EQ(host.hits.size(), 1u);
+    fighter->Update(0.3f); // past the end: back to Stand
+    EXPECT_EQ(fighter->GetAnimationName(), "Stand");
+}
+
+TEST_F(FighterMeshTest, TheShadowFrameIsDrawnBlendedAndGivesTheShadowPosition)
+{
+    MeshNode* shadow = visual->FindNode(String("Shadow"));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->transparent);
+    EXPECT_FALSE(visual->FindNode(String("Body"))->transparent);
+    const Vec3 at = fighter->GetShadowPosition();
+    EXPECT_NEAR(at.x, 2.0f, 1e-4f);
+}
+
+} // namespace
