@@ -201,6 +201,7 @@ void FighterItem::ResetForBattle(bool full)
         {
             superShieldOn = false;
             superAttackOn = false;
+            UpdateWeaponGlow();
         }
     }
     else

@@ -316,6 +316,54 @@ TEST_F(FighterItemTest, AMagicIsCastOnTheSwitchAndAppliedAfterItsDelay)
     EXPECT_FLOAT_EQ(hero.GetMagicDelay(), -1.0f);
 }
 
+TEST_F(FighterItemTest, MovingPlacesTheFighterAndPicksItsGait)
+{
+    struct Case
+    {
+        bool run, fast, runForward;
+        bool hasRun;
+        const char* animation;
+        const char* sound;
+    };
+    for (const Case& c : {Case{true, false, false, true, "Run", "SoundHeroRun"},
+                          Case{true, true, false, true, "Run", "SoundHeroRun2"},
+                          Case{true, false, true, false, "RunForward", ""},
+                          Case{false, false, true, true, "RunForward", ""},
+                          Case{false, false, false, true, "Stand", ""}})
+    {
+        FakeBody* body = nullptr;
+        FighterItem fighter;
+        fighter.AttachBody(MakeBody(body));
+        body->animations["RunForward"] = {1.0f, {"Stand"}, {}};
+        if (!c.hasRun)
+            body->animations.erase("Run");
+        body->PlayAnimation("FallBack");
+        host.effects.clear();
+        fighter.MoveTo(-3.0f, 1.5f, c.run, c.fast, c.runForward);
+        EXPECT_FLOAT_EQ(fighter.GetPosition().x, c.fast ? body->position.x : -3.0f);
+        EXPECT_FLOAT_EQ(fighter.GetYaw(), 1.5f);
+        EXPECT_EQ(body->playing, c.animation) << c.animation;
+        EXPECT_EQ(host.effects, std::vector<std::string>(*c.sound ? 1 : 0, c.sound)) << c.animation;
+        if (c.fast)
+            EXPECT_NEAR(body->time, 0.95f, 1e-4f);
+    }
+}
+
+TEST_F(FighterItemTest, PlayingTheSameAnimationAgainRestartsOnlyTheFollowUpStrike)
+{
+    heroBody->animations["AttackHit2"] = {1.0f, {"Stand"}, {}};
+    for (const char* name : {"Stand", "AttackHit2"})
+    {
+        hero.PlayAnimation(name, false);
+        heroBody->time = 0.5f;
+        hero.PlayAnimation(name, false);
+        EXPECT_FLOAT_EQ(heroBody->time, std::string(name) == "AttackHit2" ? 0.0f : 0.5f) << name;
+    }
+    heroBody->definitionName = "Hero";
+    hero.PlayAnimation("Run", true);
+    EXPECT_EQ(host.Count("SoundHeroRun"), 1);
+}
+
 TEST_F(FighterItemTest, TheMirrorTwinReversesThePlayersName)
 {
     struct Case
