@@ -1,8 +1,13 @@
 #include "game/InventoryGrid.h"
 
 #include "common/NumberText.h"
+#include "forms/Form.h"
+#include "forms/Static.h"
+#include "game/FighterItem.h"
 #include "game/GameTables.h"
 #include "platform/window/Messages.h"
+#include "world/TexAnimationDef.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +281,7 @@ void InventoryGrid::Attach(InventoryView* newView, InventoryGrid* otherGrid)
         other->Attach(newView, nullptr);
         other->other = this;
     }
+    ShowWorn();
     ClearHover();
     tooltipItem = nullptr;
 }
@@ -382,6 +388,7 @@ void InventoryGrid::OnItemWorn(HeroAccessory* item)
     if (placement->cell >= 0)
         Unplace(*placement);
     Hide(*item);
+    ShowWorn();
 }
 
 bool InventoryGrid::OnItemTakenOff(HeroAccessory* item)
@@ -391,11 +398,19 @@ bool InventoryGrid::OnItemTakenOff(HeroAccessory* item)
     if (item->slot == kSlotHair)
         return true;
     ItemPlacement* placement = FindOrList(item);
+    ShowWorn();
     if (placement == dragged || (owner != nullptr && owner->IsDefaultItem(item)))
         return true;
     if (placement->cell >= 0)
         return true;
     return PlaceAtOrFirstFree(*placement, -1);
+}
+
+void InventoryGrid::ShowWorn()
+{
+    InventoryGrid* heroGrid = owner != nullptr ? this : other;
+    if (view != nullptr && heroGrid != nullptr)
+        view->ShowWorn(*heroGrid);
 }
 
 void InventoryGrid::SetSoldView(bool on)
@@ -588,6 +603,7 @@ void InventoryGrid::TryOn(HeroAccessory* item)
         previewed = item;
     }
     hero->RecomputeStats();
+    ShowWorn();
     if (view != nullptr)
         view->RefreshHeroSheet();
 }
@@ -631,6 +647,7 @@ bool InventoryGrid::BeginDrag(ItemPlacement* placement, float x, float y)
     {
         draggedFromSlot = true;
         owner->TakeOff(item->slot, true);
+        ShowWorn();
     }
     Unplace(*placement);
     if (view != nullptr)
@@ -771,4 +788,238 @@ void InventoryGrid::CancelDrag()
     }
     if (!PlaceAtOrFirstFree(*placement, origin))
         Hide(*placement->item);
+}
+
+// ---- the forms
+
+namespace
+{
+
+constexpr const char* kItemTemplate = "HeroInventoryItemIcon";
+
+bool Contains(const Control* control, float x, float y)
+{
+    if (control == nullptr || !control->IsVisible())
+        return false;
+    const RectF& r = control->GetAbsoluteRect();
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+void SetShown(Control* control, bool on)
+{
+    if (control != nullptr)
+        control->SetVisible(on);
+}
+
+} // namespace
+
+InventoryLayout InventoryFormView::GetLayout(const InventoryGrid& grid)
+{
+    InventoryLayout layout;
+    const Control* area = form.FindControl(String(grid.IsShop() ? "ShopInventoryItems" : "HeroInventoryItems"));
+    if (area == nullptr)
+        return layout;
+    const RectF& r = area->GetAbsoluteRect();
+    layout.left = r.left;
+    layout.top = r.top;
+    layout.width = r.right - r.left;
+    layout.height = r.bottom - r.top;
+    const float cell = float(host.GetLevelInt("HeroAccessoryCellSize", 0));
+    const float textureCell = float(host.GetLevelInt("HeroAccessoryCellTexSize", 0));
+    layout.cellWidth = area->ScaleX(cell);
+    layout.cellHeight = area->ScaleY(cell);
+    layout.textureCellWidth = area->ScaleX(textureCell);
+    layout.textureCellHeight = area->ScaleY(textureCell);
+    return layout;
+}
+
+bool InventoryFormView::FindPicture(const String& name, String& texture, float& left, float& top, float& width,
+                                    float& height) const
+{
+    World* world = host.GetWorld();
+    const TexAnimationDef* animation = world != nullptr ? world->FindTextureAnimation(name) : nullptr;
+    if (animation == nullptr)
+        return false;
+    int frame = 0;
+    Point2F topLeft;
+    Point2F bottomRight;
+    animation->FrameRect(frame, topLeft, bottomRight);
+    // Frames are kept as texture fractions; pictures are cut in pixels.
+    const float w = float(animation->textureWidth);
+    const float h = float(animation->textureHeight);
+    texture = animation->texture;
+    left = topLeft.x * w;
+    top = topLeft.y * h;
+    width = (bottomRight.x - topLeft.x) * w;
+    height = (bottomRight.y - topLeft.y) * h;
+    return true;
+}
+
+bool InventoryFormView::GetPictureSize(const HeroAccessory& item, float& width, float& height)
+{
+    String texture;
+    float left = 0.0f;
+    float top = 0.0f;
+    return FindPicture(item.name + "Icon1", texture, left, top, width, height) && width > 0.0f && height > 0.0f;
+}
+
+String InventoryFormView::FrameName(int level, int rows, bool red)
+{
+    String name("HeroAccessoryBK");
+    if (red)
+        name += "Red";
+    else
+    {
+        name += "_";
+        name.AppendInt(std::clamp(level, 1, 3));
+    }
+    if (rows >= 2)
+    {
+        name += "_";
+        name.AppendInt(std::min(rows, 4) - 1);
+    }
+    return name;
+}
+
+Control* InventoryFormView::FindOrClone(const String& name)
+{
+    Control* control = form.FindControl(name);
+    return control != nullptr ? control : form.CloneControl(name, String(kItemTemplate));
+}
+
+void InventoryFormView::ShowPicture(Control* control, const String& picture, float x, float y)
+{
+    Static* image = dynamic_cast<Static*>(control);
+    if (image == nullptr)
+        return;
+    String texture;
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    if (FindPicture(picture, texture, left, top, width, height))
+    {
+        image->SetTexture(texture);
+        image->SetTextureRect(Vec2(left, top), Vec2(width, height));
+        image->SetSize(Vec2(width, height));
+    }
+    if (x >= 0.0f)
+    {
+        const Control* parent = image->GetParent();
+        const float originX = parent != nullptr ? parent->GetAbsoluteRect().left : 0.0f;
+        const float originY = parent != nullptr ? parent->GetAbsoluteRect().top : 0.0f;
+        image->SetLeftMargin(x - originX);
+        image->SetTopMargin(y - originY);
+    }
+    image->SetVisible(true);
+}
+
+void InventoryFormView::ShowIcons(const InventoryGrid& grid, const HeroAccessory& item, float x, float y,
+                                  bool withFrame)
+{
+    const String base = item.name + (grid.IsShop() ? "_shop" : "_hero");
+    // The frame first, so the picture draws over it.
+    Control* frame = FindOrClone(base + "_bk");
+    Control* picture = FindOrClone(base);
+    Control* star = item.magic >= 0 ? FindOrClone(base + "_star") : form.FindControl(base + "_star");
+    if (withFrame && frame != nullptr)
+    {
+        int columns = 0;
+        int rows = 0;
+        grid.GetFootprint(item, columns, rows);
+        ShowPicture(frame, FrameName(item.level, rows, grid.IsShop() && !grid.CanAfford(&item)), x, y);
+    }
+    else
+        SetShown(frame, false);
+    ShowPicture(picture, item.name + "Icon1", x, y);
+    if (item.magic >= 0)
+        ShowPicture(star, String("HeroAccessoryBKStar"), x, y);
+    else
+        SetShown(star, false);
+}
+
+void InventoryFormView::HideIcons(const InventoryGrid& grid, const HeroAccessory& item)
+{
+    const String base = item.name + (grid.IsShop() ? "_shop" : "_hero");
+    for (const char* suffix : {"", "_bk", "_star"})
+        SetShown(form.FindControl(base + suffix), false);
+}
+
+bool InventoryFormView::IsOverHero(float x, float y)
+{
+    return Contains(form.FindControl(String("Hero")), x, y);
+}
+
+bool InventoryFormView::IsOverSlot(EquipmentSlot slot, float x, float y, float& left, float& top)
+{
+    const Control* control = form.FindControl(String(EquipmentSlotName(slot)));
+    if (!Contains(control, x, y))
+        return false;
+    left = control->GetAbsoluteRect().left;
+    top = control->GetAbsoluteRect().top;
+    return true;
+}
+
+void InventoryFormView::CreateEffect(const String& name, float x, float y)
+{
+    host.CreateEffectAt(name, Vec3(x, y, 0.0f));
+}
+
+void InventoryFormView::RefreshHeroSheet()
+{
+    host.UpdateHudHeroSheet();
+}
+
+void InventoryFormView::RecordStatistic(const String& name)
+{
+    host.RecordStatEvent(name, 1);
+}
+
+void InventoryFormView::ShowWorn(const InventoryGrid& heroGrid)
+{
+    const InventoryHero* hero = heroGrid.GetHero();
+    if (hero == nullptr)
+        return;
+    const HeroAccessory* dragged = heroGrid.GetDragged() != nullptr ? heroGrid.GetDragged()->item : nullptr;
+    for (EquipmentSlot slot = kSlotHair; slot <= kSlotAmulet; ++slot)
+    {
+        const String name(EquipmentSlotName(slot));
+        Control* picture = form.FindControl(name);
+        if (picture == nullptr)
+            continue;
+        Control* frame = form.FindControl(name + "Bk");
+        Control* star = form.FindControl(name + "Star");
+        const HeroAccessory* worn = hero->GetEquipped(slot);
+        const bool tall = slot == kSlotWeapon || slot == kSlotShield;
+        // The plain gloves never show: their slot keeps the empty look.
+        if (worn == nullptr || worn->id == kPlainGloves || worn == dragged)
+        {
+            ShowPicture(picture, String("HeroAccessory") + name, -1.0f, -1.0f);
+            const char* frameName = tall ? "HeroAccessory3BK"
+                                    : worn != nullptr && worn->id == kPlainGloves ? "HeroAccessory1BK"
+                                                                                  : "HeroAccessory";
+            if (frame != nullptr)
+                ShowPicture(frame, String(frameName), -1.0f, -1.0f);
+            SetShown(star, false);
+            continue;
+        }
+        int columns = 0;
+        int rows = 0;
+        heroGrid.GetFootprint(*worn, columns, rows);
+        if (frame != nullptr)
+            ShowPicture(frame, FrameName(worn->level, tall ? 4 : rows, false), -1.0f, -1.0f);
+        ShowPicture(picture, worn->name + "Icon1", -1.0f, -1.0f);
+        if (tall && frame != nullptr)
+        {
+            // Centred on the four-row frame.
+            const RectF& f = frame->GetAbsoluteRect();
+            const RectF& p = picture->GetAbsoluteRect();
+            const float top = f.top + ((f.bottom - f.top) - (p.bottom - p.top)) / 2.0f;
+            ShowPicture(picture, worn->name + "Icon1", p.left, top);
+        }
+        if (worn->magic >= 0 && star != nullptr)
+            ShowPicture(star, String("HeroAccessoryBKStar"), -1.0f, -1.0f);
+        else
+            SetShown(star, false);
+    }
 }

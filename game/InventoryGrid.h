@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+class Control;
+class FighterHost;
+class Form;
 class GameTables;
 
 struct ItemPlacement
@@ -96,6 +99,8 @@ class InventoryView
     virtual void HideTooltip() = 0;
     virtual void RefreshHeroSheet() = 0;
     virtual void RecordStatistic(const String& name) = 0;
+    // What the hero wears changed: the slots show it again.
+    virtual void ShowWorn(const InventoryGrid&) {}
 };
 
 class InventoryGrid : public HeroInventory
@@ -184,6 +189,7 @@ class InventoryGrid : public HeroInventory
     // Over the hero or over the item's own slot (hero's grid only).
     bool IsOverWearTarget(const HeroAccessory& item, float x, float y) const;
     void TryOn(HeroAccessory* item);
+    void ShowWorn();
     void EndDrag();
     // The other grid takes the item dropped on it; false when it cannot.
     bool Accept(InventoryGrid& from, ItemPlacement& placement, float x, float y);
@@ -207,4 +213,43 @@ class InventoryGrid : public HeroInventory
     HeroAccessory* wornBeforePreview = nullptr;
     HeroAccessory* previewed = nullptr;
     const ItemPlacement* tooltipItem = nullptr;
+};
+
+// The grids on the hero-inventory and shop forms: clones of the template
+// "HeroInventoryItemIcon" (positioned by margins) show the grid items, the
+// authored slot controls the worn ones, and every picture is the frame of
+// the texture animation of its name. The tooltip is the game's to fill.
+class InventoryFormView : public InventoryView
+{
+  public:
+    InventoryFormView(Form& form, FighterHost& host) : form(form), host(host) {}
+
+    InventoryLayout GetLayout(const InventoryGrid& grid) override;
+    bool GetPictureSize(const HeroAccessory& item, float& width, float& height) override;
+    void ShowIcons(const InventoryGrid& grid, const HeroAccessory& item, float x, float y, bool withFrame) override;
+    void HideIcons(const InventoryGrid& grid, const HeroAccessory& item) override;
+    bool IsOverHero(float x, float y) override;
+    bool IsOverSlot(EquipmentSlot slot, float x, float y, float& left, float& top) override;
+    void CreateEffect(const String& name, float x, float y) override;
+    void ShowTooltip(const InventoryGrid&, const HeroAccessory&, float, float) override {}
+    void HideTooltip() override {}
+    void RefreshHeroSheet() override;
+    void RecordStatistic(const String& name) override;
+    void ShowWorn(const InventoryGrid& heroGrid) override;
+
+    // "HeroAccessoryBK", then "Red" or the level (1 to 3), then the rows
+    // past the first (a frame 2, 3 or 4 rows tall).
+    static String FrameName(int level, int rows, bool red);
+    // The pixel rectangle of the texture animation of the name; false without one.
+    bool FindPicture(const String& name, String& texture, float& left, float& top, float& width,
+                     float& height) const;
+
+  private:
+    Control* FindOrClone(const String& name);
+    // The control shows the picture with its top-left at the client point,
+    // or where it stands when x is negative.
+    void ShowPicture(Control* control, const String& picture, float x, float y);
+
+    Form& form;
+    FighterHost& host;
 };
