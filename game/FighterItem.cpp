@@ -1,8 +1,8 @@
 #include "game/FighterItem.h"
 
 #include "common/Stream.h"
-#include "game/GameRecords.h"
 #include "common/directx/MeshNode.h"
+#include "game/GameRecords.h"
 #include "game/HeroItem.h"
 #include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
@@ -242,7 +242,8 @@ void FighterItem::ClearStatBonuses()
 void FighterItem::RecomputeStats()
 {
     ClearStatBonuses();
-    nextLevelXP = host->GetLevelInt("HeroNextLevelXPBase", 500) + host->GetLevelInt("HeroNextLevelXPMultiplier", 250) * level;
+    nextLevelXP = host->GetLevelInt("HeroNextLevelXPBase", 500) +
+                  host->GetLevelInt("HeroNextLevelXPMultiplier", 250) * level;
 }
 
 bool FighterItem::TakeDamage(int amount)
@@ -503,7 +504,8 @@ WString FighterItem::MirrorName(const WString& name)
     for (size_t i = chars.size(); i > 0;)
     {
         --i;
-        if (i > 0 && chars[i] >= 0xDC00 && chars[i] <= 0xDFFF && chars[i - 1] >= 0xD800 && chars[i - 1] <= 0xDBFF)
+        if (i > 0 && chars[i] >= 0xDC00 && chars[i] <= 0xDFFF && chars[i - 1] >= 0xD800 &&
+            chars[i - 1] <= 0xDBFF)
         {
             reversed += chars[i - 1];
             reversed += chars[i];
@@ -658,10 +660,10 @@ bool FighterItem::Update(float seconds)
         }
         const String name = body->GetAnimationName();
         const bool standing = name == "Stand" || name == "SuperShild";
-        const bool switchNow =
-            ((fallBackRequested || dieRequested) && name == "FallBack") ||
-            (standing && ((!IsAttacking() && host->HasQueuedMove(this)) || (name == "Stand" && superShieldOn) ||
-                          fallBackRequested || magicRequested || runBackRequested || dieRequested));
+        const bool switchNow = ((fallBackRequested || dieRequested) && name == "FallBack") ||
+                               (standing && ((!IsAttacking() && host->HasQueuedMove(this)) ||
+                                             (name == "Stand" && superShieldOn) || fallBackRequested ||
+                                             magicRequested || runBackRequested || dieRequested));
         if (switchNow)
         {
             if (magicRequested && pendingMagic != nullptr)
@@ -705,7 +707,8 @@ bool FighterItem::ChooseNextAnimation()
     bool taken = false;
     String chosen;
     String remembered;
-    auto takeQueued = [&] {
+    auto takeQueued = [&]
+    {
         int lengthOut = 0, pointsOut = 0;
         if (host->TakeQueuedMove(this, lengthOut, pointsOut))
         {
@@ -714,9 +717,8 @@ bool FighterItem::ChooseNextAnimation()
         }
         taken = true;
     };
-    auto isMagicAnimation = [&](const String& name) {
-        return pendingMagic != nullptr && name == pendingMagic->animation;
-    };
+    auto isMagicAnimation = [&](const String& name)
+    { return pendingMagic != nullptr && name == pendingMagic->animation; };
     for (int i = 0; i < candidates.GetCount() && chosen.IsEmpty(); ++i)
     {
         const String& name = candidates[i];
@@ -743,7 +745,8 @@ bool FighterItem::ChooseNextAnimation()
             {
                 if (!taken)
                     takeQueued();
-                pick = (name == "AttackHit" && takenLength == 3) || (name == "AttackHitDouble" && takenLength == 4) ||
+                pick = (name == "AttackHit" && takenLength == 3) ||
+                       (name == "AttackHitDouble" && takenLength == 4) ||
                        (name == "AttackHitTripple" && takenLength >= 5) ||
                        (name == "AttackHit2" && NameContains(playing, "AttackHit"));
                 if (superAttackOn)
@@ -819,9 +822,9 @@ bool FighterItem::Save(Stream& stream)
 {
     return stream.WriteInt("Health", health) && stream.WriteInt("Mana", mana) &&
            stream.WriteInt("SuperAttackPoints", superAttackPoints) &&
-           stream.WriteInt("SuperShieldPoints", superShieldPoints) && stream.WriteInt("CurrentXP", gatheredXP) &&
-           stream.WriteInt("CurrentGold", gatheredGold) && stream.WriteInt("XP", xp) &&
-           stream.WriteInt("Gold", gold) && stream.WriteInt("Level", level) &&
+           stream.WriteInt("SuperShieldPoints", superShieldPoints) &&
+           stream.WriteInt("CurrentXP", gatheredXP) && stream.WriteInt("CurrentGold", gatheredGold) &&
+           stream.WriteInt("XP", xp) && stream.WriteInt("Gold", gold) && stream.WriteInt("Level", level) &&
            stream.WriteBool("LevelUp", levelUpPending) && stream.WriteBool("SuperShield", superShieldOn) &&
            stream.WriteBool("SuperAttack", superAttackOn);
 }
@@ -833,9 +836,10 @@ bool FighterItem::Load(Stream& stream)
     if (!(stream.ReadInt("Health", health) && stream.ReadInt("Mana", mana) &&
           stream.ReadInt("SuperAttackPoints", superAttackPoints) &&
           stream.ReadInt("SuperShieldPoints", superShieldPoints) && stream.ReadInt("CurrentXP", gatheredXP) &&
-          stream.ReadInt("CurrentGold", gatheredGold) && stream.ReadInt("XP", xp) && stream.ReadInt("Gold", gold) &&
-          stream.ReadInt("Level", level) && stream.ReadBool("LevelUp", levelUpPending) &&
-          stream.ReadBool("SuperShield", superShieldOn) && stream.ReadBool("SuperAttack", superAttackOn)))
+          stream.ReadInt("CurrentGold", gatheredGold) && stream.ReadInt("XP", xp) &&
+          stream.ReadInt("Gold", gold) && stream.ReadInt("Level", level) &&
+          stream.ReadBool("LevelUp", levelUpPending) && stream.ReadBool("SuperShield", superShieldOn) &&
+          stream.ReadBool("SuperAttack", superAttackOn)))
         return false;
     hitLength = 0;
     hitPoints = 0;
@@ -844,7 +848,8 @@ bool FighterItem::Load(Stream& stream)
     magicDelay = -1.0f;
     pendingMagic = nullptr;
     frozen = false;
-    magicRequested = fallBackRequested = runRequested = runBackRequested = runForwardRequested = dieRequested = false;
+    magicRequested = fallBackRequested = runRequested = runBackRequested = runForwardRequested =
+        dieRequested = false;
     if (GetAnimationName() != "Pose")
         PlayAnimation("Stand", false);
     UpdateWeaponGlow();

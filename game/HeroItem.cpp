@@ -17,11 +17,11 @@
 namespace
 {
 const char* const kBodyParts[HeroItem::kBodyPartCount] = {
-    "HeroGloves5", "HeroLegs",   "HeroLegs2",   "HeroLegs2_2", "HeroLegs2_1", "HeroHead",    "HeroGloves",
-    "HeroBoots",   "HeroBody",   "HeroBody3",   "HeroBody3_1", "HeroBody2",   "HeroBody2_1", "HeroBody1"};
+    "HeroGloves5", "HeroLegs", "HeroLegs2", "HeroLegs2_2", "HeroLegs2_1", "HeroHead",    "HeroGloves",
+    "HeroBoots",   "HeroBody", "HeroBody3", "HeroBody3_1", "HeroBody2",   "HeroBody2_1", "HeroBody1"};
 
 const char* const kSkinSuffixes[HeroItem::kSkinCount] = {"_skin4.dds", ".dds", "_skin1.dds", "_skin3.dds",
-                                                        "_skin2.dds"};
+                                                         "_skin2.dds"};
 
 bool IsBodyPart(const String& name)
 {
@@ -369,7 +369,10 @@ void HeroItem::OrderMagicSlots(const Array<const Magic*>& magics, int (&slots)[k
     for (int i = 0; i < magics.GetCount(); ++i)
     {
         const Magic* magic = magics[i];
-        const int list = magic->fireDamage > 0 ? 0 : magic->poisonDamage > 0 ? 2 : magic->iceDamage > 0 ? 1 : 3;
+        const int list = magic->fireDamage > 0     ? 0
+                         : magic->poisonDamage > 0 ? 2
+                         : magic->iceDamage > 0    ? 1
+                                                   : 3;
         auto& target = lists[list];
         auto before = std::find_if(target.begin(), target.end(),
                                    [magic](const Magic* other) { return other->manaCost < magic->manaCost; });
@@ -389,10 +392,14 @@ void HeroItem::RecomputeStats()
     FighterItem::RecomputeStats();
     FighterHost& host = GetHost();
     const int level = GetLevel();
-    SetStat(kHealthBase, host.GetLevelInt("HeroHealthBase", 150) + host.GetLevelInt("HeroHealthLevelMultiplier", 10) * level);
-    SetStat(kManaBase, host.GetLevelInt("HeroManaBase", 100) + host.GetLevelInt("HeroManaMultiplier", 5) * level);
-    SetStat(kAttackBase, host.GetLevelInt("HeroAttackBase", 100) + host.GetLevelInt("HeroAttackLevelMultiplier", 5) * level);
-    SetStat(kShieldBase, host.GetLevelInt("HeroShieldBase", 100) + host.GetLevelInt("HeroShieldLevelMultiplier", 5) * level);
+    SetStat(kHealthBase, host.GetLevelInt("HeroHealthBase", 150) +
+                             host.GetLevelInt("HeroHealthLevelMultiplier", 10) * level);
+    SetStat(kManaBase,
+            host.GetLevelInt("HeroManaBase", 100) + host.GetLevelInt("HeroManaMultiplier", 5) * level);
+    SetStat(kAttackBase, host.GetLevelInt("HeroAttackBase", 100) +
+                             host.GetLevelInt("HeroAttackLevelMultiplier", 5) * level);
+    SetStat(kShieldBase, host.GetLevelInt("HeroShieldBase", 100) +
+                             host.GetLevelInt("HeroShieldLevelMultiplier", 5) * level);
     noHair = false;
     const GameTables* tables = GetTables();
     Array<const Magic*> magics(8, 8);
@@ -410,7 +417,8 @@ void HeroItem::RecomputeStats()
         add(kIceDefence, item.elements.iceDefence);
         add(kPoisonAttack, item.elements.poisonAttack);
         add(kPoisonDefence, item.elements.poisonDefence);
-        if (const Magic* magic = tables != nullptr && item.magic >= 0 ? tables->FindMagic(item.magic) : nullptr)
+        if (const Magic* magic =
+                tables != nullptr && item.magic >= 0 ? tables->FindMagic(item.magic) : nullptr)
             magics.Add(magic);
         if (item.noHair)
             noHair = true;
@@ -452,7 +460,8 @@ void HeroItem::Render()
             if (!item.texture.IsEmpty() && textures != nullptr)
             {
                 entry.substitutions = new MeshFile::Substitutions(17);
-                entry.substitutions->Set(String(), textures->GetTextureByName(GetBodyPartTexture(item.texture)));
+                entry.substitutions->Set(String(),
+                                         textures->GetTextureByName(GetBodyPartTexture(item.texture)));
             }
         }
         if (entry.mesh == nullptr)
@@ -460,7 +469,8 @@ void HeroItem::Render()
         SharedMatrix world;
         const bool flip = mirrored && item.slot != kSlotHair && item.slot != kSlotHelmet;
         if (flip)
-            world.MultiplyBy(platform::MatrixMultiply(platform::MatrixScaling(-1.0f, -1.0f, -1.0f), node->GetWorldMatrix()));
+            world.MultiplyBy(platform::MatrixMultiply(platform::MatrixScaling(-1.0f, -1.0f, -1.0f),
+                                                      node->GetWorldMatrix()));
         else
             world.MultiplyBy(node->GetWorldMatrix());
         if (flip && alpha == 1.0f)

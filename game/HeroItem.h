@@ -101,7 +101,7 @@ class HeroItem : public FighterItem
         MeshFile* mesh = nullptr; // loaded at the first draw
         bool meshLoaded = false;
         HashMap<String, TextureRef>* substitutions = nullptr; // owned
-        String frame;  // empty when the mesh has no such frame
+        String frame;                                         // empty when the mesh has no such frame
         String frame2;
     };
 

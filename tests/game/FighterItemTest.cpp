@@ -34,7 +34,8 @@ class FighterItemTest : public ::testing::Test
     static std::unique_ptr<FighterBody> MakeBody(FakeBody*& out)
     {
         auto body = std::make_unique<FakeBody>();
-        body->animations["Stand"] = {1.0f, {"AttackHit", "AttackHitDouble", "AttackHitTripple", "FallBack", "Die", "Stand"}, {}};
+        body->animations["Stand"] = {
+            1.0f, {"AttackHit", "AttackHitDouble", "AttackHitTripple", "FallBack", "Die", "Stand"}, {}};
         body->animations["AttackHit"] = {1.0f, {"Stand"}, {{"HitTime", "0.3"}}};
         body->animations["AttackHitDouble"] = {1.0f, {"Stand"}, {{"HitTime", "0.3"}, {"HitTime2", "0.6"}}};
         body->animations["AttackHitTripple"] = {1.0f, {"Stand"}, {{"HitTime", "0.5"}}};
@@ -192,8 +193,8 @@ TEST_F(FighterItemTest, LowHealthIsAFifthOrLess)
         int maximum;
         bool low;
     };
-    for (const Case& c : {Case{20, 100, true}, Case{21, 100, false}, Case{0, 0, false}, Case{1, 3, false},
-                          Case{0, 3, true}})
+    for (const Case& c :
+         {Case{20, 100, true}, Case{21, 100, false}, Case{0, 0, false}, Case{1, 3, false}, Case{0, 3, true}})
     {
         FighterItem fighter;
         fighter.SetStat(FighterItem::kHealthBase, c.maximum);
@@ -325,11 +326,11 @@ TEST_F(FighterItemTest, MovingPlacesTheFighterAndPicksItsGait)
         const char* animation;
         const char* sound;
     };
-    for (const Case& c : {Case{true, false, false, true, "Run", "SoundHeroRun"},
-                          Case{true, true, false, true, "Run", "SoundHeroRun2"},
-                          Case{true, false, true, false, "RunForward", ""},
-                          Case{false, false, true, true, "RunForward", ""},
-                          Case{false, false, false, true, "Stand", ""}})
+    for (const Case& c :
+         {Case{true, false, false, true, "Run", "SoundHeroRun"},
+          Case{true, true, false, true, "Run", "SoundHeroRun2"},
+          Case{true, false, true, false, "RunForward", ""}, Case{false, false, true, true, "RunForward", ""},
+          Case{false, false, false, true, "Stand", ""}})
     {
         FakeBody* body = nullptr;
         FighterItem fighter;
@@ -373,7 +374,8 @@ TEST_F(FighterItemTest, TheMirrorTwinReversesThePlayersName)
     };
     for (const Case& c : {Case{u"Alex", u"Xela"}, Case{u"Bo", u"Ob"}, Case{u"A", u"a"}, Case{u"", u""},
                           Case{u"Zo\u00eb", u"\u00eboz"}})
-        EXPECT_TRUE(FighterItemTestAccess::Mirror(WString(c.name)) == WString(c.twin)) << String(WString(c.name)).c_str();
+        EXPECT_TRUE(FighterItemTestAccess::Mirror(WString(c.name)) == WString(c.twin))
+            << String(WString(c.name)).c_str();
 }
 
 TEST_F(FighterItemTest, AMonsterRecordSetsUpTheOpponent)

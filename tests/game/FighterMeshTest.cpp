@@ -6,8 +6,8 @@
 #include "FighterTestUtil.h"
 #include "common/directx/MeshCache.h"
 #include "common/directx/MeshNode.h"
-#include "world/MeshItem.h"
 #include "world/ItemFactory.h"
+#include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
 

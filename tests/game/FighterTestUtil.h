@@ -173,7 +173,10 @@ class FakeHost : public FighterHost
     }
     HeroInventory* CreateHeroInventory(HeroItem*) override;
 
-    int Count(const std::string& effect) const { return int(std::count(effects.begin(), effects.end(), effect)); }
+    int Count(const std::string& effect) const
+    {
+        return int(std::count(effects.begin(), effects.end(), effect));
+    }
 
     std::map<std::string, int> levelInts;
     std::string levelName = "Chapter1";

@@ -26,7 +26,8 @@ const char* const kTables =
     "HeroAccessory8Type = Ring HeroAccessory8Magic = 0\n"
     "HeroAccessory9Type = Amulet HeroAccessory9Magic = 1\n"
     "HeroAccessory10Type = Shield HeroAccessory10Magic = 2\n"
-    "Magic0Mana = 10 Magic0FireDamage = 5 Magic1Mana = 20 Magic1FireDamage = 5 Magic2Mana = 5 Magic2IceDamage = 3 }";
+    "Magic0Mana = 10 Magic0FireDamage = 5 Magic1Mana = 20 Magic1FireDamage = 5 Magic2Mana = 5 "
+    "Magic2IceDamage = 3 }";
 
 class HeroItemTest : public ::testing::Test
 {
@@ -63,10 +64,11 @@ TEST_F(HeroItemTest, SkinsReplaceTheBodyPartTextures)
         const char* name;
         const char* texture;
     };
-    for (const Case& c : {Case{0, "HeroHead", "HeroHead_skin4.dds"}, Case{1, "HeroHead", "HeroHead.dds"},
-                          Case{2, "HeroLegs2_1", "HeroLegs2_1_skin1.dds"}, Case{3, "HeroBody2.dds", "HeroBody2_skin3.dds"},
-                          Case{4, "HeroGloves5", "HeroGloves5_skin2.dds"}, Case{3, "Visor", "Visor"},
-                          Case{3, "Visor.dds", "Visor.dds"}, Case{2, "HeroHeadX", "HeroHeadX"}})
+    for (const Case& c :
+         {Case{0, "HeroHead", "HeroHead_skin4.dds"}, Case{1, "HeroHead", "HeroHead.dds"},
+          Case{2, "HeroLegs2_1", "HeroLegs2_1_skin1.dds"}, Case{3, "HeroBody2.dds", "HeroBody2_skin3.dds"},
+          Case{4, "HeroGloves5", "HeroGloves5_skin2.dds"}, Case{3, "Visor", "Visor"},
+          Case{3, "Visor.dds", "Visor.dds"}, Case{2, "HeroHeadX", "HeroHeadX"}})
     {
         hero.SetSkin(c.skin);
         EXPECT_EQ(hero.GetBodyPartTexture(String(c.name)), c.texture) << c.skin << " " << c.name;
@@ -90,7 +92,8 @@ TEST_F(HeroItemTest, AnItemTextureOnAFrameFollowsTheSkin)
 
 TEST_F(HeroItemTest, MagicSlotsTakeFireIcePoisonAndOtherInTurnByFallingCost)
 {
-    auto magic = [](int id, int cost, int fire, int ice, int poison) {
+    auto magic = [](int id, int cost, int fire, int ice, int poison)
+    {
         Magic m;
         m.id = id;
         m.manaCost = cost;
@@ -110,7 +113,7 @@ TEST_F(HeroItemTest, MagicSlotsTakeFireIcePoisonAndOtherInTurnByFallingCost)
     const std::vector<Case> cases = {
         {{}, {-1, -1, -1, -1}},
         {{&fire10, &fire20, &ice}, {2, 3, 1, -1}},
-        {{&fire10, &fire10b, &fire20}, {2, 1, 6, -1}},   // equal costs keep their order
+        {{&fire10, &fire10b, &fire20}, {2, 1, 6, -1}},    // equal costs keep their order
         {{&poison, &ice, &other, &fire10}, {1, 3, 4, 5}}, // poison before ice in its list, after it in turn
         {{&fireIce, &heal, &other, &fire20, &fire10, &ice}, {2, 3, 5, 1}},
     };
@@ -148,7 +151,12 @@ TEST_F(HeroItemTest, StatisticsFollowTheLevelAndTheLevelsKeys)
     const std::vector<Case> cases = {
         {3, {}, 180, 115, 115, 115},
         {1, {}, 160, 105, 105, 105},
-        {2, {{"HeroHealthBase", 50}, {"HeroHealthLevelMultiplier", 1}, {"HeroManaMultiplier", 0}}, 52, 100, 110, 110},
+        {2,
+         {{"HeroHealthBase", 50}, {"HeroHealthLevelMultiplier", 1}, {"HeroManaMultiplier", 0}},
+         52,
+         100,
+         110,
+         110},
     };
     for (const Case& c : cases)
     {
@@ -232,8 +240,8 @@ TEST_F(HeroItemTest, EquipmentTextSkipsEmptyAndUnknownParts)
         const char* text;
         const char* worn;
     };
-    for (const Case& c : {Case{"", ""}, Case{",", ""}, Case{"6", "6"}, Case{"6,,99,x,7", "6,7"},
-                          Case{"7,6 ", "7,6"}})
+    for (const Case& c :
+         {Case{"", ""}, Case{",", ""}, Case{"6", "6"}, Case{"6,,99,x,7", "6,7"}, Case{"7,6 ", "7,6"}})
     {
         for (EquipmentSlot slot = 0; slot < kSlotNone; ++slot)
             hero.UnequipSlot(slot, false, false);

@@ -17,11 +17,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const kFightSets[] = {"Stand",          "StandBack",       "Pose",       "Run",
-                                  "RunBack",        "RunForward",      "FallBack",   "Die",
-                                  "Attack",         "AttackJump",      "AttackJumpBack", "AttackHit",
-                                  "AttackHitDouble", "AttackHitTripple", "AttackHit2", "SuperShild",
-                                  "SuperShildStart", "Magic1",          "Magic2"};
+const char* const kFightSets[] = {"Stand",           "StandBack",        "Pose",           "Run",
+                                  "RunBack",         "RunForward",       "FallBack",       "Die",
+                                  "Attack",          "AttackJump",       "AttackJumpBack", "AttackHit",
+                                  "AttackHitDouble", "AttackHitTripple", "AttackHit2",     "SuperShild",
+                                  "SuperShildStart", "Magic1",           "Magic2"};
 
 constexpr double kTicksPerSecond = 3600.0;
 

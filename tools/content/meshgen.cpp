@@ -817,14 +817,16 @@ void FightMotions(Figure& f)
     const AnimationSpec stand = find("Stand"), run = find("Run"), attack = find("Attack"), hit = find("Hit");
     const PoseFunction standPose = stand.pose, attackPose = attack.pose;
     const float strike = attack.seconds;
-    auto add = [&](const char* name, float seconds, bool loops, PoseFunction pose)
-    { f.animations.push_back({name, seconds, loops, std::move(pose)}); };
+    auto add = [&](const char* name, float seconds, bool loops, PoseFunction pose) {
+        f.animations.push_back({name, seconds, loops, std::move(pose)});
+    };
     // `count` strikes, each played `speed` times as fast.
     auto strikes = [&](const char* name, int count, float speed)
     {
         const float share = strike / speed;
         add(name, share * float(count), false,
-            [=](float t, Pose& pose) { attackPose(std::fmod(std::min(t, share * count - 1e-4f), share) * speed, pose); });
+            [=](float t, Pose& pose)
+            { attackPose(std::fmod(std::min(t, share * count - 1e-4f), share) * speed, pose); });
     };
     const auto guard = [](Pose& pose, float k)
     {
@@ -844,7 +846,8 @@ void FightMotions(Figure& f)
         const float land = std::sin(kPi * Phase(t, 0.6f, 0.75f));
         pose["Hips"].offset.y += -0.12f * (crouch + land) + 0.35f * air;
         pose["Spine"].angles.x += 0.3f * crouch + lean * air;
-        for (const char* leg : {"LeftLeg", "RightLeg", "LeftBackLeg", "RightBackLeg", "LeftFrontLeg", "RightFrontLeg"})
+        for (const char* leg :
+             {"LeftLeg", "RightLeg", "LeftBackLeg", "RightBackLeg", "LeftFrontLeg", "RightFrontLeg"})
             pose[leg].angles.x += 0.6f * (crouch + land) + 0.3f * air;
         for (const char* shin : {"LeftShin", "RightShin"})
             pose[shin].angles.x -= 1.0f * (crouch + land) + 0.5f * air;
