@@ -502,6 +502,34 @@ bool InventoryGrid::CanAfford(const HeroAccessory* item) const
     return hero != nullptr && Price(item) <= hero->GetGold();
 }
 
+void InventoryGrid::WriteTooltip(const HeroAccessory& item, TooltipWriter& out) const
+{
+    if (owner == nullptr && !CanAfford(&item))
+    {
+        out.AppendString("NOT_ENOUGH_GOLD");
+        out.AppendLine(WString());
+    }
+    out.AppendLine(out.GetString(item.name));
+    out.AppendLine(WString());
+    if (owner != nullptr)
+        out.AppendNumber("SALE_PRICE_1", SalePrice(&item));
+    else
+        out.AppendNumber("PRICE_1", Price(&item));
+    out.AppendPair("HEALTH_1", 0, item.plusHealth);
+    out.AppendPair("MANA_1", 0, item.plusMana);
+    out.AppendPair("ATTACK_1", 0, item.plusAttack);
+    out.AppendPair("SHIELD_1", 0, item.plusShield);
+    out.AppendNumber("FIRE_ATTACK_1", item.elements.fireAttack);
+    out.AppendNumber("FIRE_DEFENSE_1", item.elements.fireDefence);
+    out.AppendNumber("ICE_ATTACK_1", item.elements.iceAttack);
+    out.AppendNumber("ICE_DEFENSE_1", item.elements.iceDefence);
+    out.AppendNumber("POISON_ATTACK_1", item.elements.poisonAttack);
+    out.AppendNumber("POISON_DEFENSE_1", item.elements.poisonDefence);
+    const Magic* magic = item.magic >= 0 && tables != nullptr ? tables->FindMagic(item.magic) : nullptr;
+    if (magic != nullptr)
+        out.AppendMagic(*magic);
+}
+
 // ---- the pointer
 
 ItemPlacement* InventoryGrid::ItemUnder(float x, float y)
@@ -556,6 +584,8 @@ bool InventoryGrid::OnMouseMessage(uint32_t message, float x, float y)
             view->HideTooltip();
         tooltipItem = nullptr;
     }
+    else if (under == tooltipItem)
+        view->MoveTooltip(x, y);
     else
     {
         view->ShowTooltip(*this, *under->item, x, y);

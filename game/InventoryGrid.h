@@ -79,6 +79,21 @@ struct InventoryLayout
 
 class InventoryGrid;
 
+// The game's tooltip line builders, as an item's tooltip uses them.
+class TooltipWriter
+{
+  public:
+    virtual ~TooltipWriter() = default;
+    // A line break when the text is not empty, then the line.
+    virtual void AppendLine(const WString& line) = 0;
+    virtual void AppendString(const char* key) = 0;
+    // Nothing for 0.
+    virtual void AppendNumber(const char* key, int value) = 0;
+    virtual void AppendPair(const char* key, int first, int second) = 0;
+    virtual void AppendMagic(const Magic& magic) = 0;
+    virtual WString GetString(const String& key) = 0;
+};
+
 // The form side of a grid: its controls, pictures, effects and tooltip.
 class InventoryView
 {
@@ -96,6 +111,8 @@ class InventoryView
     virtual bool IsOverSlot(EquipmentSlot slot, float x, float y, float& left, float& top) = 0;
     virtual void CreateEffect(const String& name, float x, float y) = 0;
     virtual void ShowTooltip(const InventoryGrid& grid, const HeroAccessory& item, float x, float y) = 0;
+    // Over the same item the tooltip only follows the pointer.
+    virtual void MoveTooltip(float, float) {}
     virtual void HideTooltip() = 0;
     virtual void RefreshHeroSheet() = 0;
     virtual void RecordStatistic(const String& name) = 0;
@@ -145,6 +162,9 @@ class InventoryGrid : public HeroInventory
     int Price(const HeroAccessory* item) const;
     // A shop item the hero has the gold for (always true in the hero's grid).
     bool CanAfford(const HeroAccessory* item) const;
+    // The item's tooltip: a shop's warning when the hero cannot pay, the
+    // name, the price, the bonuses, the element values and the magic.
+    void WriteTooltip(const HeroAccessory& item, TooltipWriter& out) const;
 
     // ---- access
     bool IsShop() const { return owner == nullptr; }

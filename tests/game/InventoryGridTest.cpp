@@ -25,7 +25,9 @@ namespace
 // two; 31 the default weapon, 30 the default gloves, 1 the default outfit,
 // 2 hair.
 const char* const kCommon = "{ HeroAccessory12Type = Ring HeroAccessory12Price = 15\n"
-                            "HeroAccessory7Type = Amulet HeroAccessory7Price = 101\n"
+                            "HeroAccessory7Type = Amulet HeroAccessory7Price = 101 HeroAccessory7PlusHealth = 5\n"
+                            "HeroAccessory7PlusShield = 2 HeroAccessory7IceDefense = 3 HeroAccessory7Magic = 2\n"
+                            "Magic2Mana = 4\n"
                             "HeroAccessory3Type = Boots HeroAccessory3Price = 10\n"
                             "HeroAccessory9Type = Helmet HeroAccessory9Price = 10\n"
                             "HeroAccessory14Type = Weapon HeroAccessory14Price = 40\n"
@@ -470,6 +472,64 @@ TEST_F(InventoryGridTest, HoveringAShopItemTriesItOn)
     // None of it reached the hero's grid.
     EXPECT_EQ(grid->FindPlacement(Item(14)), nullptr);
     EXPECT_EQ(grid->FindPlacement(Item(9)), nullptr);
+}
+
+// Every builder call as a line of text.
+class RecordingWriter : public TooltipWriter
+{
+  public:
+    void AppendLine(const WString& line) override { calls.push_back("line " + Utf8(line)); }
+    void AppendString(const char* key) override { calls.push_back(std::string("string ") + key); }
+    void AppendNumber(const char* key, int value) override
+    {
+        calls.push_back(std::string("number ") + key + " " + std::to_string(value));
+    }
+    void AppendPair(const char* key, int first, int second) override
+    {
+        calls.push_back(std::string("pair ") + key + " " + std::to_string(first) + " " + std::to_string(second));
+    }
+    void AppendMagic(const Magic& magic) override { calls.push_back("magic " + std::to_string(magic.id)); }
+    WString GetString(const String& key) override { return WString((std::string("<") + key.c_str() + ">").c_str()); }
+
+    static std::string Utf8(const WString& text)
+    {
+        std::string out;
+        for (int i = 0; i < text.GetLength(); ++i)
+            out += char(text.c_str()[i]);
+        return out;
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(InventoryGridTest, TooltipsWarnOfPriceThenListTheItem)
+{
+    ASSERT_TRUE(shop->FromString(String("7:0,12:1"), grid));
+    grid->Attach(&view, shop.get());
+    const std::vector<std::string> tail = {
+        "pair HEALTH_1 0 5",     "pair MANA_1 0 0",        "pair ATTACK_1 0 0",      "pair SHIELD_1 0 2",
+        "number FIRE_ATTACK_1 0", "number FIRE_DEFENSE_1 0", "number ICE_ATTACK_1 0", "number ICE_DEFENSE_1 3",
+        "number POISON_ATTACK_1 0", "number POISON_DEFENSE_1 0", "magic 2"};
+    RecordingWriter inShop;
+    shop->WriteTooltip(*Item(7), inShop);
+    std::vector<std::string> want = {"string NOT_ENOUGH_GOLD", "line ", "line <HeroAccessory7>", "line ",
+                                     "number PRICE_1 101"};
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(inShop.calls, want);
+
+    RecordingWriter inGrid;
+    grid->WriteTooltip(*Item(7), inGrid);
+    want = {"line <HeroAccessory7>", "line ", "number SALE_PRICE_1 50"};
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(inGrid.calls, want);
+
+    // Over the same item the tooltip is shown once.
+    shop->OnMouseMessage(platform::kMsgMouseMove, CellX(1, true), CellY(1, true));
+    EXPECT_EQ(view.tooltip, 12);
+    view.tooltip = -5;
+    shop->OnMouseMessage(platform::kMsgMouseMove, CellX(1, true) + 3, CellY(1, true));
+    EXPECT_EQ(view.tooltip, -5);
+    shop->OnMouseMessage(platform::kMsgMouseMove, 50, 500);
+    EXPECT_EQ(view.tooltip, -1);
 }
 
 } // namespace
