@@ -50,6 +50,25 @@ bool StartsWithAny(const String& name, std::initializer_list<const char*> prefix
     return false;
 }
 
+// Each true when the bound was reached.
+bool SubtractToZero(int& value, int amount)
+{
+    value -= amount;
+    if (value > 0)
+        return false;
+    value = 0;
+    return true;
+}
+
+bool AddUpTo(int& value, int amount, int maximum)
+{
+    value += amount;
+    if (value < maximum)
+        return false;
+    value = maximum;
+    return true;
+}
+
 float PropFloat(const FighterBody& body, const String& animation, const char* key, float defaultValue)
 {
     String text;
@@ -248,20 +267,12 @@ void FighterItem::RecomputeStats()
 
 bool FighterItem::TakeDamage(int amount)
 {
-    health -= amount;
-    if (health > 0)
-        return false;
-    health = 0;
-    return true;
+    return SubtractToZero(health, amount);
 }
 
 bool FighterItem::Heal(int amount)
 {
-    health += amount;
-    if (health < GetMaxHealth())
-        return false;
-    health = GetMaxHealth();
-    return true;
+    return AddUpTo(health, amount, GetMaxHealth());
 }
 
 bool FighterItem::AddXP(int amount)
@@ -289,51 +300,31 @@ void FighterItem::AddGold(int amount)
 
 bool FighterItem::SpendGold(int amount)
 {
-    gold -= amount;
-    if (gold > 0)
-        return false;
-    gold = 0;
-    return true;
+    return SubtractToZero(gold, amount);
 }
 
 bool FighterItem::SpendMana(int amount)
 {
-    mana -= amount;
-    if (mana > 0)
-        return false;
-    mana = 0;
-    return true;
+    return SubtractToZero(mana, amount);
 }
 
 bool FighterItem::AddMana(int amount)
 {
-    mana += amount;
-    if (mana < GetMaxMana())
-        return false;
-    mana = GetMaxMana();
-    return true;
+    return AddUpTo(mana, amount, GetMaxMana());
 }
 
 bool FighterItem::AddSuperAttackPoints(int amount)
 {
-    if (!IsHero())
+    if (!IsHero() || !AddUpTo(superAttackPoints, amount, superAttackMax))
         return false;
-    superAttackPoints += amount;
-    if (superAttackPoints < superAttackMax)
-        return false;
-    superAttackPoints = superAttackMax;
     SetSuperAttack(true);
     return true;
 }
 
 bool FighterItem::AddSuperShieldPoints(int amount)
 {
-    if (!IsHero())
+    if (!IsHero() || !AddUpTo(superShieldPoints, amount, superShieldMax))
         return false;
-    superShieldPoints += amount;
-    if (superShieldPoints < superShieldMax)
-        return false;
-    superShieldPoints = superShieldMax;
     SetSuperShield(true);
     return true;
 }

@@ -132,20 +132,21 @@ String HeroItem::GetBodyPartTexture(const String& name) const
 
 void HeroItem::SetDefaultHair(const String& name)
 {
-    if (defaultHair != nullptr)
-        RemoveFromInventory(defaultHair);
-    const GameTables* tables = GetTables();
-    defaultHair = tables != nullptr ? tables->FindAccessory(name) : nullptr;
-    Equip(defaultHair, true);
+    ReplaceDefault(defaultHair, name);
 }
 
 void HeroItem::SetDefaultOutfit(const String& name)
 {
-    if (defaultOutfit != nullptr)
-        RemoveFromInventory(defaultOutfit);
+    ReplaceDefault(defaultOutfit, name);
+}
+
+void HeroItem::ReplaceDefault(HeroAccessory*& slotDefault, const String& name)
+{
+    if (slotDefault != nullptr)
+        RemoveFromInventory(slotDefault);
     const GameTables* tables = GetTables();
-    defaultOutfit = tables != nullptr ? tables->FindAccessory(name) : nullptr;
-    Equip(defaultOutfit, true);
+    slotDefault = tables != nullptr ? tables->FindAccessory(name) : nullptr;
+    Equip(slotDefault, true);
 }
 
 // ---- equipment

@@ -111,6 +111,8 @@ class HeroItem : public FighterItem
     std::vector<EquippedEntry>::iterator FindEntry(EquipmentSlot slot);
     void FreeEntry(EquippedEntry& entry);
     void ResetEquipment();
+    // The old default taken out, the named one worn.
+    void ReplaceDefault(HeroAccessory*& slotDefault, const String& name);
 
     std::vector<EquippedEntry> equipment; // in the order the slots were equipped
     HeroInventory* inventory = nullptr;   // owned
