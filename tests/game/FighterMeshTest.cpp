@@ -65,6 +65,15 @@ class FighterMeshTest : public WorldFixture
         entry->health = 100;
         entry->meshDef = mesh;
         world->AddDefinition(WorldDefType::Object, object);
+        ItemFactory::Register(String("HeroItem"), []() -> WorldItem* { return new HeroItem(); });
+        ObjectItemDef* heroObject = new ObjectItemDef();
+        heroObject->name = "Hero";
+        heroObject->className = "HeroItem";
+        ObjectMeshEntry* heroEntry = heroObject->meshes.AddNew();
+        heroEntry->meshName = mesh->name;
+        heroEntry->health = 100;
+        heroEntry->meshDef = mesh;
+        world->AddDefinition(WorldDefType::Object, heroObject);
         fighter = dynamic_cast<FighterItem*>(world->CreateItemFromDefinition(object));
         ASSERT_NE(fighter, nullptr);
         visual = dynamic_cast<MeshItem*>(fighter->GetVisual());
@@ -75,6 +84,7 @@ class FighterMeshTest : public WorldFixture
     {
         world->ClearItems();
         ItemFactory::Register(String("FighterItem"), nullptr);
+        ItemFactory::Register(String("HeroItem"), nullptr);
         meshCache.reset();
         WorldFixture::TearDown();
     }
@@ -117,6 +127,30 @@ TEST_F(FighterMeshTest, TheShadowFrameIsDrawnBlendedAndGivesTheShadowPosition)
     EXPECT_FALSE(visual->FindNode(String("Body"))->transparent);
     const Vec3 at = fighter->GetShadowPosition();
     EXPECT_NEAR(at.x, 2.0f, 1e-4f);
+}
+
+TEST_F(FighterMeshTest, AHeroMadeByTheWorldHidesItsFramesWearsItsDefaultsAndGetsItsInventory)
+{
+    GameTables tables;
+    fighter_test::LoadTables(tables, "{ HeroHiddenFrame1 = Shad HeroDefaultWeapon = HeroAccessory5\n"
+                                     "HeroAccessory5Type = Weapon HeroAccessory5PlusAttack = 7 }");
+    host.tables = &tables;
+    std::filesystem::create_directories(folder->path / "Textures");
+    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
+        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
+    HeroItem* hero = dynamic_cast<HeroItem*>(
+        world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String("Hero"))));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->GetBody(), nullptr);
+    MeshItem* heroVisual = hero->GetBody()->GetMeshItem();
+    ASSERT_NE(heroVisual, nullptr);
+    EXPECT_FALSE(heroVisual->FindNode(String("Shadow"))->visible);
+    EXPECT_TRUE(heroVisual->FindNode(String("Body"))->visible);
+    EXPECT_NE(heroVisual->GetTextureOverrides().Find(String("HeroHead")), nullptr); // skin 1 laid on
+    EXPECT_NE(hero->GetInventory(), nullptr);
+    EXPECT_EQ(hero->GetEquipmentString(), "5");
+    EXPECT_EQ(hero->GetAttack(), 105 + 7);
+    EXPECT_TRUE(hero->IsHero());
 }
 
 } // namespace
