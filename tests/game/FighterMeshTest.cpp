@@ -4,6 +4,7 @@
 
 #include "../world/WorldItemTestUtil.h"
 #include "FighterTestUtil.h"
+#include "common/directx/Graphics.h"
 #include "common/directx/MeshCache.h"
 #include "common/directx/MeshNode.h"
 #include "world/ItemFactory.h"
@@ -74,6 +75,14 @@ class FighterMeshTest : public WorldFixture
         heroEntry->health = 100;
         heroEntry->meshDef = mesh;
         world->AddDefinition(WorldDefType::Object, heroObject);
+        ObjectItemDef* twinObject = new ObjectItemDef();
+        twinObject->name = "MonsterHero";
+        twinObject->className = "HeroItem";
+        ObjectMeshEntry* twinEntry = twinObject->meshes.AddNew();
+        twinEntry->meshName = mesh->name;
+        twinEntry->health = 100;
+        twinEntry->meshDef = mesh;
+        world->AddDefinition(WorldDefType::Object, twinObject);
         fighter = dynamic_cast<FighterItem*>(world->CreateItemFromDefinition(object));
         ASSERT_NE(fighter, nullptr);
         visual = dynamic_cast<MeshItem*>(fighter->GetVisual());
@@ -151,6 +160,37 @@ TEST_F(FighterMeshTest, AHeroMadeByTheWorldHidesItsFramesWearsItsDefaultsAndGets
     EXPECT_EQ(hero->GetEquipmentString(), "5");
     EXPECT_EQ(hero->GetAttack(), 105 + 7);
     EXPECT_TRUE(hero->IsHero());
+}
+
+// The hero's items with meshes of their own are drawn at their frames; the
+// mirror twin's weapon goes to the list drawn with the other culling.
+TEST_F(FighterMeshTest, ItemMeshesDrawAtTheirFramesAndTheTwinsInTheMirroredList)
+{
+    GameTables tables;
+    fighter_test::LoadTables(tables, "{ HeroDefaultWeapon = HeroAccessory5 HeroAccessory5Type = Weapon\n"
+                                     "HeroAccessory5Mesh = Brute HeroAccessory5Frame = RightHand }");
+    host.tables = &tables;
+    std::filesystem::create_directories(folder->path / "Textures");
+    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
+        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
+    Graphics& g = null.G();
+    g.BeginScene();
+    for (const char* name : {"Hero", "MonsterHero"})
+    {
+        HeroItem* hero = dynamic_cast<HeroItem*>(
+            world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String(name))));
+        ASSERT_NE(hero, nullptr);
+        ASSERT_EQ(hero->GetEquipmentString(), "5");
+        const int list = hero->GetBody()->GetMeshItem()->GetFirstDrawList();
+        g.BeginDrawLists(8);
+        hero->Render();
+        g.StopRecording();
+        const bool mirrored = std::string(name) == "MonsterHero";
+        EXPECT_EQ(g.GetDrawListAt(7).used > 0, mirrored) << name;
+        EXPECT_EQ(g.GetDrawListAt(list).used > 0, true) << name; // the body itself
+        world->RemoveItem(hero);
+    }
+    g.BeginDrawLists(0);
 }
 
 } // namespace
