@@ -193,4 +193,37 @@ TEST_F(FighterMeshTest, ItemMeshesDrawAtTheirFramesAndTheTwinsInTheMirroredList)
     g.BeginDrawLists(0);
 }
 
+TEST_F(FighterMeshTest, AHairMeshIsNotDrawnUnderAHelmetWithoutHair)
+{
+    GameTables tables;
+    fighter_test::LoadTables(tables, "{ HeroDefaultHair = HeroAccessory1 HeroAccessory1Type = Hair\n"
+                                     "HeroAccessory1Mesh = Brute HeroAccessory1Frame = RightHand\n"
+                                     "HeroAccessory2Type = Helmet HeroAccessory2NoHair = true }");
+    host.tables = &tables;
+    std::filesystem::create_directories(folder->path / "Textures");
+    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
+        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
+    HeroItem* hero = dynamic_cast<HeroItem*>(
+        world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String("Hero"))));
+    ASSERT_NE(hero, nullptr);
+    const int list = hero->GetBody()->GetMeshItem()->GetFirstDrawList();
+    Graphics& g = null.G();
+    g.BeginScene();
+    auto drawn = [&]
+    {
+        g.BeginDrawLists(8);
+        hero->Render();
+        g.StopRecording();
+        return g.GetDrawListAt(list).used;
+    };
+    const auto withHair = drawn();
+    hero->Equip(tables.FindAccessoryById(2), true);
+    const auto underHelmet = drawn();
+    EXPECT_LT(underHelmet, withHair);
+    hero->UnequipSlot(kSlotHelmet, false, false);
+    hero->RecomputeStats();
+    EXPECT_EQ(drawn(), withHair);
+    g.BeginDrawLists(0);
+}
+
 } // namespace
