@@ -474,6 +474,33 @@ TEST_F(InventoryGridTest, HoveringAShopItemTriesItOn)
     EXPECT_EQ(grid->FindPlacement(Item(9)), nullptr);
 }
 
+TEST_F(InventoryGridTest, DetachingHidesAndAttachingShowsAgainWhileClearTakesOff)
+{
+    ASSERT_TRUE(shop->FromString(String("14:0"), grid));
+    grid->Attach(&view, shop.get());
+    ASSERT_TRUE(grid->AddItem(Item(12), 4));
+    ASSERT_TRUE(grid->AddItem(Item(9), -1));
+    ASSERT_TRUE(hero->Equip(Item(9), true));
+    shop->OnMouseMessage(platform::kMsgMouseMove, CellX(0, true), CellY(0, true));
+    ASSERT_EQ(hero->GetEquipped(kSlotWeapon), Item(14));
+    grid->Detach();
+    EXPECT_EQ(hero->GetEquipped(kSlotWeapon), Item(31)); // the try-on is undone
+    EXPECT_EQ(shop->GetOther(), nullptr);
+    EXPECT_EQ(view.shown.count(12), 0u);
+    EXPECT_EQ(grid->GetCellItem(4), nullptr);
+    grid->Attach(&view, shop.get());
+    EXPECT_EQ(grid->GetCell(Item(12)), 4);
+    EXPECT_EQ(grid->GetCellItem(4), Item(12));
+    EXPECT_EQ(view.shown.count(12), 1u);
+    EXPECT_EQ(std::string(grid->ToString().c_str()), "1:-1,30:-1,31:-1,12:4,9:-1"); // worn and defaults listed
+
+    grid->Clear();
+    EXPECT_EQ(grid->GetItemCount(), 0);
+    EXPECT_EQ(hero->GetEquipped(kSlotHelmet), nullptr);
+    EXPECT_EQ(grid->GetCellItem(4), nullptr);
+    EXPECT_EQ(view.shown.count(12), 0u);
+}
+
 // Every builder call as a line of text.
 class RecordingWriter : public TooltipWriter
 {
