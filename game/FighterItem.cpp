@@ -236,6 +236,12 @@ void FighterItem::RestoreBattleState(int newHealth, int newGatheredXP, int newGa
     health = newHealth;
     gatheredXP = newGatheredXP;
     gatheredGold = newGatheredGold;
+    // An opponent's totals are its battle's: the reward at its fall is taken from them.
+    if (!IsHero())
+    {
+        xp = newGatheredXP;
+        gold = newGatheredGold;
+    }
 }
 
 void FighterItem::ResetProgress()

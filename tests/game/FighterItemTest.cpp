@@ -160,6 +160,27 @@ TEST_F(FighterItemTest, OpponentsGatherXPButNeverLevelUp)
     EXPECT_TRUE(host.stats.empty()); // no "XPGathered" for an opponent
 }
 
+TEST_F(FighterItemTest, ARestoredBattleGivesTheOpponentItsXPAndGoldBack)
+{
+    monster.AddXP(40);
+    monster.AddGold(15);
+    monster.TakeDamage(30);
+    FighterItem resumed;
+    resumed.SetDisplayName(WString(u"Rat"));
+    resumed.SetStat(FighterItem::kHealthBase, 100);
+    resumed.RestoreBattleState(monster.GetHealth(), monster.GetXP(), monster.GetGold());
+    EXPECT_EQ(resumed.GetHealth(), 70);
+    EXPECT_EQ(resumed.GetXP(), 40);
+    EXPECT_EQ(resumed.GetGatheredXP(), 40);
+    EXPECT_EQ(resumed.GetGold(), 15);
+    EXPECT_EQ(resumed.GetGatheredGold(), 15);
+
+    hero.SetXP(500);
+    hero.RestoreBattleState(10, 20, 30); // the hero's totals come with its own save
+    EXPECT_EQ(hero.GetXP(), 500);
+    EXPECT_EQ(hero.GetGatheredXP(), 20);
+}
+
 TEST_F(FighterItemTest, SuperMaximaFollowTheLevel)
 {
     hero.SetLevel(5);
