@@ -136,6 +136,10 @@ TEST_F(FighterItemTest, XPNeededForALevelUpIsHeldUntilTheFighterStands)
     EXPECT_EQ(hero.GetLevel(), 1);
     hero.Update(0.1f); // not standing yet
     EXPECT_EQ(hero.GetLevel(), 1);
+    heroBody->animations["SuperShild"] = {1.0f, {"SuperShild"}, {}};
+    heroBody->PlayAnimation("SuperShild");
+    hero.Update(0.1f); // the shield's stand is no "...Stand"
+    EXPECT_EQ(hero.GetLevel(), 1);
     heroBody->PlayAnimation("Stand");
     hero.Update(0.1f);
     EXPECT_EQ(hero.GetLevel(), 2);
@@ -321,6 +325,7 @@ TEST_F(FighterItemTest, AMagicIsCastOnTheSwitchAndAppliedAfterItsDelay)
     magic.attackEffect = "SfxCastHit";
     magic.hitTime = 0.5f;
     magic.freeze = true;
+    magic.keepTurn = true;
     hero.ChooseNextAnimation();
     EXPECT_EQ(heroBody->playing, "Stand"); // not chosen without the request
     hero.RequestMagic(&magic);
@@ -329,6 +334,7 @@ TEST_F(FighterItemTest, AMagicIsCastOnTheSwitchAndAppliedAfterItsDelay)
     EXPECT_EQ(host.Count("SfxCast"), 1);
     EXPECT_EQ(host.Count("SfxCastHit"), 1);
     EXPECT_TRUE(monster.IsFrozen());
+    EXPECT_EQ(host.Count("Sfx2DKeepTurn"), 1);
     EXPECT_TRUE(host.magicsApplied.empty());
     hero.Update(0.3f);
     EXPECT_TRUE(host.magicsApplied.empty());
