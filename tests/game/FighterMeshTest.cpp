@@ -7,7 +7,7 @@
 #include "common/directx/Graphics.h"
 #include "common/directx/MeshCache.h"
 #include "common/directx/MeshNode.h"
-#include "world/ItemFactory.h"
+#include "game/GameClasses.h"
 #include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
@@ -57,7 +57,7 @@ class FighterMeshTest : public WorldFixture
                                              "AttackHit { NextAnimations { Stand } "
                                              "UserProps { HitTime = 0.25 , AttackParticle = Slash } } } }"));
         ASSERT_TRUE(mesh->Resolve(*world));
-        ItemFactory::Register(String("FighterItem"), []() -> WorldItem* { return new FighterItem(); });
+        RegisterGameItemClasses();
         ObjectItemDef* object = new ObjectItemDef();
         object->name = "Brute";
         object->className = "FighterItem";
@@ -66,7 +66,6 @@ class FighterMeshTest : public WorldFixture
         entry->health = 100;
         entry->meshDef = mesh;
         world->AddDefinition(WorldDefType::Object, object);
-        ItemFactory::Register(String("HeroItem"), []() -> WorldItem* { return new HeroItem(); });
         ObjectItemDef* heroObject = new ObjectItemDef();
         heroObject->name = "Hero";
         heroObject->className = "HeroItem";
@@ -92,8 +91,6 @@ class FighterMeshTest : public WorldFixture
     void TearDown() override
     {
         world->ClearItems();
-        ItemFactory::Register(String("FighterItem"), nullptr);
-        ItemFactory::Register(String("HeroItem"), nullptr);
         meshCache.reset();
         WorldFixture::TearDown();
     }
