@@ -58,35 +58,39 @@ class FighterMeshTest : public WorldFixture
                                              "UserProps { HitTime = 0.25 , AttackParticle = Slash } } } }"));
         ASSERT_TRUE(mesh->Resolve(*world));
         RegisterGameItemClasses();
-        ObjectItemDef* object = new ObjectItemDef();
-        object->name = "Brute";
-        object->className = "FighterItem";
-        ObjectMeshEntry* entry = object->meshes.AddNew();
-        entry->meshName = mesh->name;
-        entry->health = 100;
-        entry->meshDef = mesh;
-        world->AddDefinition(WorldDefType::Object, object);
-        ObjectItemDef* heroObject = new ObjectItemDef();
-        heroObject->name = "Hero";
-        heroObject->className = "HeroItem";
-        ObjectMeshEntry* heroEntry = heroObject->meshes.AddNew();
-        heroEntry->meshName = mesh->name;
-        heroEntry->health = 100;
-        heroEntry->meshDef = mesh;
-        world->AddDefinition(WorldDefType::Object, heroObject);
-        ObjectItemDef* twinObject = new ObjectItemDef();
-        twinObject->name = "MonsterHero";
-        twinObject->className = "HeroItem";
-        ObjectMeshEntry* twinEntry = twinObject->meshes.AddNew();
-        twinEntry->meshName = mesh->name;
-        twinEntry->health = 100;
-        twinEntry->meshDef = mesh;
-        world->AddDefinition(WorldDefType::Object, twinObject);
+        ObjectItemDef* object = Object("Brute", "FighterItem");
+        Object("Hero", "HeroItem");
+        Object("MonsterHero", "HeroItem");
         fighter = dynamic_cast<FighterItem*>(world->CreateItemFromDefinition(object));
         ASSERT_NE(fighter, nullptr);
         visual = dynamic_cast<MeshItem*>(fighter->GetVisual());
         ASSERT_NE(visual, nullptr);
         ASSERT_NE(visual->GetMeshFile(), nullptr);
+    }
+    // An object of the class on the test mesh.
+    ObjectItemDef* Object(const char* name, const char* className)
+    {
+        ObjectItemDef* object = new ObjectItemDef();
+        object->name = name;
+        object->className = className;
+        ObjectMeshEntry* entry = object->meshes.AddNew();
+        entry->meshName = mesh->name;
+        entry->health = 100;
+        entry->meshDef = mesh;
+        world->AddDefinition(WorldDefType::Object, object);
+        return object;
+    }
+    // A hero of the object definition, on tables read from the text, with
+    // its 14 skin textures written.
+    HeroItem* MakeHero(const char* name, const char* tablesText)
+    {
+        fighter_test::LoadTables(tables, tablesText);
+        host.tables = &tables;
+        std::filesystem::create_directories(folder->path / "Textures");
+        for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
+            def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
+        return dynamic_cast<HeroItem*>(
+            world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String(name))));
     }
     void TearDown() override
     {
@@ -101,6 +105,7 @@ class FighterMeshTest : public WorldFixture
     MeshItemDef* mesh = nullptr;
     MeshItem* visual = nullptr;
     FighterItem* fighter = nullptr;
+    GameTables tables;
 };
 
 TEST_F(FighterMeshTest, TheMeshBodyWalksTheDefinitionsChain)
@@ -137,15 +142,8 @@ TEST_F(FighterMeshTest, TheShadowFrameIsDrawnBlendedAndGivesTheShadowPosition)
 
 TEST_F(FighterMeshTest, AHeroMadeByTheWorldHidesItsFramesWearsItsDefaultsAndGetsItsInventory)
 {
-    GameTables tables;
-    fighter_test::LoadTables(tables, "{ HeroHiddenFrame1 = Shad HeroDefaultWeapon = HeroAccessory5\n"
-                                     "HeroAccessory5Type = Weapon HeroAccessory5PlusAttack = 7 }");
-    host.tables = &tables;
-    std::filesystem::create_directories(folder->path / "Textures");
-    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
-        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
-    HeroItem* hero = dynamic_cast<HeroItem*>(
-        world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String("Hero"))));
+    HeroItem* hero = MakeHero("Hero", "{ HeroHiddenFrame1 = Shad HeroDefaultWeapon = HeroAccessory5\n"
+                                      "HeroAccessory5Type = Weapon HeroAccessory5PlusAttack = 7 }");
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(hero->GetBody(), nullptr);
     MeshItem* heroVisual = hero->GetBody()->GetMeshItem();
@@ -163,19 +161,12 @@ TEST_F(FighterMeshTest, AHeroMadeByTheWorldHidesItsFramesWearsItsDefaultsAndGets
 // mirror twin's weapon goes to the list drawn with the other culling.
 TEST_F(FighterMeshTest, ItemMeshesDrawAtTheirFramesAndTheTwinsInTheMirroredList)
 {
-    GameTables tables;
-    fighter_test::LoadTables(tables, "{ HeroDefaultWeapon = HeroAccessory5 HeroAccessory5Type = Weapon\n"
-                                     "HeroAccessory5Mesh = Brute HeroAccessory5Frame = RightHand }");
-    host.tables = &tables;
-    std::filesystem::create_directories(folder->path / "Textures");
-    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
-        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
     Graphics& g = null.G();
     g.BeginScene();
     for (const char* name : {"Hero", "MonsterHero"})
     {
-        HeroItem* hero = dynamic_cast<HeroItem*>(
-            world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String(name))));
+        HeroItem* hero = MakeHero(name, "{ HeroDefaultWeapon = HeroAccessory5 HeroAccessory5Type = Weapon\n"
+                                        "HeroAccessory5Mesh = Brute HeroAccessory5Frame = RightHand }");
         ASSERT_NE(hero, nullptr);
         ASSERT_EQ(hero->GetEquipmentString(), "5");
         const int list = hero->GetBody()->GetMeshItem()->GetFirstDrawList();
@@ -192,16 +183,9 @@ TEST_F(FighterMeshTest, ItemMeshesDrawAtTheirFramesAndTheTwinsInTheMirroredList)
 
 TEST_F(FighterMeshTest, AHairMeshIsNotDrawnUnderAHelmetWithoutHair)
 {
-    GameTables tables;
-    fighter_test::LoadTables(tables, "{ HeroDefaultHair = HeroAccessory1 HeroAccessory1Type = Hair\n"
-                                     "HeroAccessory1Mesh = Brute HeroAccessory1Frame = RightHand\n"
-                                     "HeroAccessory2Type = Helmet HeroAccessory2NoHair = true }");
-    host.tables = &tables;
-    std::filesystem::create_directories(folder->path / "Textures");
-    for (int i = 0; i < HeroItem::kBodyPartCount; ++i)
-        def_test::WriteArgbDds(folder->path, HeroItem::GetBodyPart(i), 1, 1, {200, 150, 120, 255});
-    HeroItem* hero = dynamic_cast<HeroItem*>(
-        world->CreateItemFromDefinition(world->FindDefinition(WorldDefType::Object, String("Hero"))));
+    HeroItem* hero = MakeHero("Hero", "{ HeroDefaultHair = HeroAccessory1 HeroAccessory1Type = Hair\n"
+                                      "HeroAccessory1Mesh = Brute HeroAccessory1Frame = RightHand\n"
+                                      "HeroAccessory2Type = Helmet HeroAccessory2NoHair = true }");
     ASSERT_NE(hero, nullptr);
     const int list = hero->GetBody()->GetMeshItem()->GetFirstDrawList();
     Graphics& g = null.G();
