@@ -800,6 +800,111 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
                                  }});
 }
 
+// The arena's animations, made from a figure's own five: the stands, the
+// runs, the hit reaction as the fall back, attacks of one, two and three
+// strikes (each strike lands 0.55 s into its share, scaled with it), jumps in
+// and out, the super shield's guard, two casts and the closing pose. Bones a
+// figure lacks are ignored when the keys are written.
+void FightMotions(Figure& f)
+{
+    auto find = [&](const char* name)
+    {
+        for (const AnimationSpec& spec : f.animations)
+            if (spec.name == name)
+                return spec;
+        return AnimationSpec{name, 1.0f, false, [](float, Pose&) {}};
+    };
+    const AnimationSpec stand = find("Stand"), run = find("Run"), attack = find("Attack"), hit = find("Hit");
+    const PoseFunction standPose = stand.pose, attackPose = attack.pose;
+    const float strike = attack.seconds;
+    auto add = [&](const char* name, float seconds, bool loops, PoseFunction pose) {
+        f.animations.push_back({name, seconds, loops, std::move(pose)});
+    };
+    // `count` strikes, each played `speed` times as fast.
+    auto strikes = [&](const char* name, int count, float speed)
+    {
+        const float share = strike / speed;
+        add(name, share * float(count), false,
+            [=](float t, Pose& pose)
+            { attackPose(std::fmod(std::min(t, share * count - 1e-4f), share) * speed, pose); });
+    };
+    const auto guard = [](Pose& pose, float k)
+    {
+        pose["LeftArm"].angles.x -= 1.3f * k;
+        pose["LeftForeArm"].angles.x += 1.1f * k;
+        pose["RightArm"].angles.x -= 0.4f * k;
+        pose["Spine"].angles.x += 0.12f * k;
+        pose["Hips"].offset.y -= 0.05f * k;
+        pose["LeftLeg"].angles.x += 0.25f * k;
+        pose["LeftShin"].angles.x -= 0.35f * k;
+    };
+    const auto jump = [=](float t, Pose& pose, float lean)
+    {
+        standPose(0.0f, pose);
+        const float crouch = EaseInOut(Phase(t, 0.0f, 0.2f)) * (1 - EaseOut(Phase(t, 0.2f, 0.3f)));
+        const float air = std::sin(kPi * Phase(t, 0.25f, 0.6f));
+        const float land = std::sin(kPi * Phase(t, 0.6f, 0.75f));
+        pose["Hips"].offset.y += -0.12f * (crouch + land) + 0.35f * air;
+        pose["Spine"].angles.x += 0.3f * crouch + lean * air;
+        for (const char* leg :
+             {"LeftLeg", "RightLeg", "LeftBackLeg", "RightBackLeg", "LeftFrontLeg", "RightFrontLeg"})
+            pose[leg].angles.x += 0.6f * (crouch + land) + 0.3f * air;
+        for (const char* shin : {"LeftShin", "RightShin"})
+            pose[shin].angles.x -= 1.0f * (crouch + land) + 0.5f * air;
+        pose["LeftArm"].angles.x -= 0.8f * air;
+        pose["RightArm"].angles.x -= 0.8f * air;
+    };
+    const auto cast = [=](float t, Pose& pose, float reach)
+    {
+        standPose(t, pose);
+        const float rise = EaseInOut(Phase(t, 0.0f, 0.5f)) * (1 - EaseInOut(Phase(t, 1.1f, 1.4f)));
+        const float pulse = 0.5f - 0.5f * std::cos(2 * kPi * Phase(t, 0.5f, 1.1f) * 2);
+        pose["LeftArm"].angles.x -= (reach + 0.2f * pulse) * rise;
+        pose["RightArm"].angles.x -= (reach + 0.2f * pulse) * rise;
+        pose["LeftArm"].angles.z -= 0.4f * rise;
+        pose["RightArm"].angles.z += 0.4f * rise;
+        pose["Head"].angles.x -= 0.25f * rise;
+        pose["Spine"].angles.x -= 0.1f * rise;
+        pose["Hips"].offset.y += 0.04f * pulse * rise;
+    };
+
+    add("StandBack", stand.seconds, true, standPose);
+    add("RunForward", run.seconds, true, run.pose);
+    add("RunBack", run.seconds, true, run.pose);
+    add("FallBack", hit.seconds, false, hit.pose);
+    strikes("AttackHit", 1, 1.0f);
+    strikes("AttackHitDouble", 2, 1.25f);
+    strikes("AttackHitTripple", 3, 1.4f);
+    strikes("AttackHit2", 1, 1.25f);
+    add("AttackJump", 0.8f, false, [=](float t, Pose& pose) { jump(t, pose, -0.2f); });
+    add("AttackJumpBack", 0.8f, false, [=](float t, Pose& pose) { jump(t, pose, 0.25f); });
+    add("SuperShildStart", 0.5f, false,
+        [=](float t, Pose& pose)
+        {
+            standPose(t, pose);
+            guard(pose, EaseOutBack(Phase(t, 0.0f, 0.5f)));
+        });
+    add("SuperShild", stand.seconds, true,
+        [=](float t, Pose& pose)
+        {
+            standPose(t, pose);
+            guard(pose, 1.0f);
+        });
+    add("Magic1", 1.4f, false, [=](float t, Pose& pose) { cast(t, pose, 2.6f); });
+    add("Magic2", 1.4f, false, [=](float t, Pose& pose) { cast(t, pose, 1.5f); });
+    add("Pose", 3.0f, true,
+        [=](float t, Pose& pose)
+        {
+            standPose(t, pose);
+            const float sway = std::sin(2 * kPi * t / 3.0f);
+            pose["RightArm"].angles.x -= 2.6f;
+            pose["RightArm"].angles.z += 0.3f;
+            pose["RightForeArm"].angles.x -= 0.2f;
+            pose["Head"].angles.x -= 0.15f;
+            pose["Spine"].angles.y += 0.1f * sway;
+        });
+}
+
 void HeroParts(Body& body, const Biped& b, float h)
 {
     body.Tube(body.At(b.hips) + V3{0, -h * 0.04f, 0}, body.At(b.spine), 0.17f, 0.16f, 10, 2, b.hips, {3});
@@ -969,6 +1074,7 @@ Figure MakeBiped(const BipedSpec& spec)
     const Biped b = MakeBipedSkeleton(f.body, spec.height, spec.width);
     spec.parts(f.body, b, b.height);
     BipedMotions(f, b, spec.weaponSwing);
+    FightMotions(f);
     if (spec.finish)
         spec.finish(f);
     if (spec.scale != 1.0f)
@@ -1094,6 +1200,7 @@ Figure MakeWolf()
                  pose[leg].angles.x = 0.3f * sag * (1 - fall) + 0.2f * fall;
              pose["Tail"].angles.x = 0.3f * fall;
          }});
+    FightMotions(f);
     return f;
 }
 
