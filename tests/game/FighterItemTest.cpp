@@ -373,7 +373,9 @@ TEST_F(FighterItemTest, MovingPlacesTheFighterAndPicksItsGait)
         EXPECT_EQ(body->playing, c.animation) << c.animation;
         EXPECT_EQ(host.effects, std::vector<std::string>(*c.sound ? 1 : 0, c.sound)) << c.animation;
         if (c.fast)
+        {
             EXPECT_NEAR(body->time, 0.95f, 1e-4f);
+        }
     }
 }
 
