@@ -15,6 +15,10 @@
 #include "common/directx/TexturedQuad.h"
 #include "engine/FrameClock.h"
 #include "engine/GameDef.h"
+#include "engine/HighScores.h"
+#include "engine/Prefs.h"
+#include "engine/Saves.h"
+#include "engine/Statistics.h"
 #include "engine/WindowGame.h"
 #include "forms/FormHost.h"
 #include "world/WorldEngine.h"
@@ -52,6 +56,9 @@ struct EngineBackends
     FrameTimer::SleepFunction sleep;    // none: the real sleep
     String language;    // empty: the INI file's
     String contentRoot; // empty: the program folder
+    // Where the player files go (empty: the per-user folder, the shared "High.score").
+    String saveFolder;
+    String highScoreFile;
     // The integrity value Game.def and World.def must give.
     uint32_t definitionCheck = GetShippedDefinitionCheck();
 };
@@ -368,4 +375,90 @@ class GameEngine : public WindowGame, public WorldEngine
     TimeOfDayLink timeOfDayLink{*this};
     TextLink textLink{*this};
     FormLink formLink{*this};
+
+    // ---- profiles, saves, preferences and high scores (GameEngineProfiles.cpp)
+  public:
+    // Puts a written file in place; none: through a temporary renamed over it.
+    void SetFileReplacer(FileReplacer replacer) { fileReplacer = std::move(replacer); }
+    String GetSaveFolder() const;
+    // The save folder, the player, the suffix and the extension; empty when nobody plays.
+    String GetPlayerFilePath(const String& suffix, const char* extension) const;
+    // The sorted list from the "*.save" files; the newest file's player is current.
+    bool ScanProfiles();
+    int InsertProfileName(const WString& name);
+    const std::vector<WString>& GetProfiles() const { return profiles; }
+    int GetProfileIndex() const { return profileIndex; }
+    int GetFirstProfileRow() const { return firstProfileRow; }
+    const WString& GetPlayerName() const { return playerName; }
+    // Closes an open save first; the empty name is nobody.
+    void SetPlayerName(const WString& name);
+
+    // A save opened for writing is collected in memory and put over the old
+    // file by CloseSave, which answers whether every step succeeded.
+    bool OpenSave(bool forReading, const String& suffix);
+    bool CloseSave();
+    Stream* GetSaveStream() const { return saveStream.get(); }
+    bool CreateSave(const String& suffix);
+    bool SaveGame();
+    bool LoadSaves();
+    bool LoadSave(const String& suffix);
+    bool DeleteSave(const String& suffix);
+    bool DeleteBaseSave() { return DeleteSave(String()); }
+    bool WriteSaveHeader(Stream& stream);
+    bool ReadSaveHeader(Stream& stream);
+    virtual String GetSaveSuffix() { return String(); }
+    virtual String GetSaveLevelName() { return String(); }
+    virtual bool WriteSaveData(Stream&) { return true; }
+    virtual void ResetProgress(bool) { continueLevel = nullptr; }
+    PropertySet* GetContinueLevel() const { return continueLevel; }
+
+    bool EditPlayerName(uint32_t character);
+    bool SavePrefs();
+    bool LoadPrefs();
+    bool DeletePrefs();
+    Preferences GetPreferences() const;
+    bool IsSoundMuted() const { return soundMute; }
+    float GetSoundVolume() const { return soundVolume; }
+    float GetMusicVolume() const { return musicVolume; }
+    bool IsWindowedPreferred() const { return preferWindowed; }
+
+    // Empty when the folders are wanted and cannot be made.
+    String GetHighScorePath(bool createFolders) const;
+    void LoadHighScores();
+    bool SaveHighScores();
+    bool AddHighScore(const String& level, int score);
+    const HighScoreTable& GetHighScores() const { return highScores; }
+
+    WString GetPlayerNameText() const;
+    // The "Cursor" control stands right after the centred name.
+    void SetPlayerNameText(const WString& text);
+    // Only on "SelectPlayer": the four rows, the sliders, the delete button,
+    // and the selected player becomes current.
+    void UpdateSelectPlayerList(int selection, int firstRow);
+
+    // ---- statistics
+    Statistics& GetStats() { return stats; }
+    String GetStat(const String& key) const { return stats.Get(key); }
+    int GetStatInt(const String& key) const { return stats.GetInt(key); }
+    void SetStat(const String& key, const String& value) { stats.Set(key, value); }
+    void SetStatInt(const String& key, int value) { stats.SetInt(key, value); }
+    void AddStat(const String& key, int amount) { stats.Add(key, amount); }
+    void RecordStat(const String& key, int sample);
+    int GetStatAverage(const String& key) const { return stats.GetAverage(key); }
+    String FormatStats() const { return stats.Format(); }
+    bool WriteStatsFile();
+
+  private:
+    FileReplacer fileReplacer;
+    std::vector<WString> profiles;
+    int profileIndex = 0;
+    int firstProfileRow = 0;
+    WString playerName;
+    std::unique_ptr<Stream> saveStream;
+    String saveWritePath;
+    bool saveWriteOk = true;
+    PropertySet* continueLevel = nullptr;
+    bool preferWindowed = false;
+    HighScoreTable highScores;
+    Statistics stats;
 };
