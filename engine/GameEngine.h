@@ -36,11 +36,13 @@ class SoundManager;
 class Stream;
 class TextureManager;
 class World;
+class WorldItem;
 class WorldTimeOfDay;
 
 namespace platform
 {
 class SoundDevice;
+class Window;
 }
 
 // Where the services come from: the real ones by default; tests put the null
@@ -114,7 +116,8 @@ class GameEngine : public WindowGame, public WorldEngine
     // "MainMenu", else the first that is not "LevelCommon"), begins it and
     // posts the first frame tick.
     void StartupFlow() override;
-    void Suspend() override {}
+    // Pauses, then neither paused nor active: input and frames stop.
+    void Suspend() override;
     // Ignored while a switch is pending; the switch completes in the frame
     // tick once the screen is covered.
     void RequestLevel(PropertySet* level);
@@ -133,12 +136,32 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual void Update(float seconds, bool flag);
     virtual void UpdatePaused(float) {}
 
-    // ---- pause (the routing of input and the pause forms come later)
+    // ---- pause and input routing
+    // Pause and Resume act only on an active engine and change the flag
+    // before the pause form is shown or closed (which pauses and resumes).
     bool HasPauseForm() const override { return pauseForm != nullptr; }
     void Pause() override;
     virtual void Resume();
     bool IsPaused() const { return paused; }
     bool IsActive() const { return active; }
+    void SetPauseForm(Form* form) { pauseForm = form; }
+    Form* GetPauseForm() const { return pauseForm; }
+    // Every level request: no pause or mouse-leave form, and not paused.
+    void ClearPauseForms();
+    // The pause forms "GamePaused" and "GamePausedMouseLeave".
+    void UsePauseForms();
+    void SetEscapeForm(Form* form, bool enabled)
+    {
+        escapeForm = form;
+        escapeEnabled = enabled;
+    }
+    Form* GetEscapeForm() const { return escapeForm; }
+    bool IsEscapeFormEnabled() const { return escapeEnabled; }
+    void CaptureMouse(bool on);
+    bool IsCapturingMouse() const { return capturingMouse; }
+    void TrackMouseLeave();
+    bool CallUpdateCursor() { return UpdateCursor(); }
+    float GetIdleTime() const { return idleTime; }
 
     // ---- forms
     Form* FindForm(const String& name) const;
@@ -150,7 +173,8 @@ class GameEngine : public WindowGame, public WorldEngine
     void ShowFormByName(const String& name, bool dim);
     void SetHudForm(Form* form);
     void ShowHudFormByName(const String& name);
-    void SetMessageForm(Form* form) { messageForm = form; }
+    void SetMessageForm(Form* form);
+    void ShowMessageFormByName(const String& name);
     void SetMouseLeaveForm(Form* form);
     // Remembers the command and posts the form-command message.
     void PostFormCommand(Form* form, const String& command);
@@ -211,10 +235,12 @@ class GameEngine : public WindowGame, public WorldEngine
     // The level's music; the splash levels show their form as HUD and run a timer.
     virtual bool EnterLevel(Stream* save);
     virtual void OnLevelUnloaded() {}
-    virtual void OnFormShown(Form*) {}
+    // Fills the framework's forms as they open.
+    virtual void OnFormShown(Form* form);
     virtual void OnFormClosed(const String&) {}
     virtual bool OnFormCommand(bool fromHud, const String& command);
-    virtual bool UpdateCursor() { return false; }
+    // The arrow while paused or while the mouse is not captured, else no cursor.
+    virtual bool UpdateCursor();
     virtual void GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled);
 
     // Level access (names compare exactly).
@@ -249,6 +275,70 @@ class GameEngine : public WindowGame, public WorldEngine
     int GetClientHeight() const { return displaySettings.height; }
     bool IsSmallDesktop() const { return smallDesktop; }
     void SetMipMapTest(bool on) { mipMapTest = on; }
+
+    // ---- form helpers and menu commands
+    // The setters skip a missing form or control; text, number and
+    // visibility act on statics only, the disabled look on buttons only.
+    void SetControlText(Form* form, const String& name, const WString& text);
+    // The text followed by the number with thousands separators.
+    void SetControlNumberText(Form* form, const String& name, const WString& text, int number);
+    void SetControlNumber(Form* form, const String& name, int number);
+    void SetControlVisible(Form* form, const String& name, bool visible);
+    void SetButtonDisabled(Form* form, const String& name, bool disabled);
+    void SetControlAlpha(Form* form, const String& name, float alpha);
+    // A particle effect at the control's centre, in units of the client area.
+    WorldItem* SpawnEffectAtControl(Form* form, const String& name, const String& effect);
+    void SetHudText(const String& name, const WString& text) { SetControlText(hudForm, name, text); }
+    void SetHudNumberText(const String& name, const WString& text, int number)
+    {
+        SetControlNumberText(hudForm, name, text, number);
+    }
+    void SetHudNumber(const String& name, int number) { SetControlNumber(hudForm, name, number); }
+    void SetHudControlVisible(const String& name, bool visible) { SetControlVisible(hudForm, name, visible); }
+    void SetHudButtonDisabled(const String& name, bool disabled) { SetButtonDisabled(hudForm, name, disabled); }
+    void SetHudControlAlpha(const String& name, float alpha) { SetControlAlpha(hudForm, name, alpha); }
+    WorldItem* SpawnEffectAtHudControl(const String& name, const String& effect)
+    {
+        return SpawnEffectAtControl(hudForm, name, effect);
+    }
+    void SetFormText(const String& name, const WString& text) { SetControlText(currentForm, name, text); }
+    void SetFormNumberText(const String& name, const WString& text, int number)
+    {
+        SetControlNumberText(currentForm, name, text, number);
+    }
+    void SetFormNumber(const String& name, int number) { SetControlNumber(currentForm, name, number); }
+    void SetFormControlVisible(const String& name, bool visible) { SetControlVisible(currentForm, name, visible); }
+    void SetFormButtonDisabled(const String& name, bool disabled) { SetButtonDisabled(currentForm, name, disabled); }
+    void SetFormControlAlpha(const String& name, float alpha) { SetControlAlpha(currentForm, name, alpha); }
+    WorldItem* SpawnEffectAtFormControl(const String& name, const String& effect)
+    {
+        return SpawnEffectAtControl(currentForm, name, effect);
+    }
+    // "1,234,567"; numbers below 1000, negative ones too, plainly.
+    static WString FormatThousands(int number);
+    // The pop-up fades in once the delay has run out; a shown one fades out
+    // first. The empty text clears it.
+    void ShowMessage(const WString& text, float delay);
+    void ShowMessageByKey(const String& key, float delay);
+    // Below right of the point, pulled inside the client area.
+    void PlaceMessageAt(int x, int y);
+    void PlaceMessageNear3D(const Vec3& point);
+    // One update step of the pop-up's delay and fade.
+    void UpdateMessage(float seconds);
+    const AnimatedValue& GetMessageTween() const { return messageTween; }
+    float GetMessageDelay() const { return messageDelay; }
+    void SetGreetingControls(const String& textName, const String& panelName);
+    void SetSoundMute(bool mute);
+    void RecordWorldParticles();
+    void RemoveNewWorldParticles();
+
+    // ---- player screens and preferences, as the menu commands and the
+    // input routing call them (defined with the profiles)
+    // Enter posts "Done" once the form has faded in.
+    bool OnCreatePlayerKey(uint32_t key);
+    // Backspace, or a character appended to "PlayerName" of the current form.
+    bool EditPlayerName(uint32_t character);
+    bool SavePrefs();
 
   protected:
     // Reads one entry of Game.def's "Forms" block: the form found by name or
@@ -304,9 +394,8 @@ class GameEngine : public WindowGame, public WorldEngine
         {
             engine.GetTooltipText(out, form, control, key, disabled);
         }
-        // The pop-up message form comes with the form helpers.
-        void ShowMessage(const WString&, float) override {}
-        void PlaceMessageAt(int, int) override {}
+        void ShowMessage(const WString& text, float delay) override { engine.ShowMessage(text, delay); }
+        void PlaceMessageAt(int x, int y) override { engine.PlaceMessageAt(x, y); }
         void PostFormCommand(Form* form, const String& command) override { engine.PostFormCommand(form, command); }
 
       private:
@@ -314,6 +403,12 @@ class GameEngine : public WindowGame, public WorldEngine
     };
 
     bool DesktopIsSmall() const;
+    // The window's platform side (none in tests) and its focus.
+    platform::Window* GetPlatformWindow() const;
+    // Windowed or full screen through a device reset; the old mode again when
+    // the new one cannot be made.
+    void SwitchFullScreen(bool windowed);
+    bool WindowHasFocus() const;
     // The current form off screen, its name to OnFormClosed.
     void CloseCurrentForm();
     // The text cursor of the player-name forms changes visibility every half second.
@@ -340,6 +435,17 @@ class GameEngine : public WindowGame, public WorldEngine
     Form* mouseLeaveForm = nullptr;
     bool commandFromHud = false;
     String command;
+    // The pop-up message.
+    float messageDelay = 0.0f;
+    AnimatedValue messageTween;
+    WString queuedMessage;
+    bool particlesRecorded = false;
+    String greetingText;
+    String greetingPanel;
+    bool escapeEnabled = false;
+    bool capturingMouse = false;
+    // Whether the last cursor update showed the arrow.
+    bool cursorShown = true;
     AnimatedValue screenFade;
     AnimatedValue formFade;
     TexturedQuad fadeOverlay;
@@ -375,6 +481,7 @@ class GameEngine : public WindowGame, public WorldEngine
     TimeOfDayLink timeOfDayLink{*this};
     TextLink textLink{*this};
     FormLink formLink{*this};
+
 
     // ---- profiles, saves, preferences and high scores (GameEngineProfiles.cpp)
   public:
@@ -412,8 +519,6 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual void ResetProgress(bool) { continueLevel = nullptr; }
     PropertySet* GetContinueLevel() const { return continueLevel; }
 
-    bool EditPlayerName(uint32_t character);
-    bool SavePrefs();
     bool LoadPrefs();
     bool DeletePrefs();
     Preferences GetPreferences() const;

@@ -61,7 +61,7 @@ void GameEngine::RequestLevel(PropertySet* level)
         return;
     pendingLevel = level;
     escapeForm = nullptr;
-    pauseForm = nullptr;
+    ClearPauseForms();
     FadeScreen(false, false);
     switchPending = true;
 }
@@ -133,7 +133,7 @@ bool GameEngine::UnloadLevel()
         world->ClearItems();
     SetHudForm(nullptr);
     ShowForm(nullptr, true);
-    messageForm = nullptr;
+    SetMessageForm(nullptr);
     escapeForm = nullptr;
     pauseForm = nullptr;
     SetMouseLeaveForm(nullptr);
@@ -141,46 +141,7 @@ bool GameEngine::UnloadLevel()
     return true;
 }
 
-void GameEngine::Pause()
-{
-    paused = true;
-}
-
-void GameEngine::Resume()
-{
-    paused = false;
-}
-
 // ---------------------------------------------------------------- input
-
-bool GameEngine::OnKey(uint32_t, uint32_t, int, bool)
-{
-    idleTime = 0.0f;
-    return false;
-}
-
-bool GameEngine::OnChar(uint32_t, int, bool)
-{
-    idleTime = 0.0f;
-    return false;
-}
-
-bool GameEngine::OnMouse(uint32_t message, uint32_t keyFlags, int wheelDelta, int x, int y)
-{
-    idleTime = 0.0f;
-    if (Form* form = currentForm ? currentForm : hudForm)
-        return form->OnMessage(message, keyFlags, wheelDelta, x, y);
-    return false;
-}
-
-void GameEngine::OnKillFocus(uintptr_t) {}
-
-void GameEngine::OnSetFocus(uintptr_t) {}
-
-int GameEngine::OnSetCursor(uintptr_t, int, int)
-{
-    return UpdateCursor() ? 1 : 0;
-}
 
 Point GameEngine::FormLink::GetCursorPosition()
 {
@@ -213,6 +174,7 @@ void GameEngine::ShowForm(Form* form, bool dim)
 {
     if (currentForm)
     {
+        RemoveNewWorldParticles();
         if (screenFade.GetValue() == 1.0f)
         {
             // Covered: the switch needs no fade.
@@ -233,6 +195,7 @@ void GameEngine::ShowForm(Form* form, bool dim)
         currentForm = form;
         if (form)
         {
+            ShowMessage(WString(), 0.0f);
             if (dim)
                 Pause();
             form->Attach(&formLink);
@@ -300,11 +263,6 @@ void GameEngine::OnFormCommandMessage()
     OnFormCommand(commandFromHud, command);
 }
 
-bool GameEngine::OnFormCommand(bool, const String&)
-{
-    return false;
-}
-
 // ---------------------------------------------------------------- frame tick
 
 void GameEngine::FrameTick()
@@ -364,6 +322,7 @@ void GameEngine::Update(float seconds, bool)
     idleTime += seconds;
     if (world)
         world->Update(seconds);
+    UpdateMessage(seconds);
     if (currentLevel && currentLevel->GetName().StartsWith("Splash"))
     {
         splashTimer -= seconds;
@@ -551,6 +510,11 @@ void GameEngine::RenderScene()
     {
         SetScreenLayerStates(g);
         currentForm->Render(1.0f);
+    }
+    if (messageForm && messageTween.GetValue() > 0.0f)
+    {
+        SetScreenLayerStates(g);
+        messageForm->Render(1.0f);
     }
     g.BeginDrawLists(0);
 }
