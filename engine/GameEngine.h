@@ -408,6 +408,12 @@ class GameEngine : public WindowGame, public WorldEngine
     // Windowed or full screen through a device reset; the old mode again when
     // the new one cannot be made.
     void SwitchFullScreen(bool windowed);
+    // The menu commands' steps: the player screens read again, and the way
+    // on once a player is chosen.
+    void RefreshPlayer();
+    void ContinueFlow();
+    void MakePlayerCurrent(const WString& name);
+    void FillHighScores(Form* form);
     bool WindowHasFocus() const;
     // The current form off screen, its name to OnFormClosed.
     void CloseCurrentForm();
@@ -442,6 +448,11 @@ class GameEngine : public WindowGame, public WorldEngine
     bool particlesRecorded = false;
     String greetingText;
     String greetingPanel;
+    // A new player's name refused at "Done", shown again when the form reopens.
+    WString rejectedPlayerName;
+    bool rejectedNameInvalid = false;
+    // The player before the select-player screen opened, for "Cancel".
+    WString rememberedPlayer;
     bool escapeEnabled = false;
     bool capturingMouse = false;
     // Whether the last cursor update showed the arrow.

@@ -6,13 +6,16 @@
 #include "common/directx/Camera.h"
 #include "common/directx/SoundManager.h"
 #include "engine/EngineWindow.h"
+#include "engine/Profiles.h"
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "forms/Static.h"
+#include "platform/system/SystemInfo.h"
 #include "world/World.h"
 #include "world/WorldItem.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -224,9 +227,64 @@ void GameEngine::SetSoundMute(bool mute)
     SavePrefs();
 }
 
+void GameEngine::SetGreetingControls(const String& textName, const String& panelName)
+{
+    greetingText = textName;
+    greetingPanel = panelName;
+    const bool nobody = playerName.IsEmpty();
+    WString greeting;
+    if (!nobody && world)
+        greeting = world->FormatString("WELCOME", playerName);
+    SetHudText(textName, greeting);
+    SetHudControlVisible(panelName, !nobody);
+}
+
+void GameEngine::FillHighScores(Form* form)
+{
+    const std::vector<HighScoreEntry>& entries = highScores.GetEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "PlayerText%d", int(i + 1));
+        SetControlText(form, name, entries[i].name);
+        std::snprintf(name, sizeof name, "LevelText%d", int(i + 1));
+        SetControlText(form, name, WString(entries[i].level.c_str()));
+        std::snprintf(name, sizeof name, "ScoreText%d", int(i + 1));
+        SetControlNumber(form, name, entries[i].score);
+    }
+}
+
 void GameEngine::OnFormShown(Form* form)
 {
     const String& name = form->GetName();
+    if (name == "CreatePlayer")
+    {
+        if (rejectedPlayerName.IsEmpty())
+        {
+            ResetProgress(true);
+            Static* field = FindStatic(form, "PlayerName");
+            const FontDef* font = field ? field->GetFont() : nullptr;
+            SetPlayerNameText(MakeDefaultPlayerName(WString(platform::GetLoginName().c_str()),
+                                                    [font](char16_t c) { return font && font->FindGlyph(c); }));
+        }
+        else
+            SetPlayerNameText(rejectedPlayerName);
+    }
+    else if (name == "CreatePlayerUnique")
+    {
+        if (world)
+            SetControlText(form, "Text", world->GetString(rejectedNameInvalid ? "INVALID_NAME_TEXT" : "UNIQUE_TEXT"));
+    }
+    else if (name == "DeletePlayer")
+        SetPlayerNameText(playerName);
+    else if (name == "SelectPlayer")
+    {
+        const int index = FindProfileName(profiles, playerName);
+        UpdateSelectPlayerList(index, index);
+    }
+    else if (name == "HighScores")
+        // Filled as it opens: asked for over another form, it opens only later.
+        FillHighScores(form);
     if (name == "Options")
     {
         if (Button* music = FindButton(form, "Music"))
@@ -238,6 +296,7 @@ void GameEngine::OnFormShown(Form* form)
         if (Button* fullScreen = FindButton(form, "CheckboxFullScreen"))
         {
             displaySettings.windowed = !IsFullScreenMode();
+            preferWindowed = displaySettings.windowed;
             fullScreen->SetChecked(!displaySettings.windowed);
             fullScreen->SetDisabled(smallDesktop, true);
         }
@@ -262,6 +321,120 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
         if (window)
             window->GetMainWindow().Queue().PostQuit(0);
         return true;
+    }
+    if (formCommand == "HighScores")
+    {
+        ShowFormByName(formCommand, true);
+        if (currentForm && currentForm->GetName() == "HighScores")
+            FillHighScores(currentForm);
+        return true;
+    }
+    if (formCommand == "SelectPlayer")
+    {
+        rejectedPlayerName = WString();
+        rememberedPlayer = playerName;
+        ShowFormByName(formCommand, true);
+        return true;
+    }
+    if (formCommand == "CreatePlayer" || formCommand == "DeletePlayer")
+    {
+        ShowFormByName(formCommand, true);
+        return true;
+    }
+    if (formCommand == "Cancel")
+    {
+        if (currentName == "SelectPlayer" || currentName == "CreatePlayer")
+        {
+            MakePlayerCurrent(rememberedPlayer);
+            RefreshPlayer();
+        }
+        ShowForm(nullptr, true);
+        return true;
+    }
+    if (formCommand == "Done")
+    {
+        if (currentName == "CreatePlayer")
+        {
+            const WString name = GetPlayerNameText();
+            const bool valid = IsValidPlayerName(name);
+            if (!valid || FindProfileName(profiles, name) >= 0)
+            {
+                rejectedPlayerName = name;
+                rejectedNameInvalid = !valid;
+                ShowFormByName("CreatePlayerUnique", true);
+                return true;
+            }
+            rejectedPlayerName = WString();
+            SetPlayerName(name);
+            profileIndex = InsertProfileName(name);
+            CreateSave(GetSaveSuffix());
+            SavePrefs();
+            SetGreetingControls(greetingText, greetingPanel);
+            ContinueFlow();
+            return true;
+        }
+        if (currentName == "DeletePlayer")
+        {
+            if (!playerName.IsEmpty())
+            {
+                DeleteBaseSave();
+                DeletePrefs();
+            }
+            const int index = FindProfileName(profiles, playerName);
+            if (index >= 0)
+            {
+                profiles.erase(profiles.begin() + index);
+                profileIndex = index < int(profiles.size()) ? index : index - 1;
+            }
+            MakePlayerCurrent(profileIndex >= 0 && profileIndex < int(profiles.size()) ? profiles[size_t(profileIndex)]
+                                                                                       : WString());
+            RefreshPlayer();
+            ShowFormByName(playerName.IsEmpty() ? "CreatePlayer" : "SelectPlayer", true);
+            return true;
+        }
+        if (currentName == "SelectPlayer")
+        {
+            RefreshPlayer();
+            ContinueFlow();
+            return true;
+        }
+        return false;
+    }
+    if (currentName == "ContinueGame" && (formCommand == "Yes" || formCommand == "No"))
+    {
+        PropertySet* level = pendingLevel;
+        if (formCommand == "Yes")
+            level = level ? GetContinueLevel() : nullptr;
+        else
+        {
+            ResetProgress(false);
+            CreateSave(GetSaveSuffix());
+        }
+        ShowForm(nullptr, true);
+        if (level)
+        {
+            // The level asked for before the question gives way to the chosen one.
+            switchPending = false;
+            RequestLevel(level);
+        }
+        return true;
+    }
+    if (currentName == "SelectPlayer")
+    {
+        // Answered as handled: the screen stays open while its list moves.
+        if (formCommand == "SliderUp" || formCommand == "SliderDown")
+        {
+            UpdateSelectPlayerList(profileIndex, firstProfileRow + (formCommand == "SliderUp" ? -1 : 1));
+            return true;
+        }
+        constexpr size_t kPrefixLength = 12; // "SelectPlayer"
+        if (formCommand.StartsWith("SelectPlayer") && formCommand.c_str()[kPrefixLength] >= '0' &&
+            formCommand.c_str()[kPrefixLength] <= '9')
+        {
+            const int row = std::atoi(formCommand.c_str() + kPrefixLength);
+            UpdateSelectPlayerList(firstProfileRow + row - 1, firstProfileRow);
+            return true;
+        }
     }
     if (currentName == "Options")
     {
@@ -308,14 +481,42 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
     return false;
 }
 
+void GameEngine::MakePlayerCurrent(const WString& name)
+{
+    SetPlayerName(name);
+    profileIndex = name.IsEmpty() ? 0 : FindProfileName(profiles, name);
+    if (profileIndex < 0)
+        profileIndex = 0;
+}
+
+void GameEngine::RefreshPlayer()
+{
+    rejectedPlayerName = WString();
+    SetGreetingControls(greetingText, greetingPanel);
+    LoadPrefs();
+    LoadSaves();
+}
+
+void GameEngine::ContinueFlow()
+{
+    PropertySet* level = pendingLevel;
+    ShowForm(nullptr, true);
+    if (level)
+        RequestLevel(level);
+    else
+        RequestLevelByName("MainMenu");
+}
+
 void GameEngine::SwitchFullScreen(bool windowed)
 {
     displaySettings.windowed = windowed;
+    preferWindowed = windowed;
     OnDeviceLost();
     if (graphics && !graphics->Reset(displaySettings))
     {
         // The old mode again, so that the device is usable.
         displaySettings.windowed = !windowed;
+        preferWindowed = !windowed;
         graphics->Reset(displaySettings);
     }
     OnDeviceReset();

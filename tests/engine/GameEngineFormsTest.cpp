@@ -47,7 +47,13 @@ const std::string kForms = "MainMenu { Size = 800x600 Controls { Static Label { 
                            "  Slider MusicSlider { Size = 224x32 Controls { Button Music { Size = 24x32 TopMargin = 0 LeftMargin = 0 } } } "
                            "  Slider SfxSlider { Position = (0, 40) Size = 224x32 Controls { Button Sfx { Size = 24x32 TopMargin = 0 LeftMargin = 0 } } } "
                            "  Button CheckboxMute { Position = (0, 80) Size = 32x32 } "
-                           "  Button CheckboxFullScreen { Position = (0, 120) Size = 32x32 } } }";
+                           "  Button CheckboxFullScreen { Position = (0, 120) Size = 32x32 } } } "
+                           "CreatePlayer { Size = 400x200 Controls { Static PlayerName { Size = 200x20 } } } "
+                           "CreatePlayerUnique { Size = 400x200 Controls { Static Text { Size = 200x20 } } } "
+                           "DeletePlayer { Size = 400x200 Controls { Static PlayerName { Size = 200x20 } } } "
+                           "SelectPlayer { Size = 400x200 } "
+                           "HighScores { Size = 400x300 Controls { Static PlayerText1 { Size = 200x20 } "
+                           "  Static ScoreText1 { Size = 100x20 } Static ScoreText10 { Size = 100x20 } } }";
 
 class GameEngineFormsTest : public ::testing::Test, public EngineFixture
 {
@@ -56,7 +62,10 @@ class GameEngineFormsTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<GameEngine> Start()
     {
-        auto engine = std::make_unique<GameEngine>(MatchingBackends());
+        EngineBackends b = MatchingBackends();
+        b.saveFolder = String(saves.Text().c_str());
+        b.highScoreFile = String((saves / "High.score").string().c_str());
+        auto engine = std::make_unique<GameEngine>(std::move(b));
         EXPECT_TRUE(engine->Init(window));
         engine->StartupFlow();
         return engine;
@@ -73,6 +82,19 @@ class GameEngineFormsTest : public ::testing::Test, public EngineFixture
         }
         engine.RenderIfReady();
     }
+    // Runs the command and lets its forms settle.
+    bool Command(GameEngine& engine, const char* command)
+    {
+        const bool handled = engine.OnFormCommand(false, command);
+        Settle(engine);
+        Settle(engine);
+        return handled;
+    }
+    static std::string CurrentName(GameEngine& engine)
+    {
+        return engine.GetCurrentForm() ? engine.GetCurrentForm()->GetName().c_str() : "(none)";
+    }
+    TempFolder saves;
     static std::string TextOf(Form* form, const char* name)
     {
         Control* control = form->FindControl(name);
@@ -308,4 +330,149 @@ TEST_F(GameEngineFormsTest, OnASmallDesktopTheFullScreenBoxIsDisabled)
     Form* options = engine->GetCurrentForm();
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(static_cast<Button*>(options->FindControl("CheckboxFullScreen"))->IsDisabled());
+}
+
+TEST_F(GameEngineFormsTest, ANewPlayerNameIsTakenOnceAndARefusedOneComesBackOnTheForm)
+{
+    auto engine = Start();
+    Settle(*engine);
+    ASSERT_TRUE(Command(*engine, "CreatePlayer"));
+    ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+    engine->SetPlayerNameText(WString("Anna"));
+    EXPECT_TRUE(engine->OnFormCommand(false, "Done"));
+    EXPECT_TRUE(engine->IsSwitchPending()); // on to the main menu
+    Settle(*engine);
+    EXPECT_EQ(Narrow(engine->GetPlayerName()), "Anna");
+    ASSERT_EQ(engine->GetProfiles().size(), 1u);
+    EXPECT_TRUE(fs::exists(saves / "Anna.save"));
+    EXPECT_TRUE(fs::exists(saves / "Anna.prefs"));
+
+    struct Case
+    {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"aNNA", "UNIQUE_TEXT"}, // differs only in letter case
+        {"", "INVALID_NAME_TEXT"},
+        {"a/b", "INVALID_NAME_TEXT"},
+        {"Bob.", "INVALID_NAME_TEXT"},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        Command(*engine, "CreatePlayer");
+        ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+        engine->SetPlayerNameText(WString(c.name));
+        EXPECT_TRUE(Command(*engine, "Done"));
+        ASSERT_EQ(CurrentName(*engine), "CreatePlayerUnique");
+        EXPECT_EQ(TextOf(engine->GetCurrentForm(), "Text"), c.why); // the string table is empty: its key
+        // Back on the form, the refused name is there to be mended.
+        Command(*engine, "CreatePlayer");
+        ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+        EXPECT_EQ(Narrow(engine->GetPlayerNameText()), c.name);
+        Command(*engine, "Cancel");
+    }
+    EXPECT_EQ(engine->GetProfiles().size(), 1u);
+}
+
+TEST_F(GameEngineFormsTest, DeletingTheLastPlayerLeavesNobodyAndAsksForANewOne)
+{
+    auto engine = Start();
+    Settle(*engine);
+    for (const char* name : {"Anna", "Bob"})
+    {
+        Command(*engine, "CreatePlayer");
+        engine->SetPlayerNameText(WString(name));
+        Command(*engine, "Done");
+    }
+    ASSERT_EQ(engine->GetProfiles().size(), 2u);
+    ASSERT_EQ(Narrow(engine->GetPlayerName()), "Bob");
+
+    Command(*engine, "DeletePlayer");
+    ASSERT_EQ(CurrentName(*engine), "DeletePlayer");
+    EXPECT_EQ(TextOf(engine->GetCurrentForm(), "PlayerName"), "Bob");
+    EXPECT_TRUE(Command(*engine, "Done"));
+    EXPECT_FALSE(fs::exists(saves / "Bob.save"));
+    EXPECT_FALSE(fs::exists(saves / "Bob.prefs"));
+    EXPECT_EQ(Narrow(engine->GetPlayerName()), "Anna"); // the index moved back by one
+    EXPECT_EQ(CurrentName(*engine), "SelectPlayer");
+
+    Command(*engine, "DeletePlayer");
+    EXPECT_TRUE(Command(*engine, "Done"));
+    EXPECT_TRUE(engine->GetProfiles().empty());
+    EXPECT_TRUE(engine->GetPlayerName().IsEmpty());
+    EXPECT_EQ(CurrentName(*engine), "CreatePlayer");
+}
+
+TEST_F(GameEngineFormsTest, TheSelectPlayerListCommandsAreHandledSoTheScreenStaysOpen)
+{
+    auto engine = Start();
+    Settle(*engine);
+    for (const char* name : {"Anna", "Bob", "Cid", "Dora", "Eve", "Finn"})
+    {
+        Command(*engine, "CreatePlayer");
+        engine->SetPlayerNameText(WString(name));
+        Command(*engine, "Done");
+    }
+    Command(*engine, "SelectPlayer");
+    ASSERT_EQ(CurrentName(*engine), "SelectPlayer");
+    struct Case
+    {
+        const char* command;
+        const char* player;
+        int firstRow;
+    } cases[] = {
+        {"SelectPlayer1", "Cid", 2}, // opened scrolled to Finn: rows 2 to 5
+        {"SliderUp", "Cid", 1},
+        {"SliderUp", "Cid", 0},
+        {"SliderUp", "Cid", 0}, // clamped
+        {"SelectPlayer4", "Dora", 0},
+        {"SliderDown", "Dora", 1},
+        {"SliderDown", "Dora", 2},
+        {"SliderDown", "Dora", 2}, // at most six less four
+        {"SelectPlayer2", "Dora", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(Command(*engine, c.command));
+        EXPECT_EQ(CurrentName(*engine), "SelectPlayer");
+        EXPECT_EQ(Narrow(engine->GetPlayerName()), c.player);
+        EXPECT_EQ(engine->GetFirstProfileRow(), c.firstRow);
+    }
+    EXPECT_FALSE(engine->OnFormCommand(false, "SelectPlayerX"));
+    // Cancel brings back the player from before the screen opened.
+    Command(*engine, "Cancel");
+    EXPECT_EQ(Narrow(engine->GetPlayerName()), "Finn");
+    EXPECT_EQ(CurrentName(*engine), "(none)");
+}
+
+TEST_F(GameEngineFormsTest, TheHighScoresAreFilledWhenTheFormOpensEvenOverAnother)
+{
+    auto engine = Start();
+    Settle(*engine);
+    Command(*engine, "Menu");
+    EXPECT_TRUE(engine->OnFormCommand(false, "HighScores")); // the menu fades out first
+    Settle(*engine);
+    Settle(*engine);
+    ASSERT_EQ(CurrentName(*engine), "HighScores");
+    EXPECT_EQ(TextOf(engine->GetCurrentForm(), "PlayerText1"), "Player1");
+    EXPECT_EQ(TextOf(engine->GetCurrentForm(), "ScoreText1"), "100,000");
+    EXPECT_EQ(TextOf(engine->GetCurrentForm(), "ScoreText10"), "10,000");
+}
+
+TEST_F(GameEngineFormsTest, TheGreetingNamesThePlayerAndHidesItsPanelForNobody)
+{
+    WriteAll(root / "Languages/Strings.def", "WELCOME\n{\n   ENU = \"Welcome, %1!\"\n}\n");
+    auto engine = Start();
+    Settle(*engine);
+    engine->ShowHudFormByName("MainMenu");
+    engine->SetGreetingControls("Label", "Label");
+    Static* label = static_cast<Static*>(engine->GetHudForm()->FindControl("Label"));
+    EXPECT_EQ(Narrow(label->GetText()), "");
+    EXPECT_FALSE(label->IsVisible());
+    engine->SetPlayerName(WString("Anna"));
+    engine->SetGreetingControls("Label", "Label");
+    EXPECT_EQ(Narrow(label->GetText()), "Welcome, Anna!");
+    EXPECT_TRUE(label->IsVisible());
 }
