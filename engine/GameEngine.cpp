@@ -168,6 +168,9 @@ void GameEngine::Release()
     pendingLevel = nullptr;
     inStartupFlow = false;
     ResetFades();
+    // The channels leave the world while it still exists.
+    StopMusic();
+    currentMusic.Clear();
     if (world)
     {
         // Clearing the definitions also clears the items that point at them.

@@ -21,6 +21,7 @@
 #include "engine/Statistics.h"
 #include "engine/WindowGame.h"
 #include "forms/FormHost.h"
+#include "world/ParticleItem.h"
 #include "world/WorldEngine.h"
 
 #include <functional>
@@ -494,6 +495,7 @@ class GameEngine : public WindowGame, public WorldEngine
     FormLink formLink{*this};
 
 
+
     // ---- profiles, saves, preferences and high scores (GameEngineProfiles.cpp)
   public:
     // Puts a written file in place; none: through a temporary renamed over it.
@@ -577,4 +579,27 @@ class GameEngine : public WindowGame, public WorldEngine
     bool preferWindowed = false;
     HighScoreTable highScores;
     Statistics stats;
+
+    // ---- music channels (GameEngineMusic.cpp)
+  public:
+    // Fades the channels that do not hold this music and starts it on the one
+    // that does, else on a silent one. "*Current*" changes nothing; "*None*"
+    // fades all and forgets the current music.
+    void SetMusic(const String& name);
+    // True when the channel does not hold the music (it then fades down).
+    bool FadeMusicChannel(ParticleItem& channel, const String& name);
+    void StartMusicChannel(ParticleItem& channel, const String& name);
+    void UpdateMusicChannel(ParticleItem& channel, float seconds);
+    void StopMusicChannel(ParticleItem& channel);
+    void UpdateMusic(float seconds);
+    void StopMusic();
+    // Other music starts fading while the screen covers for the level.
+    void ApplyLevelMusic(PropertySet* level);
+    const String& GetCurrentMusic() const { return currentMusic; }
+    ParticleItem& GetMusicChannel(int index) { return musicChannels[index]; }
+
+  private:
+    static bool ChannelHolds(const ParticleItem& channel, const String& name);
+    ParticleItem musicChannels[3];
+    String currentMusic;
 };

@@ -60,6 +60,7 @@ void GameEngine::RequestLevel(PropertySet* level)
     if (switchPending || !level)
         return;
     pendingLevel = level;
+    ApplyLevelMusic(level);
     escapeForm = nullptr;
     ClearPauseForms();
     FadeScreen(false, false);
@@ -117,6 +118,7 @@ void GameEngine::BeginLevel()
 
 bool GameEngine::EnterLevel(Stream*)
 {
+    SetMusic(currentLevel ? currentLevel->Get("Music") : String());
     if (currentLevel && IsSplashWithForm(currentLevel->GetName()))
     {
         ShowHudFormByName(currentLevel->GetName());
@@ -322,6 +324,7 @@ void GameEngine::Update(float seconds, bool)
     idleTime += seconds;
     if (world)
         world->Update(seconds);
+    UpdateMusic(seconds);
     UpdateMessage(seconds);
     if (currentLevel && currentLevel->GetName().StartsWith("Splash"))
     {
