@@ -46,3 +46,8 @@ unsigned ParseCpuMhz(const char* text);
 // The processor's clock as the system reports it (no busy-waiting), snapped; 0
 // when the system does not tell.
 unsigned MeasureCpuMhz();
+
+class GameEngine;
+// "OS:...; CPU:...; MEM:...; " and the graphics adapter's report (of the
+// game's graphics, or of a temporary one while it has none).
+String BuildHardwareSpecs(GameEngine& game);

@@ -1,6 +1,7 @@
 #include "engine/GameEngine.h"
 
 #include "engine/Saves.h"
+#include "engine/Statistics.h"
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "forms/Static.h"
@@ -257,6 +258,15 @@ TEST_F(GameEngineProfilesTest, StatisticsAreKeptAndWritten)
     EXPECT_EQ(engine->GetStatAverage("FrameTime"), 12);
     EXPECT_EQ(engine->GetStat("Wins"), String("2"));
     EXPECT_TRUE(engine->FormatStats().EndsWith("; "));
+}
+
+TEST_F(GameEngineProfilesTest, TheHardwareTextNamesSystemProcessorMemoryAndAdapter)
+{
+    auto engine = Start();
+    const std::string text = BuildHardwareSpecs(*engine).c_str();
+    EXPECT_EQ(text.rfind("OS:", 0), 0u) << text;
+    for (const char* part : {"; CPU:", "; MEM:", "of", "VID:"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
 }
 
 } // namespace
