@@ -95,8 +95,12 @@ bool GameEngine::Init(EngineWindow& engineWindow)
     Release();
     ClearLastErrorText();
     window = &engineWindow;
-    displaySettings.windowed = false;
     smallDesktop = DesktopIsSmall();
+    // The player's preferences choose the window mode and the sound levels.
+    ScanProfiles();
+    LoadPrefs();
+    displaySettings.windowed = preferWindowed;
+    LoadHighScores();
     GetDefaultDisplaySettings(displaySettings);
 
     graphicsSystem = std::make_unique<GraphicsSystem>(backends.graphicsDriver);
@@ -127,6 +131,8 @@ bool GameEngine::Init(EngineWindow& engineWindow)
     timeOfDay->SetOwner(&timeOfDayLink);
     LoadGameDef(*resources, backends.definitionCheck, settings, levels,
                 [this](const String& name, Stream& stream) { return ReadForm(name, stream); }, timeOfDay.get());
+    // The level to continue is named by the save and looked up among the levels.
+    LoadSaves();
     return world->Init(this);
 }
 
@@ -153,6 +159,7 @@ void GameEngine::Release()
 {
     Suspend();
     UnloadLevel();
+    CloseSave();
     currentForm = nullptr;
     pendingForm = nullptr;
     messageForm = nullptr;
@@ -161,6 +168,9 @@ void GameEngine::Release()
     pendingLevel = nullptr;
     inStartupFlow = false;
     ResetFades();
+    // The channels leave the world while it still exists.
+    StopMusic();
+    currentMusic.Clear();
     if (world)
     {
         // Clearing the definitions also clears the items that point at them.

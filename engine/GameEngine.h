@@ -15,8 +15,13 @@
 #include "common/directx/TexturedQuad.h"
 #include "engine/FrameClock.h"
 #include "engine/GameDef.h"
+#include "engine/HighScores.h"
+#include "engine/Prefs.h"
+#include "engine/Saves.h"
+#include "engine/Statistics.h"
 #include "engine/WindowGame.h"
 #include "forms/FormHost.h"
+#include "world/ParticleItem.h"
 #include "world/WorldEngine.h"
 
 #include <functional>
@@ -32,11 +37,13 @@ class SoundManager;
 class Stream;
 class TextureManager;
 class World;
+class WorldItem;
 class WorldTimeOfDay;
 
 namespace platform
 {
 class SoundDevice;
+class Window;
 }
 
 // Where the services come from: the real ones by default; tests put the null
@@ -52,6 +59,9 @@ struct EngineBackends
     FrameTimer::SleepFunction sleep;    // none: the real sleep
     String language;    // empty: the INI file's
     String contentRoot; // empty: the program folder
+    // Where the player files go (empty: the per-user folder, the shared "High.score").
+    String saveFolder;
+    String highScoreFile;
     // The integrity value Game.def and World.def must give.
     uint32_t definitionCheck = GetShippedDefinitionCheck();
 };
@@ -107,7 +117,8 @@ class GameEngine : public WindowGame, public WorldEngine
     // "MainMenu", else the first that is not "LevelCommon"), begins it and
     // posts the first frame tick.
     void StartupFlow() override;
-    void Suspend() override {}
+    // Pauses, then neither paused nor active: input and frames stop.
+    void Suspend() override;
     // Ignored while a switch is pending; the switch completes in the frame
     // tick once the screen is covered.
     void RequestLevel(PropertySet* level);
@@ -126,12 +137,32 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual void Update(float seconds, bool flag);
     virtual void UpdatePaused(float) {}
 
-    // ---- pause (the routing of input and the pause forms come later)
+    // ---- pause and input routing
+    // Pause and Resume act only on an active engine and change the flag
+    // before the pause form is shown or closed (which pauses and resumes).
     bool HasPauseForm() const override { return pauseForm != nullptr; }
     void Pause() override;
     virtual void Resume();
     bool IsPaused() const { return paused; }
     bool IsActive() const { return active; }
+    void SetPauseForm(Form* form) { pauseForm = form; }
+    Form* GetPauseForm() const { return pauseForm; }
+    // Every level request: no pause or mouse-leave form, and not paused.
+    void ClearPauseForms();
+    // The pause forms "GamePaused" and "GamePausedMouseLeave".
+    void UsePauseForms();
+    void SetEscapeForm(Form* form, bool enabled)
+    {
+        escapeForm = form;
+        escapeEnabled = enabled;
+    }
+    Form* GetEscapeForm() const { return escapeForm; }
+    bool IsEscapeFormEnabled() const { return escapeEnabled; }
+    void CaptureMouse(bool on);
+    bool IsCapturingMouse() const { return capturingMouse; }
+    void TrackMouseLeave();
+    bool CallUpdateCursor() { return UpdateCursor(); }
+    float GetIdleTime() const { return idleTime; }
 
     // ---- forms
     Form* FindForm(const String& name) const;
@@ -143,7 +174,8 @@ class GameEngine : public WindowGame, public WorldEngine
     void ShowFormByName(const String& name, bool dim);
     void SetHudForm(Form* form);
     void ShowHudFormByName(const String& name);
-    void SetMessageForm(Form* form) { messageForm = form; }
+    void SetMessageForm(Form* form);
+    void ShowMessageFormByName(const String& name);
     void SetMouseLeaveForm(Form* form);
     // Remembers the command and posts the form-command message.
     void PostFormCommand(Form* form, const String& command);
@@ -204,10 +236,12 @@ class GameEngine : public WindowGame, public WorldEngine
     // The level's music; the splash levels show their form as HUD and run a timer.
     virtual bool EnterLevel(Stream* save);
     virtual void OnLevelUnloaded() {}
-    virtual void OnFormShown(Form*) {}
+    // Fills the framework's forms as they open.
+    virtual void OnFormShown(Form* form);
     virtual void OnFormClosed(const String&) {}
     virtual bool OnFormCommand(bool fromHud, const String& command);
-    virtual bool UpdateCursor() { return false; }
+    // The arrow while paused or while the mouse is not captured, else no cursor.
+    virtual bool UpdateCursor();
     virtual void GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled);
 
     // Level access (names compare exactly).
@@ -242,6 +276,70 @@ class GameEngine : public WindowGame, public WorldEngine
     int GetClientHeight() const { return displaySettings.height; }
     bool IsSmallDesktop() const { return smallDesktop; }
     void SetMipMapTest(bool on) { mipMapTest = on; }
+
+    // ---- form helpers and menu commands
+    // The setters skip a missing form or control; text, number and
+    // visibility act on statics only, the disabled look on buttons only.
+    void SetControlText(Form* form, const String& name, const WString& text);
+    // The text followed by the number with thousands separators.
+    void SetControlNumberText(Form* form, const String& name, const WString& text, int number);
+    void SetControlNumber(Form* form, const String& name, int number);
+    void SetControlVisible(Form* form, const String& name, bool visible);
+    void SetButtonDisabled(Form* form, const String& name, bool disabled);
+    void SetControlAlpha(Form* form, const String& name, float alpha);
+    // A particle effect at the control's centre, in units of the client area.
+    WorldItem* SpawnEffectAtControl(Form* form, const String& name, const String& effect);
+    void SetHudText(const String& name, const WString& text) { SetControlText(hudForm, name, text); }
+    void SetHudNumberText(const String& name, const WString& text, int number)
+    {
+        SetControlNumberText(hudForm, name, text, number);
+    }
+    void SetHudNumber(const String& name, int number) { SetControlNumber(hudForm, name, number); }
+    void SetHudControlVisible(const String& name, bool visible) { SetControlVisible(hudForm, name, visible); }
+    void SetHudButtonDisabled(const String& name, bool disabled) { SetButtonDisabled(hudForm, name, disabled); }
+    void SetHudControlAlpha(const String& name, float alpha) { SetControlAlpha(hudForm, name, alpha); }
+    WorldItem* SpawnEffectAtHudControl(const String& name, const String& effect)
+    {
+        return SpawnEffectAtControl(hudForm, name, effect);
+    }
+    void SetFormText(const String& name, const WString& text) { SetControlText(currentForm, name, text); }
+    void SetFormNumberText(const String& name, const WString& text, int number)
+    {
+        SetControlNumberText(currentForm, name, text, number);
+    }
+    void SetFormNumber(const String& name, int number) { SetControlNumber(currentForm, name, number); }
+    void SetFormControlVisible(const String& name, bool visible) { SetControlVisible(currentForm, name, visible); }
+    void SetFormButtonDisabled(const String& name, bool disabled) { SetButtonDisabled(currentForm, name, disabled); }
+    void SetFormControlAlpha(const String& name, float alpha) { SetControlAlpha(currentForm, name, alpha); }
+    WorldItem* SpawnEffectAtFormControl(const String& name, const String& effect)
+    {
+        return SpawnEffectAtControl(currentForm, name, effect);
+    }
+    // "1,234,567"; numbers below 1000, negative ones too, plainly.
+    static WString FormatThousands(int number);
+    // The pop-up fades in once the delay has run out; a shown one fades out
+    // first. The empty text clears it.
+    void ShowMessage(const WString& text, float delay);
+    void ShowMessageByKey(const String& key, float delay);
+    // Below right of the point, pulled inside the client area.
+    void PlaceMessageAt(int x, int y);
+    void PlaceMessageNear3D(const Vec3& point);
+    // One update step of the pop-up's delay and fade.
+    void UpdateMessage(float seconds);
+    const AnimatedValue& GetMessageTween() const { return messageTween; }
+    float GetMessageDelay() const { return messageDelay; }
+    void SetGreetingControls(const String& textName, const String& panelName);
+    void SetSoundMute(bool mute);
+    void RecordWorldParticles();
+    void RemoveNewWorldParticles();
+
+    // ---- player screens and preferences, as the menu commands and the
+    // input routing call them (defined with the profiles)
+    // Enter posts "Done" once the form has faded in.
+    bool OnCreatePlayerKey(uint32_t key);
+    // Backspace, or a character appended to "PlayerName" of the current form.
+    bool EditPlayerName(uint32_t character);
+    bool SavePrefs();
 
   protected:
     // Reads one entry of Game.def's "Forms" block: the form found by name or
@@ -297,9 +395,8 @@ class GameEngine : public WindowGame, public WorldEngine
         {
             engine.GetTooltipText(out, form, control, key, disabled);
         }
-        // The pop-up message form comes with the form helpers.
-        void ShowMessage(const WString&, float) override {}
-        void PlaceMessageAt(int, int) override {}
+        void ShowMessage(const WString& text, float delay) override { engine.ShowMessage(text, delay); }
+        void PlaceMessageAt(int x, int y) override { engine.PlaceMessageAt(x, y); }
         void PostFormCommand(Form* form, const String& command) override { engine.PostFormCommand(form, command); }
 
       private:
@@ -307,6 +404,18 @@ class GameEngine : public WindowGame, public WorldEngine
     };
 
     bool DesktopIsSmall() const;
+    // The window's platform side (none in tests) and its focus.
+    platform::Window* GetPlatformWindow() const;
+    // Windowed or full screen through a device reset; the old mode again when
+    // the new one cannot be made.
+    void SwitchFullScreen(bool windowed);
+    // The menu commands' steps: the player screens read again, and the way
+    // on once a player is chosen.
+    void RefreshPlayer();
+    void ContinueFlow();
+    void MakePlayerCurrent(const WString& name);
+    void FillHighScores(Form* form);
+    bool WindowHasFocus() const;
     // The current form off screen, its name to OnFormClosed.
     void CloseCurrentForm();
     // The text cursor of the player-name forms changes visibility every half second.
@@ -333,6 +442,22 @@ class GameEngine : public WindowGame, public WorldEngine
     Form* mouseLeaveForm = nullptr;
     bool commandFromHud = false;
     String command;
+    // The pop-up message.
+    float messageDelay = 0.0f;
+    AnimatedValue messageTween;
+    WString queuedMessage;
+    bool particlesRecorded = false;
+    String greetingText;
+    String greetingPanel;
+    // A new player's name refused at "Done", shown again when the form reopens.
+    WString rejectedPlayerName;
+    bool rejectedNameInvalid = false;
+    // The player before the select-player screen opened, for "Cancel".
+    WString rememberedPlayer;
+    bool escapeEnabled = false;
+    bool capturingMouse = false;
+    // Whether the last cursor update showed the arrow.
+    bool cursorShown = true;
     AnimatedValue screenFade;
     AnimatedValue formFade;
     TexturedQuad fadeOverlay;
@@ -368,4 +493,113 @@ class GameEngine : public WindowGame, public WorldEngine
     TimeOfDayLink timeOfDayLink{*this};
     TextLink textLink{*this};
     FormLink formLink{*this};
+
+
+
+    // ---- profiles, saves, preferences and high scores (GameEngineProfiles.cpp)
+  public:
+    // Puts a written file in place; none: through a temporary renamed over it.
+    void SetFileReplacer(FileReplacer replacer) { fileReplacer = std::move(replacer); }
+    String GetSaveFolder() const;
+    // The save folder, the player, the suffix and the extension; empty when nobody plays.
+    String GetPlayerFilePath(const String& suffix, const char* extension) const;
+    // The sorted list from the "*.save" files; the newest file's player is current.
+    bool ScanProfiles();
+    int InsertProfileName(const WString& name);
+    const std::vector<WString>& GetProfiles() const { return profiles; }
+    int GetProfileIndex() const { return profileIndex; }
+    int GetFirstProfileRow() const { return firstProfileRow; }
+    const WString& GetPlayerName() const { return playerName; }
+    // Closes an open save first; the empty name is nobody.
+    void SetPlayerName(const WString& name);
+
+    // A save opened for writing is collected in memory and put over the old
+    // file by CloseSave, which answers whether every step succeeded.
+    bool OpenSave(bool forReading, const String& suffix);
+    bool CloseSave();
+    Stream* GetSaveStream() const { return saveStream.get(); }
+    bool CreateSave(const String& suffix);
+    bool SaveGame();
+    bool LoadSaves();
+    bool LoadSave(const String& suffix);
+    bool DeleteSave(const String& suffix);
+    bool DeleteBaseSave() { return DeleteSave(String()); }
+    bool WriteSaveHeader(Stream& stream);
+    bool ReadSaveHeader(Stream& stream);
+    virtual String GetSaveSuffix() { return String(); }
+    virtual String GetSaveLevelName() { return String(); }
+    virtual bool WriteSaveData(Stream&) { return true; }
+    virtual void ResetProgress(bool) { continueLevel = nullptr; }
+    PropertySet* GetContinueLevel() const { return continueLevel; }
+
+    bool LoadPrefs();
+    bool DeletePrefs();
+    Preferences GetPreferences() const;
+    bool IsSoundMuted() const { return soundMute; }
+    float GetSoundVolume() const { return soundVolume; }
+    float GetMusicVolume() const { return musicVolume; }
+    bool IsWindowedPreferred() const { return preferWindowed; }
+
+    // Empty when the folders are wanted and cannot be made.
+    String GetHighScorePath(bool createFolders) const;
+    void LoadHighScores();
+    bool SaveHighScores();
+    bool AddHighScore(const String& level, int score);
+    const HighScoreTable& GetHighScores() const { return highScores; }
+
+    WString GetPlayerNameText() const;
+    // The "Cursor" control stands right after the centred name.
+    void SetPlayerNameText(const WString& text);
+    // Only on "SelectPlayer": the four rows, the sliders, the delete button,
+    // and the selected player becomes current.
+    void UpdateSelectPlayerList(int selection, int firstRow);
+
+    // ---- statistics
+    Statistics& GetStats() { return stats; }
+    String GetStat(const String& key) const { return stats.Get(key); }
+    int GetStatInt(const String& key) const { return stats.GetInt(key); }
+    void SetStat(const String& key, const String& value) { stats.Set(key, value); }
+    void SetStatInt(const String& key, int value) { stats.SetInt(key, value); }
+    void AddStat(const String& key, int amount) { stats.Add(key, amount); }
+    void RecordStat(const String& key, int sample);
+    int GetStatAverage(const String& key) const { return stats.GetAverage(key); }
+    String FormatStats() const { return stats.Format(); }
+    bool WriteStatsFile();
+
+  private:
+    FileReplacer fileReplacer;
+    std::vector<WString> profiles;
+    int profileIndex = 0;
+    int firstProfileRow = 0;
+    WString playerName;
+    std::unique_ptr<Stream> saveStream;
+    String saveWritePath;
+    bool saveWriteOk = true;
+    PropertySet* continueLevel = nullptr;
+    bool preferWindowed = false;
+    HighScoreTable highScores;
+    Statistics stats;
+
+    // ---- music channels (GameEngineMusic.cpp)
+  public:
+    // Fades the channels that do not hold this music and starts it on the one
+    // that does, else on a silent one. "*Current*" changes nothing; "*None*"
+    // fades all and forgets the current music.
+    void SetMusic(const String& name);
+    // True when the channel does not hold the music (it then fades down).
+    bool FadeMusicChannel(ParticleItem& channel, const String& name);
+    void StartMusicChannel(ParticleItem& channel, const String& name);
+    void UpdateMusicChannel(ParticleItem& channel, float seconds);
+    void StopMusicChannel(ParticleItem& channel);
+    void UpdateMusic(float seconds);
+    void StopMusic();
+    // Other music starts fading while the screen covers for the level.
+    void ApplyLevelMusic(PropertySet* level);
+    const String& GetCurrentMusic() const { return currentMusic; }
+    ParticleItem& GetMusicChannel(int index) { return musicChannels[index]; }
+
+  private:
+    static bool ChannelHolds(const ParticleItem& channel, const String& name);
+    ParticleItem musicChannels[3];
+    String currentMusic;
 };

@@ -60,8 +60,9 @@ void GameEngine::RequestLevel(PropertySet* level)
     if (switchPending || !level)
         return;
     pendingLevel = level;
+    ApplyLevelMusic(level);
     escapeForm = nullptr;
-    pauseForm = nullptr;
+    ClearPauseForms();
     FadeScreen(false, false);
     switchPending = true;
 }
@@ -117,6 +118,7 @@ void GameEngine::BeginLevel()
 
 bool GameEngine::EnterLevel(Stream*)
 {
+    SetMusic(currentLevel ? currentLevel->Get("Music") : String());
     if (currentLevel && IsSplashWithForm(currentLevel->GetName()))
     {
         ShowHudFormByName(currentLevel->GetName());
@@ -133,7 +135,7 @@ bool GameEngine::UnloadLevel()
         world->ClearItems();
     SetHudForm(nullptr);
     ShowForm(nullptr, true);
-    messageForm = nullptr;
+    SetMessageForm(nullptr);
     escapeForm = nullptr;
     pauseForm = nullptr;
     SetMouseLeaveForm(nullptr);
@@ -141,46 +143,7 @@ bool GameEngine::UnloadLevel()
     return true;
 }
 
-void GameEngine::Pause()
-{
-    paused = true;
-}
-
-void GameEngine::Resume()
-{
-    paused = false;
-}
-
 // ---------------------------------------------------------------- input
-
-bool GameEngine::OnKey(uint32_t, uint32_t, int, bool)
-{
-    idleTime = 0.0f;
-    return false;
-}
-
-bool GameEngine::OnChar(uint32_t, int, bool)
-{
-    idleTime = 0.0f;
-    return false;
-}
-
-bool GameEngine::OnMouse(uint32_t message, uint32_t keyFlags, int wheelDelta, int x, int y)
-{
-    idleTime = 0.0f;
-    if (Form* form = currentForm ? currentForm : hudForm)
-        return form->OnMessage(message, keyFlags, wheelDelta, x, y);
-    return false;
-}
-
-void GameEngine::OnKillFocus(uintptr_t) {}
-
-void GameEngine::OnSetFocus(uintptr_t) {}
-
-int GameEngine::OnSetCursor(uintptr_t, int, int)
-{
-    return UpdateCursor() ? 1 : 0;
-}
 
 Point GameEngine::FormLink::GetCursorPosition()
 {
@@ -213,6 +176,7 @@ void GameEngine::ShowForm(Form* form, bool dim)
 {
     if (currentForm)
     {
+        RemoveNewWorldParticles();
         if (screenFade.GetValue() == 1.0f)
         {
             // Covered: the switch needs no fade.
@@ -233,6 +197,7 @@ void GameEngine::ShowForm(Form* form, bool dim)
         currentForm = form;
         if (form)
         {
+            ShowMessage(WString(), 0.0f);
             if (dim)
                 Pause();
             form->Attach(&formLink);
@@ -300,11 +265,6 @@ void GameEngine::OnFormCommandMessage()
     OnFormCommand(commandFromHud, command);
 }
 
-bool GameEngine::OnFormCommand(bool, const String&)
-{
-    return false;
-}
-
 // ---------------------------------------------------------------- frame tick
 
 void GameEngine::FrameTick()
@@ -364,6 +324,8 @@ void GameEngine::Update(float seconds, bool)
     idleTime += seconds;
     if (world)
         world->Update(seconds);
+    UpdateMusic(seconds);
+    UpdateMessage(seconds);
     if (currentLevel && currentLevel->GetName().StartsWith("Splash"))
     {
         splashTimer -= seconds;
@@ -551,6 +513,11 @@ void GameEngine::RenderScene()
     {
         SetScreenLayerStates(g);
         currentForm->Render(1.0f);
+    }
+    if (messageForm && messageTween.GetValue() > 0.0f)
+    {
+        SetScreenLayerStates(g);
+        messageForm->Render(1.0f);
     }
     g.BeginDrawLists(0);
 }

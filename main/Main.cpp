@@ -2,10 +2,12 @@
 // window until it closes.
 
 #include "engine/FrameworkGame.h"
+#include "engine/ProcessTexts.h"
 #include "engine/ProgramMain.h"
+#include "engine/Statistics.h"
 
 int main()
 {
     FrameworkGame game;
-    return RunProgram(game);
+    return RunProgram(game, nullptr, [&game] { SetHardwareSpecsText(BuildHardwareSpecs(game)); });
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <pthread.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -216,6 +217,20 @@ TimeCriticalScope::~TimeCriticalScope()
     }
     if (niceRaised)
         setpriority(PRIO_PROCESS, 0, niceness);
+}
+
+std::string GetLoginName()
+{
+    constexpr size_t kLimit = 128;
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_name)
+        return std::string();
+    std::string name = found->pw_name;
+    if (name.size() > kLimit)
+        name.resize(kLimit);
+    return name;
 }
 
 } // namespace platform

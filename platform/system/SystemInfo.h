@@ -97,4 +97,8 @@ class TimeCriticalScope
     bool scheduleRaised = false;
 };
 
+// The login name of the user running the program (from the user database,
+// not the environment), at most 128 bytes; empty when it cannot be told.
+std::string GetLoginName();
+
 } // namespace platform

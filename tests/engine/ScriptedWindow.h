@@ -57,7 +57,7 @@ class ScriptedWindow : public MainWindow, public platform::InputSource
         log.push_back("hide");
     }
     bool IsVisible() const override { return visible; }
-    bool HasFocus() const override { return true; }
+    bool HasFocus() const override { return focus; }
     void SetAboutCommand(uint16_t id) override { aboutCommand = id; }
     void ShowAbout(const std::string& boxTitle, const std::string& text) override
     {
@@ -92,6 +92,7 @@ class ScriptedWindow : public MainWindow, public platform::InputSource
     std::string title;
     bool exists = false;
     bool visible = false;
+    bool focus = true;
     uint16_t aboutCommand = 0;
     int waitsWithoutInput = 0;
     std::vector<std::string> log;
