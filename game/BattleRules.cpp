@@ -1,0 +1,424 @@
+// The battle rules of the game object: what each run does to the fighter
+// whose turn it is, the attacks waiting for their animation, damage, hits,
+// magic, the fall of a fighter and the result forms.
+
+#include "common/PropertySet.h"
+#include "game/GameApp.h"
+#include "game/GameRecords.h"
+#include "game/HeroItem.h"
+#include "world/MeshItem.h"
+
+namespace
+{
+enum IconKind
+{
+    kSword,
+    kLife,
+    kGold,
+    kXP,
+    kShield,
+    kEnergy,
+    kMana
+};
+
+// The length of a queued move's entry (7 bits) and its points (a byte).
+int EntryLength(int entry)
+{
+    return (entry & 0x7f00) >> 8;
+}
+
+int EntryPoints(int entry)
+{
+    return entry & 0xff;
+}
+
+int ElementBonus(int base, int difference)
+{
+    return difference > 0 ? base * difference / 100 : 0;
+}
+
+MeshItem* MeshOf(FighterItem* fighter)
+{
+    return fighter->GetBody() != nullptr ? fighter->GetBody()->GetMeshItem() : nullptr;
+}
+
+// The result numbers, revealed one by one.
+const char* const kCountUpNames[GameApp::kCountUpControls] = {"XP_N",       "Gold_N",    "BonusXP_N",
+                                                                  "BonusGold_N", "TotalXP_N", "TotalGold_N"};
+} // namespace
+
+void GameApp::OnMatch(int type, int length, int points)
+{
+    if (hero == nullptr || opponent == nullptr)
+        return;
+    FighterItem* fighter = GetActiveFighter();
+    const int amount = length * points;
+    switch (type)
+    {
+    case kSword:
+        RecordMove(fighter, length, points);
+        break;
+    case kLife:
+        fighter->Heal(amount);
+        break;
+    case kGold:
+        fighter->AddGold(amount);
+        break;
+    case kXP:
+        fighter->AddXP(amount);
+        break;
+    case kShield:
+        fighter->AddSuperShieldPoints(amount);
+        break;
+    case kEnergy:
+        fighter->AddSuperAttackPoints(amount);
+        break;
+    case kMana:
+        fighter->AddMana(amount);
+        break;
+    default:
+        break;
+    }
+    String key("Match");
+    key.AppendInt(type);
+    RecordStatEvent(key, amount);
+    UpdateHud();
+}
+
+void GameApp::RecordMove(FighterItem* attacker, int length, int points)
+{
+    FighterItem* defender = OtherFighter(attacker);
+    if (defender != nullptr && ComputeDamage(attacker, length, points) >= defender->GetHealth())
+    {
+        fightDecided = true;
+        UpdateTurnIndicator(false);
+        RemoveBattleEffects();
+    }
+    moveQueue.Add(((length << 8) & 0x7fff) | (points & 0xff) | (attacker == hero ? kHeroMoveBit : 0));
+}
+
+bool GameApp::HasQueuedMove(FighterItem* fighter)
+{
+    if (opponent == nullptr || hero == nullptr)
+        return false;
+    // One attack at a time: the other fighter's swing ends first.
+    if (fighter == hero ? opponent->IsAttacking() : hero->IsAttacking())
+        return false;
+    if (moveQueue.IsEmpty())
+        return false;
+    return ((moveQueue[0] & kHeroMoveBit) != 0) == (fighter == hero);
+}
+
+bool GameApp::TakeQueuedMove(FighterItem* fighter, int& length, int& points)
+{
+    if (moveQueue.IsEmpty())
+        return false;
+    const int entry = moveQueue[0];
+    points = EntryPoints(entry);
+    length = EntryLength(entry);
+    // A killing combo is cut to the length whose single hit no longer kills,
+    // so the hits of its animation bring the opponent down.
+    if (fighter == hero && opponent != nullptr)
+        while (length > 4 && ComputeDamage(hero, length, points) >= opponent->GetHealth())
+            --length;
+    moveQueue.RemoveAt(0, false);
+    return true;
+}
+
+int GameApp::ComputeDamage(FighterItem* attacker, int length, int points)
+{
+    FighterItem* defender = attacker != nullptr ? attacker->GetOpponent() : nullptr;
+    if (defender == nullptr)
+        return 0;
+    int base = length * points;
+    if (length >= 5)
+        base /= 2;
+    const int attack = attacker->GetAttack();
+    int shield = defender->GetShield();
+    if (shield <= 0)
+        shield = 100;
+    const int fire = attacker->GetStat(FighterItem::kFireAttack) - defender->GetStat(FighterItem::kFireDefence);
+    const int ice = attacker->GetStat(FighterItem::kIceAttack) - defender->GetStat(FighterItem::kIceDefence);
+    const int poison =
+        attacker->GetStat(FighterItem::kPoisonAttack) - defender->GetStat(FighterItem::kPoisonDefence);
+    const int sum = base + ElementBonus(base, fire) + ElementBonus(base, ice) + ElementBonus(base, poison);
+    int damage = sum * attack / shield;
+    if (defender->IsSuperShieldOn())
+        damage = 0;
+    else if (attacker->IsSuperAttackOn())
+        damage *= 2;
+    return damage;
+}
+
+int GameApp::ComputeMagicDamage(FighterItem* caster, int damage, int fire, int ice, int poison)
+{
+    FighterItem* target = caster != nullptr ? caster->GetOpponent() : nullptr;
+    if (target == nullptr || target->IsSuperShieldOn())
+        return 0;
+    return damage + (100 - target->GetStat(FighterItem::kFireDefence)) * fire / 100 +
+           (100 - target->GetStat(FighterItem::kIceDefence)) * ice / 100 +
+           (100 - target->GetStat(FighterItem::kPoisonDefence)) * poison / 100;
+}
+
+void GameApp::ApplyHit(FighterItem* attacker, int damage)
+{
+    if (hero == nullptr || opponent == nullptr || attacker == nullptr)
+        return;
+    FighterItem* defender = OtherFighter(attacker);
+    // A second hit time on a fighter already down lands nowhere.
+    if (defender->GetHealth() <= 0)
+        return;
+    const Vec3 offset = hitNumberSide ? Vec3(0.2f, 1.5f, -1.1f) : Vec3(-0.3f, 1.6f, -1.1f);
+    hitNumberSide = !hitNumberSide;
+    const Vec3& at = defender->GetPosition();
+    if (WorldItem* number = FighterHost::CreateEffectAt("HitPoints", Vec3(at.x + offset.x, at.y + offset.y,
+                                                                           at.z + offset.z)))
+        SetEffectTextNumber(number, damage);
+    attacker->AddXP(damage);
+    if (defender->TakeDamage(damage))
+    {
+        RemoveBattleEffects();
+        if (attacker == hero)
+        {
+            opponent->RequestDie();
+            SetMusic("MusicVictory");
+            // The reward is the fallen opponent's: taken now, so that a
+            // level-up it brings starts during the fight.
+            monsterXP = opponent->GetXP();
+            monsterGold = opponent->GetGold();
+            if (hero->GetXP() + monsterXP >= hero->GetNextLevelXP())
+            {
+                hero->AddXP(monsterXP);
+                xpBonusGiven = true;
+            }
+        }
+        else
+        {
+            if (GetLevelName() == "ArenaFight")
+                hero->RequestDie();
+            else
+            {
+                hero->RequestRunBack();
+                RecordStatEvent("Defeates", 1);
+            }
+            SetMusic("MusicDefeat");
+        }
+        board.Freeze();
+        moveQueue.Clear(false);
+    }
+    else
+        defender->RequestFallBack();
+    if (attacker == hero && !hints[kHintAttack] && !IsFormOpen())
+        hints[kHintAttack] = true;
+    UpdateHud();
+}
+
+void GameApp::ApplyMagic(FighterItem* caster, const Magic* magic)
+{
+    if (caster == nullptr || magic == nullptr || hero == nullptr || opponent == nullptr)
+        return;
+    caster->SpendMana(magic->manaCost);
+    if (magic->health > 0)
+        caster->Heal(magic->health);
+    else if (magic->damage > 0)
+        ApplyHit(caster, ComputeMagicDamage(caster, magic->damage, magic->fireDamage, magic->iceDamage,
+                                            magic->poisonDamage));
+    else if (magic->superAttack)
+        caster->AddSuperAttackPoints(caster->GetSuperAttackMax());
+    else if (magic->superShield)
+        caster->AddSuperShieldPoints(caster->GetSuperShieldMax());
+    if (magic->keepTurn)
+        UpdateTurnIndicator(false);
+    else
+    {
+        board.EndTurn();
+        UpdateHud();
+    }
+}
+
+bool GameApp::CastHeroMagic(int slot)
+{
+    if (hero == nullptr || opponent == nullptr || opponent->GetHealth() <= 0 || slot < 1 ||
+        slot > FighterItem::kMagicSlotCount)
+        return false;
+    const Magic* magic = FindMagic(hero->GetMagicSlot(slot - 1));
+    if (magic == nullptr)
+        return false;
+    RecordStatEvent(magic->name, 1);
+    hero->RequestMagic(magic);
+    return true;
+}
+
+void GameApp::SpawnDeathEffect(float xOffset, float effectDelay, float newVictoryDelay)
+{
+    if (opponent != nullptr && effectDelay >= 0.0f)
+    {
+        const Vec3& at = opponent->GetPosition();
+        FighterHost::CreateEffectAt("MonsterDeath", Vec3(at.x + xOffset, at.y, at.z));
+    }
+    victoryDelay = newVictoryDelay;
+}
+
+void GameApp::OnOpponentFallen()
+{
+    if (opponent == nullptr)
+        return;
+    MeshItem* mesh = MeshOf(opponent);
+    if (mesh != nullptr && mesh->GetAlpha() != 1.0f)
+        return;
+    monsterXP = opponent->GetXP();
+    monsterGold = opponent->GetGold();
+    opponentFadeRate = kOpponentFadeRate;
+    if (mesh != nullptr)
+        mesh->SetAlpha(0.95f);
+}
+
+void GameApp::OnVictory()
+{
+    const String level = GetLevelName();
+    const bool boss = levelMonsters.GetCount() > 0 && monsterNum == levelMonsters.GetCount();
+    if (level == "ArenaFight")
+        ShowFormByName("ArenaVictory");
+    else if (boss)
+        ShowFormByName(level == "Chapter8" ? "GameWin" : "BossVictory");
+    else
+        ShowFormByName("Victory");
+    if (level != "ArenaFight")
+    {
+        if (boss)
+            RecordStatEvent("BossesDefeated", 1);
+        RecordStatEvent("MonstersDefeated", 1);
+    }
+    // The World owns the opponent; the level's release comes with the level flow.
+    if (opponent != nullptr)
+    {
+        opponent->SetOpponent(nullptr);
+        if (hero != nullptr)
+            hero->SetOpponent(nullptr);
+        opponent = nullptr;
+    }
+    opponentFadeRate = 0.0f;
+    victoryDelay = 0.0f;
+    if (maxCityNum == 8 && monsterNum == 15)
+        monsterNum = 16;
+}
+
+void GameApp::ResetBattle(bool heroTurn, bool full)
+{
+    board.SetTurn(heroTurn);
+    if (hero != nullptr)
+        hero->ResetForBattle(full);
+    if (opponent != nullptr)
+        opponent->ResetForBattle(true);
+    monsterGold = 0;
+    monsterXP = 0;
+    moveQueue.Clear(false);
+    opponentFadeRate = 0.0f;
+    victoryDelay = 0.0f;
+    countUpIndex = -1;
+    countUpTimer = 0.0f;
+    bossEffectsStarted = false;
+    fightDecided = false;
+    xpBonusGiven = false;
+}
+
+void GameApp::FillResultForm(const String& formName)
+{
+    if (hero == nullptr)
+        return;
+    int bonusXP = 0;
+    int bonusGold = 0;
+    if (formName == "Victory" || formName == "BossVictory" || formName == "ArenaVictory")
+    {
+        hero->AddGold(monsterGold);
+        if (!xpBonusGiven)
+            hero->AddXP(monsterXP);
+        bonusXP = monsterXP;
+        bonusGold = monsterGold;
+    }
+    resultNumbers[0] = hero->GetGatheredXP();
+    resultNumbers[1] = hero->GetGatheredGold();
+    resultNumbers[2] = bonusXP;
+    resultNumbers[3] = bonusGold;
+    resultNumbers[4] = hero->GetXP();
+    resultNumbers[5] = hero->GetGold();
+    revealed = 0;
+    countUpIndex = 0;
+    countUpTimer = 0.0f;
+}
+
+bool GameApp::OnResultCommand(const String& formName, const String& command)
+{
+    if (command != "Continue")
+        return false;
+    if (formName == "Victory")
+        ResetBattle(true, false);
+    else if (formName == "Defeat")
+    {
+        ResetBattle(true, true);
+        if (hero != nullptr)
+            hero->RequestRunForward();
+    }
+    else if (formName == "ArenaDefeat" || formName == "ArenaVictory")
+        ResetBattle(true, true);
+    else
+        return false;
+    board.Regenerate(true);
+    board.SetTurn(true);
+    UpdateHud();
+    UpdateTurnIndicator(false);
+    ShowForm(nullptr, true);
+    return true;
+}
+
+void GameApp::UpdateBattle(float seconds)
+{
+    if (hero != nullptr && !hero->IsRunning() && hero->IsStandingBack() && !IsFormOpen())
+        ShowFormByName("Defeat");
+    if (opponentFadeRate > 0.0f)
+    {
+        MeshItem* mesh = opponent != nullptr ? MeshOf(opponent) : nullptr;
+        float alpha = mesh != nullptr ? mesh->GetAlpha() - seconds * opponentFadeRate : 0.0f;
+        if (alpha <= 0.0f)
+        {
+            alpha = 0.0f;
+            opponentFadeRate = 0.0f;
+        }
+        if (mesh != nullptr)
+            mesh->SetAlpha(alpha);
+    }
+    if (victoryDelay > 0.0f)
+    {
+        victoryDelay -= seconds;
+        if (victoryDelay <= 0.0f)
+        {
+            OnVictory();
+            victoryDelay = 0.0f;
+        }
+    }
+    if (countUpIndex >= 0)
+    {
+        const String form = GetShownFormName();
+        if (form == "BossVictory" || NameContains(form, "Victory") || NameContains(form, "Defeat"))
+        {
+            countUpTimer += seconds;
+            if (countUpTimer > kCountUpStep)
+            {
+                countUpTimer -= kCountUpStep;
+                revealed = countUpIndex + 1;
+                if (++countUpIndex >= kCountUpControls)
+                    countUpIndex = -1;
+            }
+        }
+    }
+}
+
+const char* GameApp::GetCountUpControl(int index)
+{
+    return index >= 0 && index < kCountUpControls ? kCountUpNames[index] : "";
+}
+
+void GameApp::RemoveBattleEffects()
+{
+    // The glow and the magic twinkles come with the HUD.
+}
