@@ -326,6 +326,9 @@ void GameApp::FillResultForm(const String& formName)
 {
     if (hero == nullptr)
         return;
+    // What the fight gathered, before the bonus joins the totals.
+    resultNumbers[0] = hero->GetGatheredXP();
+    resultNumbers[1] = hero->GetGatheredGold();
     int bonusXP = 0;
     int bonusGold = 0;
     if (formName == "Victory" || formName == "BossVictory" || formName == "ArenaVictory")
@@ -336,8 +339,6 @@ void GameApp::FillResultForm(const String& formName)
         bonusXP = monsterXP;
         bonusGold = monsterGold;
     }
-    resultNumbers[0] = hero->GetGatheredXP();
-    resultNumbers[1] = hero->GetGatheredGold();
     resultNumbers[2] = bonusXP;
     resultNumbers[3] = bonusGold;
     resultNumbers[4] = hero->GetXP();
