@@ -69,6 +69,75 @@ void GameApp::LoadLevelCommon()
     tables.LoadMonsterTable(*common);
 }
 
+bool GameApp::OnLevelStart()
+{
+    fightDecided = false;
+    xpBonusGiven = false;
+    SetSaveOnUnload(true);
+    const String level = GetLevelName();
+    struct HudOfLevel
+    {
+        const char* level;
+        const char* hud;
+    };
+    static const HudOfLevel kHuds[] = {{"MainMenu", "MainMenu"},           {"Map", "Map"},
+                                       {"Shop", "ShopInventory"},          {"Barber", "Barber"},
+                                       {"HeroInventory", "HeroInventory"}, {"Arena", "Arena"},
+                                       {"ArenaFight", "HUD_ARENA"}};
+    for (const HudOfLevel& entry : kHuds)
+        if (level == entry.level)
+            ShowHudFormByName(entry.hud);
+    if (level.StartsWith("Credits"))
+        ShowHudFormByName("Credits");
+    if (level.StartsWith("Chapter"))
+    {
+        ShowHudFormByName("HUD_1");
+        const PropertySet* set = GetLevelSet();
+        for (int i = 1; i <= 15; ++i)
+        {
+            String key("Monster");
+            key.AppendInt(i);
+            const String& name = set->Get(key);
+            if (name.IsEmpty())
+                break;
+            if (const Monster* record = tables.FindMonster(name))
+                levelMonsters.Add(record);
+        }
+    }
+    return GameEngine::OnLevelStart();
+}
+
+void GameApp::OnLevelUnloaded()
+{
+    board.Clear();
+    levelMonsters.Clear(false);
+    moveQueue.Clear(false);
+    opponentFadeRate = 0.0f;
+    victoryDelay = 0.0f;
+    countUpIndex = -1;
+    countUpTimer = 0.0f;
+    bossEffectsStarted = false;
+    GameEngine::OnLevelUnloaded();
+}
+
+void GameApp::OnFormShown(Form* form)
+{
+    const String& name = form->GetName();
+    if (name == "BossVictory" || NameContains(name, "Victory") || NameContains(name, "Defeat"))
+        FillResultForm(name);
+    GameEngine::OnFormShown(form);
+}
+
+bool GameApp::OnFormCommand(bool fromHud, const String& command)
+{
+    if (fromHud && command.StartsWith("HeroMagic") && command.GetLength() == 10 &&
+        CastHeroMagic(command.GetAt(9) - '0'))
+        return true;
+    if (Form* form = GetCurrentForm(); form != nullptr && OnResultCommand(form->GetName(), command))
+        return true;
+    return GameEngine::OnFormCommand(fromHud, command);
+}
+
 void GameApp::Update(float seconds, bool lastStep)
 {
     GameEngine::Update(seconds, lastStep);

@@ -65,6 +65,13 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
 
     bool Init(EngineWindow& window) override;
     void Update(float seconds, bool lastStep) override;
+    // The level's HUD form and its monster list.
+    bool OnLevelStart() override;
+    void OnLevelUnloaded() override;
+    // Result forms get their numbers.
+    void OnFormShown(Form* form) override;
+    // The result forms' "Continue" and the HUD's magic buttons.
+    bool OnFormCommand(bool fromHud, const String& command) override;
 
     // ---- progress and the saved game
     // A new game; with `resetCounters` the chapter and arena counters too.

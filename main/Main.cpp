@@ -1,11 +1,11 @@
-// The process's start: the framework's game object run in the program's one
-// window until it closes.
+// The process's start: the game object run in the program's one window until
+// it closes.
 
-#include "engine/FrameworkGame.h"
 #include "engine/ProgramMain.h"
+#include "game/GameApp.h"
 
 int main()
 {
-    FrameworkGame game;
+    GameApp game;
     return RunProgram(game);
 }
