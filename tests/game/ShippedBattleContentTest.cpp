@@ -19,6 +19,7 @@
 #include "world/MeshItem.h"
 #include "world/MeshItemDef.h"
 #include "world/ObjectItemDef.h"
+#include "world/ParticleItemDef.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,38 @@ TEST_F(ShippedBattleContentTest, EveryFighterMeshChainsTheBattlesAnimations)
         EXPECT_NE(mesh->animations.Find(String("Run"))->positionAdvance.z, 0.0f);
         shipped.RemoveItem(fighter);
     }
+}
+
+// The effects the battle and its magics create by name, and the chapter's
+// music with the sound it plays.
+TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
+{
+    auto particle = [&](const String& name)
+    { return dynamic_cast<ParticleItemDef*>(shipped.FindDefinition(WorldDefType::Particle, name)); };
+    std::vector<String> names = {String("HitPoints"), String("MusicGameplay"), String("MusicVictory"),
+                                 String("MusicDefeat"), String("MusicWinning"), String("MusicLosing"),
+                                 String("SfxLevelUp"), String("Sfx2DLevelUp"), String("Sfx2DKeepTurn")};
+    for (int id = 0; id < 100; ++id)
+        if (const Magic* magic = tables.FindMagic(id))
+        {
+            EXPECT_NE(magic->animation, String());
+            for (const String* effect : {&magic->effect, &magic->attackEffect})
+                if (!effect->IsEmpty())
+                    names.push_back(*effect);
+        }
+    names.push_back(levels.Find(String("Chapter1"))->Get("Music"));
+    for (const String& name : names)
+    {
+        SCOPED_TRACE(name.c_str());
+        const ParticleItemDef* def = particle(name);
+        ASSERT_NE(def, nullptr);
+        EXPECT_TRUE(def->is2D);
+        if (!def->sound.IsEmpty())
+        {
+            EXPECT_TRUE(fs::exists(ProgramFolder() / "Sounds" / (std::string(def->sound.c_str()) + ".ogg")));
+        }
+    }
+    EXPECT_FALSE(particle(String("HitPoints"))->font.IsEmpty());
 }
 
 // ---- the forms
