@@ -312,7 +312,8 @@ TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
     { return dynamic_cast<ParticleItemDef*>(shipped.FindDefinition(WorldDefType::Particle, name)); };
     std::vector<String> names = {String("HitPoints"), String("MusicGameplay"), String("MusicVictory"),
                                  String("MusicDefeat"), String("MusicWinning"), String("MusicLosing"),
-                                 String("SfxLevelUp"), String("Sfx2DLevelUp"), String("Sfx2DKeepTurn")};
+                                 String("SfxLevelUp"), String("Sfx2DLevelUp"), String("Sfx2DKeepTurn"),
+                                 String("Background"), String("CreditsBackground")};
     for (int id = 0; id < 100; ++id)
         if (const Magic* magic = tables.FindMagic(id))
         {
@@ -334,6 +335,8 @@ TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
         }
     }
     EXPECT_FALSE(particle(String("HitPoints"))->font.IsEmpty());
+    // The 3D scene is drawn in the band the background gives: the whole screen.
+    EXPECT_GT(particle(String("Background"))->Track(ParticleTrack::SizeY).GetValue(), 0.0f);
 }
 
 // ---- the forms
