@@ -637,13 +637,14 @@ std::string WriteFigure(const Figure& figure)
     out += "  }\n";
     WriteShadow(out, figure.shadowRadius);
     out += " }\n";
+    WriteBodyMesh(out, figure);
+    // After the mesh, so that a lookup by name in file order finds the mesh.
     for (const std::string& frame : figure.partFrames)
     {
         out += " Frame " + frame + " {\n  FrameTransformMatrix {\n";
         WriteMatrix(out, V3{}, "   ");
         out += "  }\n }\n";
     }
-    WriteBodyMesh(out, figure);
     for (size_t b = 0; b < figure.body.bones.size(); ++b)
         if (figure.body.bones[b].parent < 0)
             WriteFrames(out, figure.body, int(b), 1);
