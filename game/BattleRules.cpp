@@ -10,17 +10,6 @@
 
 namespace
 {
-enum IconKind
-{
-    kSword,
-    kLife,
-    kGold,
-    kXP,
-    kShield,
-    kEnergy,
-    kMana
-};
-
 // The length of a queued move's entry (7 bits) and its points (a byte).
 int EntryLength(int entry)
 {
@@ -55,25 +44,25 @@ void GameApp::OnMatch(int type, int length, int points)
     const int amount = length * points;
     switch (type)
     {
-    case kSword:
+    case kSwordIcon:
         RecordMove(fighter, length, points);
         break;
-    case kLife:
+    case kLifeIcon:
         fighter->Heal(amount);
         break;
-    case kGold:
+    case kGoldIcon:
         fighter->AddGold(amount);
         break;
-    case kXP:
+    case kXPIcon:
         fighter->AddXP(amount);
         break;
-    case kShield:
+    case kShieldIcon:
         fighter->AddSuperShieldPoints(amount);
         break;
-    case kEnergy:
+    case kEnergyIcon:
         fighter->AddSuperAttackPoints(amount);
         break;
-    case kMana:
+    case kManaIcon:
         fighter->AddMana(amount);
         break;
     default:
@@ -313,11 +302,7 @@ void GameApp::ResetBattle(bool heroTurn, bool full)
     monsterGold = 0;
     monsterXP = 0;
     moveQueue.Clear(false);
-    opponentFadeRate = 0.0f;
-    victoryDelay = 0.0f;
-    countUpIndex = -1;
-    countUpTimer = 0.0f;
-    bossEffectsStarted = false;
+    StopBattleTimers();
     fightDecided = false;
     xpBonusGiven = false;
 }
@@ -417,6 +402,15 @@ void GameApp::UpdateBattle(float seconds)
 const char* GameApp::GetCountUpControl(int index)
 {
     return index >= 0 && index < kCountUpControls ? kCountUpNames[index] : "";
+}
+
+void GameApp::StopBattleTimers()
+{
+    opponentFadeRate = 0.0f;
+    victoryDelay = 0.0f;
+    countUpIndex = -1;
+    countUpTimer = 0.0f;
+    bossEffectsStarted = false;
 }
 
 void GameApp::RemoveBattleEffects()

@@ -112,11 +112,7 @@ void GameApp::OnLevelUnloaded()
     board.Clear();
     levelMonsters.Clear(false);
     moveQueue.Clear(false);
-    opponentFadeRate = 0.0f;
-    victoryDelay = 0.0f;
-    countUpIndex = -1;
-    countUpTimer = 0.0f;
-    bossEffectsStarted = false;
+    StopBattleTimers();
     GameEngine::OnLevelUnloaded();
 }
 

@@ -52,6 +52,17 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
         kHintCount
     };
     static const char* const kHintKeys[kHintCount];
+    // The icon kinds the board reports runs of.
+    enum IconKind
+    {
+        kSwordIcon,
+        kLifeIcon,
+        kGoldIcon,
+        kXPIcon,
+        kShieldIcon,
+        kEnergyIcon,
+        kManaIcon
+    };
     // Bit 15 of a queued move: the hero's attack.
     static constexpr int kHeroMoveBit = 0x8000;
     static constexpr float kOpponentFadeRate = 1.5f;
@@ -185,6 +196,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
 
   private:
     void RemoveBattleEffects();
+    // The fall's fade, the victory delay and the count-up stopped.
+    void StopBattleTimers();
     FighterItem* OtherFighter(FighterItem* fighter);
 
     GameTables tables;

@@ -5,14 +5,11 @@
 // SaveGame, LoadGame: a game with a dealt board and statistics written to a
 // file through its temporary twin, and read back; goal under 5 ms each.
 
+#include "bench/NullEngine.h"
 #include "bench/NullScene.h"
 #include "common/Random.h"
 #include "engine/EngineWindow.h"
-#include "platform/d3d/NullDevice.h"
-#include "platform/sound/SoundDevice.h"
-#include "platform/system/FileSystem.h"
 #include "tests/game/GameAppTestUtil.h"
-#include "tests/media/MediaTestUtil.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,46 +22,6 @@ namespace
 {
 
 using namespace game_test;
-
-class QueueWindow final : public MainWindow
-{
-  public:
-    platform::WindowCreateResult Create(const std::string&) override { return platform::WindowCreateResult::Ok; }
-    std::string GetLastError() const override { return {}; }
-    void Destroy() override {}
-    bool Exists() const override { return true; }
-    void Show() override {}
-    void Hide() override {}
-    bool IsVisible() const override { return true; }
-    bool HasFocus() const override { return true; }
-    void SetAboutCommand(uint16_t) override {}
-    void ShowAbout(const std::string&, const std::string&) override {}
-    platform::MessageQueue& Queue() override { return queue; }
-    platform::Window* GetPlatformWindow() override { return nullptr; }
-
-  private:
-    platform::MessageQueue queue;
-};
-
-EngineBackends NullBackends(uint32_t& now)
-{
-    EngineBackends b;
-    b.graphicsDriver = [] { return std::unique_ptr<platform::d3d::Driver>(std::make_unique<platform::d3d::NullDriver>()); };
-    b.graphicsSleep = [](uint32_t) {};
-    b.graphicsWindow = [](EngineWindow&) { return std::make_unique<FakeWindow>(); };
-    b.soundDevice = [] { return std::make_unique<platform::NullSoundDevice>(); };
-    b.desktopSize = [](int& w, int& h)
-    {
-        w = 1920;
-        h = 1080;
-        return true;
-    };
-    b.clock = [&now] { return now += 10; };
-    b.sleep = [](uint32_t) {};
-    b.language = "ENU";
-    b.contentRoot = String((platform::ProgramFolder() + "../bin/").c_str());
-    return b;
-}
 
 // The engine's services made, but the test's level for the battle.
 class EngineGame : public GameApp
@@ -108,8 +65,8 @@ struct Fighters
 void BattleFrame(benchmark::State& state)
 {
     uint32_t now = 0;
-    EngineGame game(NullBackends(now));
-    EngineWindow window("bench", &game, std::make_unique<QueueWindow>());
+    EngineGame game(bench_support::NullEngineBackends(now));
+    EngineWindow window("bench", &game, std::make_unique<bench_support::QueueWindow>());
     const bool ready = game.Init(window);
     if (ready)
         game.StartupFlow();

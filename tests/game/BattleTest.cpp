@@ -15,16 +15,11 @@ using namespace game_test;
 namespace
 {
 
-enum Kind
-{
-    kSword,
-    kLife,
-    kGold,
-    kXP,
-    kShield,
-    kEnergy,
-    kMana
-};
+constexpr int kSword = GameApp::kSwordIcon;
+constexpr int kLife = GameApp::kLifeIcon;
+constexpr int kGold = GameApp::kGoldIcon;
+constexpr int kXP = GameApp::kXPIcon;
+constexpr int kMana = GameApp::kManaIcon;
 
 class BattleTest : public ::testing::Test
 {
