@@ -339,6 +339,19 @@ TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
     EXPECT_GT(particle(String("Background"))->Track(ParticleTrack::SizeY).GetValue(), 0.0f);
 }
 
+TEST_F(ShippedBattleContentTest, TheBattlesTextsAreWritten)
+{
+    for (const char* key :
+         {"CHAPTER_1", "LEVEL_1", "START_QUEST", "DIALOG_1", "HINT1", "HINT2", "HINT3", "HINT4", "HINT5", "HINT6",
+          "HINT7", "HINT8", "HINT9", "HINT10", "HINT11", "HINT12", "HINT14", "HINT29", "HINT30", "HINT31", "HINT39",
+          "TTIP_NEXT_LEVEL_XP_1", "MAGIC", "HEALTH_1", "FIRE_ATTACK_1", "ICE_ATTACK_1", "POISON_ATTACK_1"})
+    {
+        const WString text = shipped.GetString(String(key));
+        EXPECT_FALSE(text.IsEmpty()) << key;
+        EXPECT_NE(text, WString(key)) << key;
+    }
+}
+
 // ---- the forms
 
 void CollectControls(const Control& control, std::map<std::string, const Control*>& out)
@@ -423,7 +436,10 @@ TEST_F(ShippedBattleFormsTest, TheResultFormsCountUpSixNumbersAndLeadOnOrHome)
     for (const char* name : {"BossMonsterText", "BossMonsterText2", "NEXT_MONSTER"})
         EXPECT_EQ(forms["Victory"].count(name), 1u) << name;
     for (const char* hint : {"HintForm1", "HintForm2"})
+    {
         EXPECT_EQ(forms[hint].count("HintText"), 1u) << hint;
+        EXPECT_EQ(Action(hint, "HintContinue"), "HintContinue") << hint;
+    }
     EXPECT_EQ(Action("StoryChapter1", "PlayQuest"), "PlayQuest");
 }
 
