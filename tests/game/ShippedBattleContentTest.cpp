@@ -304,6 +304,24 @@ TEST_F(ShippedBattleContentTest, EveryFighterMeshChainsTheBattlesAnimations)
     }
 }
 
+// The hero is placed one run distance behind its spot, facing the opponent,
+// and its "Run" carries it there in one cycle, then it stands.
+TEST_F(ShippedBattleContentTest, TheHerosRunCarriesItOneRunDistanceToItsSpot)
+{
+    const float runDistance = float(std::atof(common->Get("RunDistance").c_str()));
+    ASSERT_GT(runDistance, 0.0f);
+    auto* hero = dynamic_cast<HeroItem*>(Make(String("Hero")));
+    ASSERT_NE(hero, nullptr);
+    hero->MoveTo(-runDistance, -3.14159265f / 2, true, false, false);
+    ASSERT_EQ(hero->GetAnimationName(), "Run");
+    const float length = hero->GetBody()->GetAnimationLength();
+    for (float t = 0.0f; t < length + 0.05f; t += 0.01f)
+        hero->Update(0.01f);
+    EXPECT_EQ(hero->GetAnimationName(), "Stand");
+    EXPECT_NEAR(hero->GetPosition().x, 0.0f, runDistance * 0.05f);
+    EXPECT_NEAR(hero->GetPosition().z, 0.0f, 1e-3f);
+}
+
 // The effects the battle and its magics create by name, and the chapter's
 // music with the sound it plays.
 TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
