@@ -322,6 +322,39 @@ TEST_F(ShippedBattleContentTest, TheHerosRunCarriesItOneRunDistanceToItsSpot)
     EXPECT_NEAR(hero->GetPosition().z, 0.0f, 1e-3f);
 }
 
+// A queued run of swords plays the jump, the blow animation its length asks
+// for, its hits, the jump back and the stand, on every fighter mesh.
+TEST_F(ShippedBattleContentTest, AQueuedAttackPlaysJumpBlowsAndJumpBack)
+{
+    struct Case
+    {
+        int length;
+        const char* blow;
+        size_t hits;
+    };
+    const Case cases[] = {{3, "AttackHit", 1}, {4, "AttackHitDouble", 2}, {5, "AttackHitTripple", 2}};
+    for (const char* object : {"Hero", "Monster1", "Monster2"})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(object) + " " + c.blow);
+            FighterItem* fighter = Make(String(object));
+            ASSERT_NE(fighter, nullptr);
+            host.hits.clear();
+            host.queue = {{c.length, 2}};
+            std::vector<std::string> played{fighter->GetAnimationName().c_str()};
+            for (int i = 0; i < 600; ++i)
+            {
+                fighter->Update(0.01f);
+                if (played.back() != fighter->GetAnimationName().c_str())
+                    played.push_back(fighter->GetAnimationName().c_str());
+            }
+            const std::vector<std::string> expected = {"Stand", "AttackJump", c.blow, "AttackJumpBack", "Stand"};
+            EXPECT_EQ(played, expected);
+            EXPECT_EQ(host.hits.size(), c.hits);
+            shipped.RemoveItem(fighter);
+        }
+}
+
 // The effects the battle and its magics create by name, and the chapter's
 // music with the sound it plays.
 TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
