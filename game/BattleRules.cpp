@@ -7,9 +7,14 @@
 #include "game/GameRecords.h"
 #include "game/HeroItem.h"
 #include "world/MeshItem.h"
+#include "world/World.h"
+
+#include <algorithm>
 
 namespace
 {
+// Facing along x: the hero looks one way, its opponents the other.
+constexpr float kQuarterTurn = 1.5707964f;
 // The length of a queued move's entry (7 bits) and its points (a byte).
 int EntryLength(int entry)
 {
@@ -278,14 +283,7 @@ void GameApp::OnVictory()
             RecordStatEvent("BossesDefeated", 1);
         RecordStatEvent("MonstersDefeated", 1);
     }
-    // The World owns the opponent; the level's release comes with the level flow.
-    if (opponent != nullptr)
-    {
-        opponent->SetOpponent(nullptr);
-        if (hero != nullptr)
-            hero->SetOpponent(nullptr);
-        opponent = nullptr;
-    }
+    ReleaseOpponent();
     opponentFadeRate = 0.0f;
     victoryDelay = 0.0f;
     if (maxCityNum == 8 && monsterNum == 15)
@@ -338,7 +336,10 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
     if (command != "Continue")
         return false;
     if (formName == "Victory")
+    {
         ResetBattle(true, false);
+        NextMonster();
+    }
     else if (formName == "Defeat")
     {
         ResetBattle(true, true);
@@ -346,7 +347,16 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
             hero->RequestRunForward();
     }
     else if (formName == "ArenaDefeat" || formName == "ArenaVictory")
+    {
         ResetBattle(true, true);
+        NextMonster();
+    }
+    else if (formName == "BossVictory")
+    {
+        ResetBattle(true, false);
+        NextMonster();
+        return true;
+    }
     else
         return false;
     board.Regenerate(true);
@@ -402,6 +412,140 @@ void GameApp::UpdateBattle(float seconds)
 const char* GameApp::GetCountUpControl(int index)
 {
     return index >= 0 && index < kCountUpControls ? kCountUpNames[index] : "";
+}
+
+void GameApp::ReleaseOpponent()
+{
+    if (opponent == nullptr)
+        return;
+    if (hero != nullptr)
+        hero->SetOpponent(nullptr);
+    // The World owns it; without one (tests) the caller does.
+    if (World* world = GetWorld())
+        world->RemoveItem(opponent);
+    opponent = nullptr;
+}
+
+void GameApp::PlaceBattle()
+{
+    const float f = fightDistance;
+    const float r = runDistance;
+    const bool arena = GetLevelName() == "ArenaFight";
+    auto spot = [r](int n) { return float(n - 1) * r; };
+    const bool fresh = monsterNum == 0 || arena;
+    const bool heroFallen = !fresh && hero != nullptr && hero->GetHealth() == 0;
+    const bool monsterFallen = !fresh && !heroFallen && monsterHealth == 0;
+    if (fresh || heroFallen)
+    {
+        if (fresh && !arena)
+            monsterNum = 1;
+        if (hero != nullptr)
+        {
+            if (arena)
+                hero->MoveTo(-f / 2.0f, -kQuarterTurn, false, false, false);
+            else if (fresh)
+            {
+                // The hero arrives from the previous spot, most of its run done.
+                hero->MoveTo(float(monsterNum - 2) * r - f / 2.0f, -kQuarterTurn, true, false, false);
+                if (FighterBody* body = hero->GetBody())
+                    body->AdvanceAnimation(0.95f);
+            }
+            else
+                hero->MoveTo(spot(monsterNum) - f / 2.0f, -kQuarterTurn, false, false, true);
+        }
+        if (arena)
+            SpawnMonster(arenaMonsterNum, f / 2.0f);
+        else
+            SpawnMonster(monsterNum, spot(monsterNum) + f / 2.0f);
+        ResetBattle(true, arena || heroFallen);
+        board.Init(this, true, true, GetIconTypeCount());
+    }
+    else
+    {
+        if (hero != nullptr)
+            hero->MoveTo(spot(monsterNum) - f / 2.0f, -kQuarterTurn, false, false, false);
+        if (monsterFallen)
+        {
+            NextMonster();
+            ResetBattle(true, false);
+            board.Init(this, true, true, GetIconTypeCount());
+        }
+        else
+        {
+            SpawnMonster(monsterNum, spot(monsterNum) + f / 2.0f);
+            if (opponent != nullptr)
+                opponent->RestoreBattleState(monsterHealth, monsterXP, monsterGold);
+        }
+    }
+    if (opponent != nullptr && opponent->IsDying())
+        board.Freeze();
+    else
+    {
+        board.SetTurn(true);
+        if (hero == nullptr || !hero->IsRunning())
+            board.Start();
+    }
+    fightDecided = false;
+    xpBonusGiven = false;
+    UpdateHud();
+    UpdateTurnIndicator(false);
+}
+
+void GameApp::SpawnMonster(int index, float x)
+{
+    ReleaseOpponent();
+    const int count = levelMonsters.GetCount();
+    World* world = GetWorld();
+    if (count == 0 || world == nullptr)
+        return;
+    index = std::clamp(index, 1, count);
+    if (NameContains(GetLevelName(), "Arena"))
+        arenaMonsterNum = index;
+    else
+        monsterNum = index;
+    const Monster& record = *levelMonsters[index - 1];
+    WorldItem* item = world->CreateItem(WorldDefType::Object, record.definitionName);
+    auto* fighter = dynamic_cast<FighterItem*>(item);
+    if (fighter == nullptr)
+    {
+        world->RemoveItem(item);
+        return;
+    }
+    if (FighterBody* body = fighter->GetBody())
+    {
+        body->SetTextureOverride(String(), record.texture);
+        for (const char* shadow : {"MonsterShadow", "MonsterShadow2", "MonsterShadow3"})
+            body->SetTextureOverride(shadow, String(shadow) + ".dds");
+    }
+    fighter->MoveTo(x, kQuarterTurn, false, false, false);
+    fighter->SetupOpponent(record, hero, index == count);
+    if (hero != nullptr)
+        hero->SetOpponent(fighter);
+    opponent = fighter;
+}
+
+void GameApp::NextMonster()
+{
+    const float f = fightDistance;
+    if (GetLevelName() == "ArenaFight")
+    {
+        SpawnMonster(arenaMonsterNum, (hero != nullptr ? hero->GetPosition().x : 0.0f) + f);
+        return;
+    }
+    if (monsterNum == levelMonsters.GetCount())
+    {
+        ++mapCityNum;
+        monsterNum = 0;
+        RequestLevelByName("Map");
+        return;
+    }
+    SpawnMonster(monsterNum + 1, (hero != nullptr ? hero->GetPosition().x : 0.0f) + runDistance + f);
+    if (hero == nullptr)
+        return;
+    if (hero->IsStandingBack())
+        hero->RequestRunForward();
+    else
+        hero->RequestRun();
 }
 
 void GameApp::StopBattleTimers()

@@ -7,6 +7,8 @@
 #include "forms/Form.h"
 #include "game/HeroItem.h"
 #include "platform/system/FileSystem.h"
+#include "world/World.h"
+#include "world/WorldItemDef.h"
 
 #include <cstdlib>
 
@@ -46,6 +48,7 @@ GameApp::GameApp(EngineBackends backends) : GameEngine(std::move(backends))
 
 GameApp::~GameApp()
 {
+    DeleteHero();
     if (&FighterItem::GetHost() == this)
         FighterItem::SetHost(nullptr);
 }
@@ -73,6 +76,7 @@ bool GameApp::OnLevelStart()
 {
     fightDecided = false;
     xpBonusGiven = false;
+    levelMonsters.Clear(false);
     SetSaveOnUnload(true);
     const String level = GetLevelName();
     struct HudOfLevel
@@ -89,6 +93,8 @@ bool GameApp::OnLevelStart()
             ShowHudFormByName(entry.hud);
     if (level.StartsWith("Credits"))
         ShowHudFormByName("Credits");
+    if (IsBattleLevel())
+        CreateHero();
     if (level.StartsWith("Chapter"))
     {
         ShowHudFormByName("HUD_1");
@@ -107,8 +113,49 @@ bool GameApp::OnLevelStart()
     return GameEngine::OnLevelStart();
 }
 
+bool GameApp::EnterLevel(Stream* save)
+{
+    const bool entered = GameEngine::EnterLevel(save);
+    if (save == nullptr || !ReadSaveData(*save))
+        stats.clear();
+    if (IsBattleLevel())
+        PlaceBattle();
+    return entered;
+}
+
+void GameApp::CreateHero()
+{
+    World* world = GetWorld();
+    WorldItemDef* definition = world != nullptr ? world->FindDefinition(WorldDefType::Object, "Hero") : nullptr;
+    if (definition == nullptr)
+        return;
+    DeleteHero();
+    auto* made = new HeroItem();
+    if (!world->AttachItem(made, definition, nullptr))
+    {
+        world->DetachItem(made);
+        delete made;
+        return;
+    }
+    hero = made;
+    ownsHero = true;
+}
+
+void GameApp::DeleteHero()
+{
+    if (!ownsHero)
+        return;
+    if (World* world = GetWorld())
+        world->DetachItem(hero);
+    delete hero;
+    hero = nullptr;
+    ownsHero = false;
+}
+
 void GameApp::OnLevelUnloaded()
 {
+    DeleteHero();
+    ReleaseOpponent();
     board.Clear();
     levelMonsters.Clear(false);
     moveQueue.Clear(false);

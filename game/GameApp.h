@@ -78,6 +78,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void Update(float seconds, bool lastStep) override;
     // The level's HUD form and its monster list.
     bool OnLevelStart() override;
+    // Battle levels place the hero and spawn the monster of the chapter.
+    bool EnterLevel(Stream* save) override;
     void OnLevelUnloaded() override;
     // Result forms get their numbers.
     void OnFormShown(Form* form) override;
@@ -120,6 +122,13 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void OnOpponentFallen() override;
     void OnVictory();
     void ResetBattle(bool heroTurn, bool full);
+    // The fight spots: a fresh fight, one the hero had lost, one whose monster
+    // had fallen, or the saved fight resumed.
+    void PlaceBattle();
+    // The level's monster `index` (limited to the list) at x; the current one goes.
+    void SpawnMonster(int index, float x);
+    // After a victory: the next monster of the chapter, or the map after its boss.
+    void NextMonster();
     // The numbers of a result form ("Victory", "Defeat", ...), and the bonus.
     void FillResultForm(const String& formName);
     // "Continue" of the result forms after a victory or a defeat.
@@ -196,6 +205,10 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
 
   private:
     void RemoveBattleEffects();
+    void ReleaseOpponent();
+    // The battle levels' hero, attached to the World under "Hero".
+    void CreateHero();
+    void DeleteHero();
     // The fall's fade, the victory delay and the count-up stopped.
     void StopBattleTimers();
     FighterItem* OtherFighter(FighterItem* fighter);
@@ -204,6 +217,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     float fightDistance = 0.0f;
     float runDistance = 0.0f;
     HeroItem* hero = nullptr;
+    bool ownsHero = false;
     FighterItem* opponent = nullptr;
     Board board;
     Array<int> moveQueue{320, 16};

@@ -234,6 +234,43 @@ TEST_F(GameAppTest, TheLevelASaveContinuesAt)
     }
 }
 
+TEST_F(GameAppTest, EnteringAChapterPlacesAFreshALostOrAFinishedFight)
+{
+    Monster rat;
+    Monster boss;
+    struct Case
+    {
+        int monsterNum;
+        int heroHealth;
+        int monsterHealth;
+        int expectedMonsterNum;
+        int expectedCity;
+        bool heroHealed;
+    };
+    // Every new fight starts the hero whole; a resumed one keeps what was saved (board included).
+    for (const Case& c : {Case{0, 50, 0, 1, 1, true}, Case{2, 0, 30, 2, 1, true}, Case{2, 50, 0, 0, 2, true},
+                          Case{1, 50, 20, 1, 1, false}})
+    {
+        TestGame chapter;
+        HeroItem fighter;
+        fighter.SetStat(FighterItem::kHealthBase, 100);
+        fighter.ResetForBattle(true);
+        fighter.SetFighterHealth(c.heroHealth);
+        chapter.SetFighters(&fighter, nullptr);
+        chapter.AddLevelMonster(&rat);
+        chapter.AddLevelMonster(&boss);
+        chapter.monsterNum = c.monsterNum;
+        chapter.monsterHealth = c.monsterHealth;
+        chapter.PlaceBattle();
+        EXPECT_EQ(chapter.monsterNum, c.expectedMonsterNum) << c.monsterNum << " " << c.heroHealth;
+        EXPECT_EQ(chapter.mapCityNum, c.expectedCity) << c.monsterNum;
+        EXPECT_EQ(fighter.GetHealth(), c.heroHealed ? 100 : c.heroHealth) << c.monsterNum;
+        EXPECT_TRUE(chapter.GetBoard().IsHeroTurn());
+        EXPECT_EQ(chapter.GetBoard().GetCellCount() > 0, c.heroHealed) << c.monsterNum;
+        EXPECT_FALSE(chapter.IsFightDecided());
+    }
+}
+
 class SaveFileTest : public GameAppTest
 {
   protected:
