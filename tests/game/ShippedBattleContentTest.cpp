@@ -355,6 +355,50 @@ TEST_F(ShippedBattleContentTest, AQueuedAttackPlaysJumpBlowsAndJumpBack)
         }
 }
 
+// A blow taken falls back and stands again; a death holds at its end and
+// hands the fallen opponent to the game after the victory form's delay; each
+// magic is cast with its own animation and takes effect once.
+TEST_F(ShippedBattleContentTest, FallBackDeathAndCastsPlayOnTheMonsters)
+{
+    for (const char* object : {"Monster1", "Monster2"})
+    {
+        SCOPED_TRACE(object);
+        FighterItem* fighter = Make(String(object));
+        ASSERT_NE(fighter, nullptr);
+        fighter->SetDisplayName(WString(u"Goblin")); // an opponent, not the hero
+        auto run = [&](float seconds)
+        {
+            for (float t = 0.0f; t < seconds; t += 0.01f)
+                fighter->Update(0.01f);
+        };
+        fighter->RequestFallBack();
+        fighter->Update(0.01f);
+        EXPECT_EQ(fighter->GetAnimationName(), "FallBack");
+        run(2.0f);
+        EXPECT_EQ(fighter->GetAnimationName(), "Stand");
+        for (int id : {1, 2})
+        {
+            const size_t before = host.magicsApplied.size();
+            fighter->RequestMagic(tables.FindMagic(id));
+            fighter->Update(0.01f);
+            EXPECT_EQ(fighter->GetAnimationName(), tables.FindMagic(id)->animation.c_str()) << id;
+            run(3.0f);
+            EXPECT_EQ(host.magicsApplied.size(), before + 1) << id;
+            EXPECT_EQ(fighter->GetAnimationName(), "Stand") << id;
+        }
+        host.deathEffects.clear();
+        host.opponentFallen = 0;
+        fighter->RequestDie();
+        fighter->Update(0.01f);
+        EXPECT_EQ(fighter->GetAnimationName(), "Die");
+        ASSERT_EQ(host.deathEffects.size(), 1u);
+        run(3.0f);
+        EXPECT_EQ(fighter->GetAnimationName(), "Die");
+        EXPECT_GE(host.opponentFallen, 1);
+        shipped.RemoveItem(fighter);
+    }
+}
+
 // The effects the battle and its magics create by name, and the chapter's
 // music with the sound it plays.
 TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
