@@ -420,9 +420,10 @@ void GameApp::ReleaseOpponent()
         return;
     if (hero != nullptr)
         hero->SetOpponent(nullptr);
-    // The World owns it; without one (tests) the caller does.
-    if (World* world = GetWorld())
+    World* world = GetWorld();
+    if (spawnedOpponent && world != nullptr)
         world->RemoveItem(opponent);
+    spawnedOpponent = false;
     opponent = nullptr;
 }
 
@@ -522,6 +523,7 @@ void GameApp::SpawnMonster(int index, float x)
     if (hero != nullptr)
         hero->SetOpponent(fighter);
     opponent = fighter;
+    spawnedOpponent = true;
 }
 
 void GameApp::NextMonster()

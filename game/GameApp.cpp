@@ -349,7 +349,11 @@ String GameApp::GetSaveLevelName()
 
 void GameApp::SetFighters(HeroItem* newHero, FighterItem* newOpponent)
 {
+    if (newHero != hero)
+        DeleteHero();
     hero = newHero;
+    if (newOpponent != opponent)
+        ReleaseOpponent();
     opponent = newOpponent;
     if (hero != nullptr)
         hero->SetOpponent(opponent);

@@ -139,7 +139,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // ---- the fighters and the board
     HeroItem* GetHero() const { return hero; }
     FighterItem* GetOpponent() const { return opponent; }
-    // The World keeps them; the game only points to them.
+    // The caller keeps them (the hero the game made itself is deleted).
     void SetFighters(HeroItem* newHero, FighterItem* newOpponent);
     FighterItem* GetActiveFighter();
     bool IsHeroTurn() const { return board.IsHeroTurn(); }
@@ -218,6 +218,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     float runDistance = 0.0f;
     HeroItem* hero = nullptr;
     bool ownsHero = false;
+    // The opponent came from the World (SpawnMonster), which removes it.
+    bool spawnedOpponent = false;
     FighterItem* opponent = nullptr;
     Board board;
     Array<int> moveQueue{320, 16};

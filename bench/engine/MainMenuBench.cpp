@@ -4,10 +4,10 @@
 // MainMenuFrame: one frame tick and its paint (update, composition, the
 // menu's draws); goal under 0.5 ms.
 
-#include "bench/NullEngine.h"
 #include "bench/NullScene.h"
 #include "engine/EngineWindow.h"
 #include "engine/FrameworkGame.h"
+#include "tests/engine/NullEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,8 @@ namespace
 void MainMenuFrame(benchmark::State& state)
 {
     uint32_t now = 0;
-    FrameworkGame game(bench_support::NullEngineBackends(now));
-    EngineWindow window("bench", &game, std::make_unique<bench_support::QueueWindow>());
+    FrameworkGame game(engine_test::NullEngineBackends(now));
+    EngineWindow window("bench", &game, std::make_unique<engine_test::QueueWindow>());
     const bool ready = game.Init(window);
     if (ready)
         game.StartupFlow();

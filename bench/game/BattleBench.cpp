@@ -5,10 +5,10 @@
 // SaveGame, LoadGame: a game with a dealt board and statistics written to a
 // file through its temporary twin, and read back; goal under 5 ms each.
 
-#include "bench/NullEngine.h"
 #include "bench/NullScene.h"
 #include "common/Random.h"
 #include "engine/EngineWindow.h"
+#include "tests/engine/NullEngine.h"
 #include "tests/game/GameAppTestUtil.h"
 
 #include <benchmark/benchmark.h>
@@ -65,8 +65,8 @@ struct Fighters
 void BattleFrame(benchmark::State& state)
 {
     uint32_t now = 0;
-    EngineGame game(bench_support::NullEngineBackends(now));
-    EngineWindow window("bench", &game, std::make_unique<bench_support::QueueWindow>());
+    EngineGame game(engine_test::NullEngineBackends(now));
+    EngineWindow window("bench", &game, std::make_unique<engine_test::QueueWindow>());
     const bool ready = game.Init(window);
     if (ready)
         game.StartupFlow();
@@ -102,6 +102,7 @@ void BattleFrame(benchmark::State& state)
         game.OnPaint();
         window.Queue().Clear();
     }
+    game.SetFighters(nullptr, nullptr);
 }
 BENCHMARK(BattleFrame)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the benchmarks that run the engine's frames without a screen share: a
-// main window of nothing but its message queue, and the null graphics and
-// sound devices over the built program folder's content.
+// What the tests and benchmarks that run the engine's frames without a screen
+// share: a main window of nothing but its message queue, and the null
+// graphics and sound devices over a content folder.
 
 #include "engine/GameEngine.h"
 #include "engine/MainWindow.h"
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace bench_support
+namespace engine_test
 {
 
 class QueueWindow final : public MainWindow
@@ -37,8 +37,9 @@ class QueueWindow final : public MainWindow
     platform::MessageQueue queue;
 };
 
-// Every reading of the clock is 10 ms on: frames never wait for the cap.
-inline EngineBackends NullEngineBackends(uint32_t& now)
+// Every reading of the clock is 10 ms on: frames never wait for the cap. The
+// content folder ends in a separator; by default the built program folder.
+inline EngineBackends NullEngineBackends(uint32_t& now, const std::string& contentRoot = {})
 {
     EngineBackends b;
     b.graphicsDriver = [] { return std::unique_ptr<platform::d3d::Driver>(std::make_unique<platform::d3d::NullDriver>()); };
@@ -54,8 +55,8 @@ inline EngineBackends NullEngineBackends(uint32_t& now)
     b.clock = [&now] { return now += 10; };
     b.sleep = [](uint32_t) {};
     b.language = "ENU";
-    b.contentRoot = String((platform::ProgramFolder() + "../bin/").c_str());
+    b.contentRoot = String((contentRoot.empty() ? platform::ProgramFolder() + "../bin/" : contentRoot).c_str());
     return b;
 }
 
-} // namespace bench_support
+} // namespace engine_test
