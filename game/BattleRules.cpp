@@ -369,8 +369,30 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
 
 void GameApp::UpdateBattle(float seconds)
 {
+    const String level = GetLevelName();
+    if (opponent != nullptr && !opponent->IsDying() && hero != nullptr && !hero->IsStandingBack() &&
+        !hero->IsRunningBack() && !hero->IsDying() && (NameContains(level, "Chapter") || level == "ArenaFight"))
+    {
+        if (hero->IsLowHealth())
+            SetMusic("MusicLosing");
+        else if (opponent->IsLowHealth())
+            SetMusic("MusicWinning");
+        else
+            SetMusic("MusicGameplay");
+    }
     if (hero != nullptr && !hero->IsRunning() && hero->IsStandingBack() && !IsFormOpen())
         ShowFormByName("Defeat");
+    if (level.StartsWith("Chapter"))
+    {
+        const int ms = int(seconds * 1000.0f + 0.5f);
+        if (monsterNum > 0)
+        {
+            String key = level + "-";
+            key.AppendInt(monsterNum);
+            RecordStatEvent(key, ms);
+        }
+        RecordStatEvent("PlayTimeBattle", ms);
+    }
     if (opponentFadeRate > 0.0f)
     {
         MeshItem* mesh = opponent != nullptr ? MeshOf(opponent) : nullptr;

@@ -217,6 +217,31 @@ TEST_F(BattleTest, TheKillingHitTakesTheRewardFromTheFallenOpponentBeforeTheLeve
     EXPECT_EQ(hero.GetXP(), 150);
 }
 
+TEST_F(BattleTest, TheMusicFollowsWhoseHealthIsLow)
+{
+    struct Case
+    {
+        int heroHealth, monsterHealth;
+        const char* music;
+    };
+    for (const Case& c : {Case{100, 30, "MusicGameplay"}, Case{20, 30, "MusicLosing"}, Case{100, 6, "MusicWinning"},
+                          Case{20, 6, "MusicLosing"}})
+    {
+        Fighter(hero, 100, 100, 100);
+        Fighter(monster, 30, 100, 100);
+        hero.SetFighterHealth(c.heroHealth);
+        monster.SetFighterHealth(c.monsterHealth);
+        game.UpdateBattle(0.02f);
+        EXPECT_EQ(game.GetMusic(), c.music) << c.heroHealth << " " << c.monsterHealth;
+    }
+    game.monsterNum = 1;
+    game.UpdateBattle(0.0204f);
+    const auto& stats = game.GetStats();
+    auto found = std::find_if(stats.begin(), stats.end(), [](const auto& s) { return s.first == "Chapter1-1"; });
+    ASSERT_NE(found, stats.end());
+    EXPECT_EQ(found->second, "20");
+}
+
 TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToVictory)
 {
     monster.SetXP(25);
