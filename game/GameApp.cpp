@@ -6,6 +6,7 @@
 #include "engine/ProcessTexts.h"
 #include "forms/Form.h"
 #include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
 #include "platform/system/FileSystem.h"
 #include "world/World.h"
 #include "world/WorldItemDef.h"
@@ -425,6 +426,11 @@ void GameApp::RecordStatEvent(const String& name, int amount)
     String text;
     text.AppendInt(amount);
     stats.emplace_back(name, text);
+}
+
+HeroInventory* GameApp::CreateHeroInventory(HeroItem* owner)
+{
+    return owner != nullptr ? InventoryGrid::CreateForHero(*owner, &tables) : nullptr;
 }
 
 void GameApp::ShowFormByName(const String& name)

@@ -194,6 +194,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     String GetLevelName() override;
     const GameTables* GetTables() override { return &tables; }
     void RecordStatEvent(const String& name, int amount) override;
+    // The hero's own grid; the HUD gives it its view.
+    HeroInventory* CreateHeroInventory(HeroItem* owner) override;
     using GameEngine::ShowFormByName;
     // Without dimming; every form of the battle goes through here.
     void ShowFormByName(const String& name) override;

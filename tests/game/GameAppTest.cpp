@@ -64,7 +64,9 @@ TEST_F(GameAppTest, ANewGameStartsAtTheFirstChapterWithGoldTheGiftAndANewGuid)
     game.hints[GameApp::kHintMap] = true;
     game.RecordStatEvent("Match0", 12);
     const String before = game.GetProgressGuid();
+    hero.SetInventory(game.CreateHeroInventory(&hero));
     game.ResetProgress(true);
+    ASSERT_NE(hero.GetInventory(), nullptr);
     EXPECT_EQ(game.maxCityNum, 1);
     EXPECT_EQ(game.mapCityNum, 1);
     EXPECT_EQ(game.monsterNum, 0);
