@@ -333,6 +333,20 @@ void GameApp::FillResultForm(const String& formName)
 
 bool GameApp::OnResultCommand(const String& formName, const String& command)
 {
+    if (command == "MainMenu" && (formName == "Defeat" || formName == "Victory"))
+    {
+        RequestLevelByName("MainMenu");
+        return true;
+    }
+    if (command == "PlayAgain")
+    {
+        ShowForm(nullptr, true);
+        ResetBattle(true, true);
+        board.Init(this, true, true, GetIconTypeCount());
+        UpdateHud();
+        UpdateTurnIndicator(false);
+        return true;
+    }
     if (command != "Continue")
         return false;
     if (formName == "Victory")

@@ -131,7 +131,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void NextMonster();
     // The numbers of a result form ("Victory", "Defeat", ...), and the bonus.
     void FillResultForm(const String& formName);
-    // "Continue" of the result forms after a victory or a defeat.
+    // "Continue", "MainMenu" and "PlayAgain" of the result forms.
     bool OnResultCommand(const String& formName, const String& command);
     // The fade, the victory delay, the count-up and the "Defeat" form of one step.
     void UpdateBattle(float seconds);

@@ -330,6 +330,14 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
     EXPECT_EQ(monster.GetHealth(), 30);
     EXPECT_FALSE(game.IsFightDecided());
     EXPECT_TRUE(game.GetBoard().IsHeroTurn());
+
+    // "PlayAgain" deals a fresh board for the same fight; other commands are not the result forms'.
+    hero.TakeDamage(5);
+    EXPECT_TRUE(game.OnResultCommand("Defeat", "PlayAgain"));
+    EXPECT_EQ(hero.GetHealth(), 20);
+    EXPECT_GT(game.GetBoard().GetCellCount(), 0);
+    EXPECT_FALSE(game.OnResultCommand("Defeat", "Options"));
+    EXPECT_FALSE(game.OnResultCommand("GameWin", "Continue"));
 }
 
 } // namespace
