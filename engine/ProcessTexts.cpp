@@ -111,6 +111,11 @@ const String& MakeSessionGuid()
     return texts.runId;
 }
 
+void SetSessionGuid(const String& guid)
+{
+    Texts().runId = guid;
+}
+
 void LoadInstallationId()
 {
     ProcessTexts& texts = Texts();

@@ -36,6 +36,8 @@ bool WriteTextFile(const char* fileName, const String& text);
 String FormatGuid(const platform::Guid& guid);
 // The run identifier, made on the first call.
 const String& MakeSessionGuid();
+// Replaces the run identifier (a loaded game brings its own; empty: made anew on next use).
+void SetSessionGuid(const String& guid);
 
 // Reads "Guid.txt"; when it is empty or missing, the run identifier becomes
 // the installation identifier and is written there.

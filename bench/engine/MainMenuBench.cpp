@@ -7,10 +7,7 @@
 #include "bench/NullScene.h"
 #include "engine/EngineWindow.h"
 #include "engine/FrameworkGame.h"
-#include "platform/d3d/NullDevice.h"
-#include "platform/sound/SoundDevice.h"
-#include "platform/system/FileSystem.h"
-#include "tests/media/MediaTestUtil.h"
+#include "tests/engine/NullEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,49 +16,11 @@
 namespace
 {
 
-// A window of nothing but its message queue.
-class QueueWindow final : public MainWindow
-{
-  public:
-    platform::WindowCreateResult Create(const std::string&) override { return platform::WindowCreateResult::Ok; }
-    std::string GetLastError() const override { return {}; }
-    void Destroy() override {}
-    bool Exists() const override { return true; }
-    void Show() override {}
-    void Hide() override {}
-    bool IsVisible() const override { return true; }
-    bool HasFocus() const override { return true; }
-    void SetAboutCommand(uint16_t) override {}
-    void ShowAbout(const std::string&, const std::string&) override {}
-    platform::MessageQueue& Queue() override { return queue; }
-    platform::Window* GetPlatformWindow() override { return nullptr; }
-
-  private:
-    platform::MessageQueue queue;
-};
-
 void MainMenuFrame(benchmark::State& state)
 {
     uint32_t now = 0;
-    EngineBackends b;
-    b.graphicsDriver = [] { return std::unique_ptr<platform::d3d::Driver>(std::make_unique<platform::d3d::NullDriver>()); };
-    b.graphicsSleep = [](uint32_t) {};
-    b.graphicsWindow = [](EngineWindow&) { return std::make_unique<FakeWindow>(); };
-    b.soundDevice = [] { return std::make_unique<platform::NullSoundDevice>(); };
-    b.desktopSize = [](int& w, int& h)
-    {
-        w = 1920;
-        h = 1080;
-        return true;
-    };
-    // Every reading of the clock is 10 ms on: frames never wait for the cap.
-    b.clock = [&now] { return now += 10; };
-    b.sleep = [](uint32_t) {};
-    b.language = "ENU";
-    b.contentRoot = String((platform::ProgramFolder() + "../bin/").c_str());
-
-    FrameworkGame game(std::move(b));
-    EngineWindow window("bench", &game, std::make_unique<QueueWindow>());
+    FrameworkGame game(engine_test::NullEngineBackends(now));
+    EngineWindow window("bench", &game, std::make_unique<engine_test::QueueWindow>());
     const bool ready = game.Init(window);
     if (ready)
         game.StartupFlow();

@@ -354,6 +354,9 @@ struct Figure
     Body body;
     float shadowRadius = 0.5f;
     std::vector<AnimationSpec> animations;
+    // Empty frames under the root that name a textured part: an item laid
+    // on the frame re-textures the part of the figure's name plus the frame's.
+    std::vector<std::string> partFrames;
 };
 
 Figure NewFigure(const char* name, const char* texture, float shadowRadius)
@@ -635,6 +638,13 @@ std::string WriteFigure(const Figure& figure)
     WriteShadow(out, figure.shadowRadius);
     out += " }\n";
     WriteBodyMesh(out, figure);
+    // After the mesh, so that a lookup by name in file order finds the mesh.
+    for (const std::string& frame : figure.partFrames)
+    {
+        out += " Frame " + frame + " {\n  FrameTransformMatrix {\n";
+        WriteMatrix(out, V3{}, "   ");
+        out += "  }\n }\n";
+    }
     for (size_t b = 0; b < figure.body.bones.size(); ++b)
         if (figure.body.bones[b].parent < 0)
             WriteFrames(out, figure.body, int(b), 1);
@@ -1046,6 +1056,7 @@ void HeroTextures(Figure& f)
                {{6}, "HeroLegs.dds"},
                {{5}, "HeroGloves.dds"},
                {{7}, "HeroBoots.dds"}};
+    f.partFrames = {"Body", "Legs", "Gloves", "Boots"};
 }
 
 // The two-legged figures: skeleton proportions, parts, and how far the

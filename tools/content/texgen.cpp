@@ -556,13 +556,38 @@ Canvas PaintFigure(const FigureLook& look)
 const Rgba kHeroSkins[5] = {FromBytes(240, 206, 182), FromBytes(226, 178, 138), FromBytes(196, 144, 102),
                             FromBytes(150, 100, 66), FromBytes(96, 62, 42)};
 const char* const kSkinSuffixes[5] = {"_skin4.dds", ".dds", "_skin1.dds", "_skin3.dds", "_skin2.dds"};
-const char* const kHeroBodyParts[5] = {"HeroHead", "HeroBody", "HeroLegs", "HeroGloves", "HeroBoots"};
+const Rgba kHeroTunic = FromBytes(44, 86, 150), kHeroTrousers = FromBytes(92, 78, 62);
 
-FigureLook HeroLook(const Rgba& skin)
+// Every body-part texture the hero's skins ask for, each in the cloth
+// colours of the outfit or trousers that lays it on.
+struct HeroPart
 {
-    const Rgba tunic = FromBytes(44, 86, 150), trim = FromBytes(217, 169, 58);
+    const char* name;
+    Rgba tunic;
+    Rgba trousers;
+};
+const HeroPart kHeroBodyParts[] = {
+    {"HeroHead", kHeroTunic, kHeroTrousers},
+    {"HeroBody", kHeroTunic, kHeroTrousers},
+    {"HeroBody1", FromBytes(62, 112, 58), kHeroTrousers},
+    {"HeroBody2", FromBytes(150, 42, 40), kHeroTrousers},
+    {"HeroBody2_1", FromBytes(104, 30, 60), kHeroTrousers},
+    {"HeroBody3", FromBytes(150, 156, 166), kHeroTrousers},
+    {"HeroBody3_1", FromBytes(84, 88, 100), kHeroTrousers},
+    {"HeroLegs", kHeroTunic, kHeroTrousers},
+    {"HeroLegs2", kHeroTunic, FromBytes(58, 46, 40)},
+    {"HeroLegs2_1", kHeroTunic, FromBytes(40, 58, 92)},
+    {"HeroLegs2_2", kHeroTunic, FromBytes(120, 124, 132)},
+    {"HeroGloves", kHeroTunic, kHeroTrousers},
+    {"HeroGloves5", kHeroTunic, kHeroTrousers},
+    {"HeroBoots", kHeroTunic, kHeroTrousers},
+};
+
+FigureLook HeroLook(const Rgba& skin, const Rgba& tunic = kHeroTunic, const Rgba& trousers = kHeroTrousers)
+{
+    const Rgba trim = FromBytes(217, 169, 58);
     const Rgba leather = FromBytes(112, 72, 40), dark = FromBytes(66, 42, 26);
-    const Rgba hair = FromBytes(104, 60, 30), trousers = FromBytes(92, 78, 62);
+    const Rgba hair = FromBytes(104, 60, 30);
     FigureLook look;
     look.cells[0] = [=](float s, float t) { return Region(skin, 1 - t, s, t, 11, 0.02f); };
     look.cells[1] = [=](float s, float t)
@@ -973,6 +998,50 @@ FigureLook WolfLook()
     return look;
 }
 
+// A black disc whose alpha falls off from `darkness` at the centre to 0 at the rim.
+Canvas PaintShadow(float darkness)
+{
+    constexpr int kSide = 64;
+    Canvas canvas(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float edge = std::clamp(1.0f - r, 0.0f, 1.0f);
+            canvas.At(x, y) = Rgba{0, 0, 0, darkness * std::min(1.0f, edge * 2.5f)};
+        }
+    return canvas;
+}
+
+// A round gem with a sign: a cross for healing (id 1), a flame for fire.
+Canvas PaintMagicIcon(const Rgba& colour, int id, int state)
+{
+    constexpr int kSide = 64;
+    Canvas canvas(kSide, kSide);
+    const float grey = (colour.r + colour.g + colour.b) / 3;
+    const Rgba base = state == 1 ? Rgba{grey * 0.6f, grey * 0.6f, grey * 0.6f, 1}
+                                 : Shade(colour, state == 3 ? 1.25f : 1.0f);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            Rgba c = Shade(base, 1.2f - 0.5f * r - 0.25f * dy);
+            if (r > 0.84f)
+                c = state == 1 ? Rgba{0.35f, 0.35f, 0.35f, 1} : FromBytes(217, 169, 58);
+            const bool sign = id == 1 ? (std::fabs(dx) < 0.12f && std::fabs(dy) < 0.45f) ||
+                                            (std::fabs(dy) < 0.12f && std::fabs(dx) < 0.45f)
+                                      : dy > -0.5f && dy < 0.45f && std::fabs(dx) < 0.32f * (0.45f - dy) + 0.05f -
+                                                                         0.06f * std::sin(dy * 12.0f);
+            if (sign && r <= 0.84f)
+                c = Mix(c, Rgba{1, 1, 0.92f, 1}, state == 1 ? 0.4f : 0.85f);
+            c.a = std::clamp((1.0f - r) * kSide * 0.5f, 0.0f, 1.0f);
+            canvas.At(x, y) = c;
+        }
+    return canvas;
+}
+
 // The figures' textures, into <folder>/Textures/: every monster's atlas, and
 // the hero's in every skin tone under each body part's name.
 bool WriteFigures(const std::filesystem::path& folder)
@@ -983,11 +1052,13 @@ bool WriteFigures(const std::filesystem::path& folder)
     bool ok = true;
     for (int skin = 0; skin < 5; ++skin)
     {
-        const Canvas hero = PaintFigure(HeroLook(kHeroSkins[skin]));
-        for (const char* part : kHeroBodyParts)
-            ok &= WriteDds(textures / (std::string(part) + kSkinSuffixes[skin]), hero, DdsFormat::X8R8G8B8);
+        for (const HeroPart& part : kHeroBodyParts)
+        {
+            const Canvas hero = PaintFigure(HeroLook(kHeroSkins[skin], part.tunic, part.trousers));
+            ok &= WriteDds(textures / (std::string(part.name) + kSkinSuffixes[skin]), hero, DdsFormat::X8R8G8B8);
+        }
         if (std::string(kSkinSuffixes[skin]) == ".dds")
-            ok &= WriteDds(textures / "Hero.dds", hero, DdsFormat::X8R8G8B8);
+            ok &= WriteDds(textures / "Hero.dds", PaintFigure(HeroLook(kHeroSkins[skin])), DdsFormat::X8R8G8B8);
     }
     const GoblinColours goblin{FromBytes(110, 150, 62), FromBytes(116, 78, 44), FromBytes(80, 52, 30),
                                FromBytes(128, 108, 76), FromBytes(240, 210, 60), FromBytes(104, 70, 40), 81};
@@ -1000,6 +1071,17 @@ bool WriteFigures(const std::filesystem::path& folder)
     };
     for (const auto& [name, look] : monsters)
         ok &= WriteDds(textures / name, PaintFigure(look), DdsFormat::X8R8G8B8);
+    // The opponents' ground shadows: soft discs, the wider ones fainter.
+    const std::pair<const char*, float> shadows[] = {
+        {"MonsterShadow.dds", 0.55f}, {"MonsterShadow2.dds", 0.45f}, {"MonsterShadow3.dds", 0.35f}};
+    for (const auto& [name, darkness] : shadows)
+        ok &= WriteDds(textures / name, PaintShadow(darkness), DdsFormat::A8R8G8B8);
+    // The magics' slot icons: _1 greyed (too little mana), _2 ready, _3 under the mouse.
+    const std::pair<int, Rgba> magics[] = {{1, FromBytes(70, 190, 90)}, {2, FromBytes(236, 110, 36)}};
+    for (const auto& [id, colour] : magics)
+        for (int state = 1; state <= 3; ++state)
+            ok &= WriteDds(textures / ("MagicIcon" + std::to_string(id) + "_" + std::to_string(state) + ".dds"),
+                           PaintMagicIcon(colour, id, state), DdsFormat::A8R8G8B8);
     return ok;
 }
 

@@ -1,0 +1,445 @@
+#include "game/GameApp.h"
+
+#include "common/FileStream.h"
+#include "common/PropertySet.h"
+#include "common/Stream.h"
+#include "engine/ProcessTexts.h"
+#include "forms/Form.h"
+#include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
+#include "platform/system/FileSystem.h"
+#include "world/World.h"
+#include "world/WorldItemDef.h"
+
+#include <cstdlib>
+
+const char* const GameApp::kHintKeys[kHintCount] = {
+    "HintStart",        "HintMatchSword",   "HintMatchShield", "HintMatchEnergy",   "HintMatchLife",
+    "HintMatchGold",    "HintMatchXP",      "HintMatchMana",   "HintAttack",        "HintMonsterTurn",
+    "HintMatch4",       "HintWrongMove",    "HintLevelUp",     "HintSuperAttack",   "HintSuperShield",
+    "HintMagic",        "HintFirstShop",    "HintHeroInventory", "HintShop",        "HintBarber",
+    "HintMap"};
+
+namespace
+{
+// The saved progress GUID is cut to what the process text holds.
+constexpr int kGuidLimit = 1023;
+
+void ResetCounters(GameApp& game)
+{
+    game.mapCityNum = 1;
+    game.maxCityNum = 1;
+    game.monsterNum = 0;
+    game.monsterHealth = 0;
+    game.monsterXP = 0;
+    game.monsterGold = 0;
+    game.arenaMonsterNum = 1;
+    game.arenaChooserDelay = 0.0f;
+}
+} // namespace
+
+GameApp::GameApp() : GameApp(EngineBackends{}) {}
+
+GameApp::GameApp(EngineBackends backends) : GameEngine(std::move(backends))
+{
+    FighterItem::SetHost(this);
+    ResetBattle(true, true);
+    MakeSessionGuid();
+}
+
+GameApp::~GameApp()
+{
+    DeleteHero();
+    if (&FighterItem::GetHost() == this)
+        FighterItem::SetHost(nullptr);
+}
+
+bool GameApp::Init(EngineWindow& window)
+{
+    if (!GameEngine::Init(window))
+        return false;
+    LoadLevelCommon();
+    return true;
+}
+
+void GameApp::LoadLevelCommon()
+{
+    const PropertySet* common = FindLevel("LevelCommon");
+    if (common == nullptr)
+        return;
+    fightDistance = common->GetFloat("FightDistance");
+    runDistance = common->GetFloat("RunDistance");
+    tables.LoadHeroTables(*common);
+    tables.LoadMonsterTable(*common);
+}
+
+bool GameApp::OnLevelStart()
+{
+    fightDecided = false;
+    xpBonusGiven = false;
+    levelMonsters.Clear(false);
+    SetSaveOnUnload(true);
+    const String level = GetLevelName();
+    struct HudOfLevel
+    {
+        const char* level;
+        const char* hud;
+    };
+    static const HudOfLevel kHuds[] = {{"MainMenu", "MainMenu"},           {"Map", "Map"},
+                                       {"Shop", "ShopInventory"},          {"Barber", "Barber"},
+                                       {"HeroInventory", "HeroInventory"}, {"Arena", "Arena"},
+                                       {"ArenaFight", "HUD_ARENA"}};
+    for (const HudOfLevel& entry : kHuds)
+        if (level == entry.level)
+            ShowHudFormByName(entry.hud);
+    if (level.StartsWith("Credits"))
+        ShowHudFormByName("Credits");
+    if (IsBattleLevel())
+        CreateHero();
+    if (level.StartsWith("Chapter"))
+    {
+        ShowHudFormByName("HUD_1");
+        const PropertySet* set = GetLevelSet();
+        for (int i = 1; i <= 15; ++i)
+        {
+            String key("Monster");
+            key.AppendInt(i);
+            const String& name = set->Get(key);
+            if (name.IsEmpty())
+                break;
+            if (const Monster* record = tables.FindMonster(name))
+                levelMonsters.Add(record);
+        }
+    }
+    return GameEngine::OnLevelStart();
+}
+
+bool GameApp::EnterLevel(Stream* save)
+{
+    const bool entered = GameEngine::EnterLevel(save);
+    if (save == nullptr || !ReadSaveData(*save))
+        stats.clear();
+    if (IsBattleLevel())
+        PlaceBattle();
+    return entered;
+}
+
+void GameApp::CreateHero()
+{
+    World* world = GetWorld();
+    WorldItemDef* definition = world != nullptr ? world->FindDefinition(WorldDefType::Object, "Hero") : nullptr;
+    if (definition == nullptr)
+        return;
+    DeleteHero();
+    auto* made = new HeroItem();
+    if (!world->AttachItem(made, definition, nullptr))
+    {
+        world->DetachItem(made);
+        delete made;
+        return;
+    }
+    hero = made;
+    ownsHero = true;
+}
+
+void GameApp::DeleteHero()
+{
+    if (!ownsHero)
+        return;
+    if (World* world = GetWorld())
+        world->DetachItem(hero);
+    delete hero;
+    hero = nullptr;
+    ownsHero = false;
+}
+
+void GameApp::OnLevelUnloaded()
+{
+    DeleteHero();
+    ReleaseOpponent();
+    board.Clear();
+    levelMonsters.Clear(false);
+    moveQueue.Clear(false);
+    StopBattleTimers();
+    GameEngine::OnLevelUnloaded();
+}
+
+void GameApp::OnFormShown(Form* form)
+{
+    const String& name = form->GetName();
+    if (name == "BossVictory" || NameContains(name, "Victory") || NameContains(name, "Defeat"))
+        FillResultForm(name);
+    GameEngine::OnFormShown(form);
+}
+
+bool GameApp::OnFormCommand(bool fromHud, const String& command)
+{
+    if (fromHud && command.StartsWith("HeroMagic") && command.GetLength() == 10 &&
+        CastHeroMagic(command.GetAt(9) - '0'))
+        return true;
+    if (Form* form = GetCurrentForm(); form != nullptr && OnResultCommand(form->GetName(), command))
+        return true;
+    return GameEngine::OnFormCommand(fromHud, command);
+}
+
+void GameApp::Update(float seconds, bool lastStep)
+{
+    GameEngine::Update(seconds, lastStep);
+    if (hero != nullptr)
+        hero->Update(seconds);
+    if ((hero != nullptr && opponent != nullptr) || board.IsActive())
+        board.Update(seconds);
+    UpdateBattle(seconds);
+}
+
+// ---- progress and the saved game
+
+const String& GameApp::GetProgressGuid() const
+{
+    return MakeSessionGuid();
+}
+
+void GameApp::ResetProgress(bool resetCounters)
+{
+    if (resetCounters)
+        ResetCounters(*this);
+    // A new game may start before any level made the hero.
+    if (hero != nullptr)
+    {
+        hero->EquipDefaults();
+        hero->ResetProgress();
+        hero->ResetForBattle(true);
+        if (HeroAccessory* gift = FindAccessory("HeroAccessory158"))
+            hero->AddToInventory(gift);
+        hero->AddGold(kNewGameGold);
+    }
+    board.Init(this, true, true, GetIconTypeCount());
+    stats.clear();
+    SetSessionGuid(String());
+    MakeSessionGuid();
+    for (bool& hint : hints)
+        hint = false;
+}
+
+bool GameApp::WriteSaveHeader(Stream& stream)
+{
+    if (GetLevelName().StartsWith("Chapter"))
+    {
+        monsterHealth = opponent != nullptr ? opponent->GetHealth() : 0;
+        monsterXP = opponent != nullptr ? opponent->GetXP() : 0;
+        monsterGold = opponent != nullptr ? opponent->GetGold() : 0;
+    }
+    const bool written = stream.WriteInt("MaxCityNum", maxCityNum) && stream.WriteInt("MapCityNum", mapCityNum) &&
+                         stream.WriteInt("MonsterNum", monsterNum) &&
+                         stream.WriteInt("MonsterHealth", monsterHealth) &&
+                         stream.WriteInt("MonsterXP", monsterXP) && stream.WriteInt("MonsterGold", monsterGold) &&
+                         stream.WriteInt("ArenaMonsterNum", arenaMonsterNum) &&
+                         stream.WriteString("ArenaMonsterIconName", arenaMonsterIconName);
+    if (!written)
+        return false;
+    for (int i = 0; i < kHintCount; ++i)
+        if (!stream.WriteBool(kHintKeys[i], hints[i]))
+            return false;
+    return hero == nullptr || hero->Save(stream);
+}
+
+bool GameApp::ReadSaveHeader(Stream& stream)
+{
+    ResetCounters(*this);
+    const bool read = stream.ReadInt("MaxCityNum", maxCityNum) && stream.ReadInt("MapCityNum", mapCityNum) &&
+                      stream.ReadInt("MonsterNum", monsterNum) && stream.ReadInt("MonsterHealth", monsterHealth) &&
+                      stream.ReadInt("MonsterXP", monsterXP) && stream.ReadInt("MonsterGold", monsterGold) &&
+                      stream.ReadInt("ArenaMonsterNum", arenaMonsterNum) &&
+                      stream.ReadString("ArenaMonsterIconName", arenaMonsterIconName);
+    if (!read)
+        return false;
+    for (int i = 0; i < kHintCount; ++i)
+        if (!stream.ReadBool(kHintKeys[i], hints[i]))
+            return false;
+    // A first battle left before its first hit starts over, tutorial and all.
+    if (!hints[kHintAttack])
+    {
+        monsterNum = 0;
+        for (int i = kHintStart; i <= kHintFirstShop; ++i)
+            hints[i] = false;
+    }
+    return hero == nullptr || hero->Load(stream);
+}
+
+bool GameApp::WriteSaveData(Stream& stream)
+{
+    if (!board.Save(stream) || !stream.WriteString("Stats", "Stats") ||
+        !stream.WriteInt("StatsCount", int(stats.size())))
+        return false;
+    for (const auto& [key, value] : stats)
+        if (!stream.WriteString("StatsKey", key) || !stream.WriteString("StatsVal", value))
+            return false;
+    return stream.WriteString("GUID", GetProgressGuid());
+}
+
+bool GameApp::ReadSaveData(Stream& stream)
+{
+    stats.clear();
+    if (!board.Load(this, GetIconTypeCount(), stream))
+        return false;
+    String word;
+    int count = 0;
+    if (!stream.ReadString("Stats", word) || word != "Stats" || !stream.ReadInt("StatsCount", count))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        String key;
+        String value;
+        if (!stream.ReadString("StatsKey", key) || !stream.ReadString("StatsVal", value))
+            return false;
+        stats.emplace_back(key, value);
+    }
+    String guid;
+    if (!stream.ReadString("GUID", guid))
+        return false;
+    if (guid.GetLength() > kGuidLimit)
+        guid = String(std::string(guid.c_str(), kGuidLimit).c_str());
+    SetSessionGuid(guid);
+    return true;
+}
+
+bool GameApp::SaveGameFile(const String& path)
+{
+    const String temporary = path + ".tmp";
+    bool written = false;
+    {
+        FileStream stream(temporary, true, true, false);
+        written = stream.OpenWrite() && WriteSaveHeader(stream) && WriteSaveData(stream);
+        written = stream.Close() && written;
+    }
+    if (!written || !platform::RenameReplace(temporary.c_str(), path.c_str()))
+    {
+        platform::RemoveFile(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool GameApp::LoadGameFile(const String& path)
+{
+    FileStream stream(path, true, true, false);
+    if (!stream.OpenRead())
+        return false;
+    if (!ReadSaveHeader(stream))
+    {
+        stats.clear();
+        return false;
+    }
+    const bool loaded = ReadSaveData(stream);
+    if (!loaded)
+        stats.clear();
+    return loaded;
+}
+
+String GameApp::GetSaveLevelName()
+{
+    const String level = GetLevelName();
+    if (level.StartsWith("Chapter") && monsterNum == 0 && (opponent == nullptr || opponent->GetHealth() == 0))
+        return "MainMenu";
+    if (level.StartsWith("Chapter") || level == "MainMenu")
+        return level;
+    return "MainMenu";
+}
+
+// ---- fighters, board and level
+
+void GameApp::SetFighters(HeroItem* newHero, FighterItem* newOpponent)
+{
+    if (newHero != hero)
+        DeleteHero();
+    hero = newHero;
+    if (newOpponent != opponent)
+        ReleaseOpponent();
+    opponent = newOpponent;
+    if (hero != nullptr)
+        hero->SetOpponent(opponent);
+    if (opponent != nullptr)
+        opponent->SetOpponent(hero);
+}
+
+FighterItem* GameApp::GetActiveFighter()
+{
+    return board.IsHeroTurn() ? static_cast<FighterItem*>(hero) : opponent;
+}
+
+FighterItem* GameApp::OtherFighter(FighterItem* fighter)
+{
+    return fighter == hero ? opponent : static_cast<FighterItem*>(hero);
+}
+
+int GameApp::GetIconTypeCount()
+{
+    int kinds = GetLevelInt("MaxIcons", 0);
+    if (hero != nullptr && hero->GetMagicSlot(0) >= 0)
+        ++kinds;
+    return kinds;
+}
+
+bool GameApp::IsBattleLevel()
+{
+    const String level = GetLevelName();
+    return level.StartsWith("Chapter") || level == "ArenaFight";
+}
+
+int GameApp::GetOpponentLevel()
+{
+    return opponent != nullptr ? opponent->GetLevel() : 0;
+}
+
+bool GameApp::IsHeroAttackQueued()
+{
+    for (int entry : moveQueue)
+        if ((entry & kHeroMoveBit) != 0)
+            return true;
+    return false;
+}
+
+int GameApp::GetLevelInt(const char* key, int defaultValue)
+{
+    const PropertySet* level = GetLevelSet();
+    if (level == nullptr || level->Get(key).IsEmpty())
+        return defaultValue;
+    return level->GetInt(key);
+}
+
+String GameApp::GetLevelName()
+{
+    const PropertySet* level = GetLevelSet();
+    return level != nullptr ? level->GetName() : String();
+}
+
+void GameApp::RecordStatEvent(const String& name, int amount)
+{
+    for (auto& [key, value] : stats)
+        if (key == name)
+        {
+            String sum;
+            sum.AppendInt(std::atoi(value.c_str()) + amount);
+            value = sum;
+            return;
+        }
+    String text;
+    text.AppendInt(amount);
+    stats.emplace_back(name, text);
+}
+
+HeroInventory* GameApp::CreateHeroInventory(HeroItem* owner)
+{
+    return owner != nullptr ? InventoryGrid::CreateForHero(*owner, &tables) : nullptr;
+}
+
+void GameApp::ShowFormByName(const String& name)
+{
+    GameEngine::ShowFormByName(name, false);
+}
+
+String GameApp::GetShownFormName()
+{
+    Form* form = GetPendingForm() != nullptr ? GetPendingForm() : GetCurrentForm();
+    return form != nullptr ? form->GetName() : String();
+}

@@ -1,0 +1,241 @@
+#pragma once
+// The game object: the framework's engine with the game on top of it. It
+// keeps the hero's progress through the chapters and the arena, the tutorial
+// hint flags, the saved game's header and data, and joins the battle board
+// and the two fighters through the battle rules (BattleRules.cpp).
+// The level flow, screens, HUD and cameras come later; their calls are seams
+// here that do nothing yet.
+
+#include "common/Array.h"
+#include "common/String.h"
+#include "engine/GameEngine.h"
+#include "game/Board.h"
+#include "game/BoardHost.h"
+#include "game/FighterItem.h"
+#include "game/GameTables.h"
+
+#include <utility>
+#include <vector>
+
+class HeroItem;
+class Stream;
+struct Magic;
+struct Monster;
+
+class GameApp : public GameEngine, public BoardHost, public FighterHost
+{
+  public:
+    // The tutorial flags of the saved game, in the header's order.
+    enum Hint
+    {
+        kHintStart,
+        kHintMatchSword,
+        kHintMatchShield,
+        kHintMatchEnergy,
+        kHintMatchLife,
+        kHintMatchGold,
+        kHintMatchXP,
+        kHintMatchMana,
+        kHintAttack,
+        kHintMonsterTurn,
+        kHintMatch4,
+        kHintWrongMove,
+        kHintLevelUp,
+        kHintSuperAttack,
+        kHintSuperShield,
+        kHintMagic,
+        kHintFirstShop,
+        kHintHeroInventory,
+        kHintShop,
+        kHintBarber,
+        kHintMap,
+        kHintCount
+    };
+    static const char* const kHintKeys[kHintCount];
+    // The icon kinds the board reports runs of.
+    enum IconKind
+    {
+        kSwordIcon,
+        kLifeIcon,
+        kGoldIcon,
+        kXPIcon,
+        kShieldIcon,
+        kEnergyIcon,
+        kManaIcon
+    };
+    // Bit 15 of a queued move: the hero's attack.
+    static constexpr int kHeroMoveBit = 0x8000;
+    static constexpr float kOpponentFadeRate = 1.5f;
+    static constexpr float kCountUpStep = 0.25f;
+    static constexpr int kCountUpControls = 6;
+    static constexpr int kNewGameGold = 50;
+
+    GameApp();
+    explicit GameApp(EngineBackends backends);
+    ~GameApp() override;
+
+    bool Init(EngineWindow& window) override;
+    void Update(float seconds, bool lastStep) override;
+    // The level's HUD form and its monster list.
+    bool OnLevelStart() override;
+    // Battle levels place the hero and spawn the monster of the chapter.
+    bool EnterLevel(Stream* save) override;
+    void OnLevelUnloaded() override;
+    // Result forms get their numbers.
+    void OnFormShown(Form* form) override;
+    // The result forms' "Continue" and the HUD's magic buttons.
+    bool OnFormCommand(bool fromHud, const String& command) override;
+
+    // ---- progress and the saved game
+    // A new game; with `resetCounters` the chapter and arena counters too.
+    virtual void ResetProgress(bool resetCounters);
+    virtual bool WriteSaveHeader(Stream& stream);
+    virtual bool ReadSaveHeader(Stream& stream);
+    virtual bool WriteSaveData(Stream& stream);
+    // The board, statistics and progress GUID written by WriteSaveData; the
+    // statistics are emptied when the board does not load.
+    bool ReadSaveData(Stream& stream);
+    // Header and data into a temporary file beside `path`, which then replaces
+    // it; an old save survives a failed write.
+    bool SaveGameFile(const String& path);
+    bool LoadGameFile(const String& path);
+    String GetSaveLevelName();
+
+    void LoadLevelCommon();
+    const GameTables& GetGameTables() const { return tables; }
+    GameTables& GetGameTables() { return tables; }
+    HeroAccessory* FindAccessory(const String& name) const { return tables.FindAccessory(name); }
+    const Magic* FindMagic(int id) const { return tables.FindMagic(id); }
+
+    // ---- the battle rules (BattleRules.cpp)
+    void OnMatch(int type, int length, int points) override;
+    void RecordMove(FighterItem* attacker, int length, int points);
+    bool HasQueuedMove(FighterItem* fighter) override;
+    bool TakeQueuedMove(FighterItem* fighter, int& length, int& points) override;
+    int ComputeDamage(FighterItem* attacker, int length, int points) override;
+    int ComputeMagicDamage(FighterItem* caster, int damage, int fire, int ice, int poison);
+    void ApplyHit(FighterItem* attacker, int damage) override;
+    void ApplyMagic(FighterItem* caster, const Magic* magic) override;
+    // The HUD's "HeroMagic1" to "HeroMagic4": the slot's magic, when an opponent stands.
+    bool CastHeroMagic(int slot);
+    void SpawnDeathEffect(float xOffset, float effectDelay, float victoryDelay) override;
+    void OnOpponentFallen() override;
+    void OnVictory();
+    void ResetBattle(bool heroTurn, bool full);
+    // The fight spots: a fresh fight, one the hero had lost, one whose monster
+    // had fallen, or the saved fight resumed.
+    void PlaceBattle();
+    // The level's monster `index` (limited to the list) at x; the current one goes.
+    void SpawnMonster(int index, float x);
+    // After a victory: the next monster of the chapter, or the map after its boss.
+    void NextMonster();
+    // The numbers of a result form ("Victory", "Defeat", ...), and the bonus.
+    void FillResultForm(const String& formName);
+    // "Continue", "MainMenu" and "PlayAgain" of the result forms.
+    bool OnResultCommand(const String& formName, const String& command);
+    // The fade, the victory delay, the count-up and the "Defeat" form of one step.
+    void UpdateBattle(float seconds);
+
+    // ---- the fighters and the board
+    HeroItem* GetHero() const { return hero; }
+    FighterItem* GetOpponent() const { return opponent; }
+    // The caller keeps them (the hero the game made itself is deleted).
+    void SetFighters(HeroItem* newHero, FighterItem* newOpponent);
+    FighterItem* GetActiveFighter();
+    bool IsHeroTurn() const { return board.IsHeroTurn(); }
+    Board& GetBoard() { return board; }
+    const Array<int>& GetMoveQueue() const { return moveQueue; }
+    int GetIconTypeCount();
+    bool IsBattleLevel();
+    void AddLevelMonster(const Monster* record) { levelMonsters.Add(record); }
+    int GetLevelMonsterCount() const { return levelMonsters.GetCount(); }
+
+    // ---- counters
+    int mapCityNum = 1;
+    int maxCityNum = 1;
+    int monsterNum = 0;
+    int arenaMonsterNum = 1;
+    String arenaMonsterIconName;
+    int monsterHealth = 0;
+    int monsterXP = 0;
+    int monsterGold = 0;
+    float arenaChooserDelay = 0.0f;
+    bool hints[kHintCount] = {};
+    const String& GetProgressGuid() const;
+
+    bool IsFightDecided() override { return fightDecided; }
+    bool IsXPBonusGiven() const { return xpBonusGiven; }
+    float GetOpponentFadeRate() const { return opponentFadeRate; }
+    float GetVictoryDelay() const { return victoryDelay; }
+    int GetCountUpIndex() const { return countUpIndex; }
+    // The result form's numbers in the order they are revealed ("XP_N", "Gold_N",
+    // "BonusXP_N", "BonusGold_N", "TotalXP_N", "TotalGold_N"), and how many are shown.
+    static const char* GetCountUpControl(int index);
+    int GetResultNumber(int index) const { return resultNumbers[index]; }
+    int GetRevealedCount() const { return revealed; }
+    // The statistics kept with the saved game, in the order first seen.
+    const std::vector<std::pair<String, String>>& GetStats() const { return stats; }
+
+    // ---- BoardHost
+    void UpdateTurnIndicator(bool) override {}
+    bool IsTutorialTurnReady() override { return true; }
+    bool IsAttackHintDone() override { return hints[kHintAttack]; }
+    void UpdateMatchHints() override {}
+    int GetOpponentLevel() override;
+    bool IsHeroAttackQueued() override;
+    bool IsFormOpen() override { return GetCurrentForm() != nullptr || GetPendingForm() != nullptr; }
+    const PropertySet* GetLevelSet() override { return GetCurrentLevel(); }
+    int GetClientWidth() override { return GameEngine::GetClientWidth(); }
+    int GetClientHeight() override { return GameEngine::GetClientHeight(); }
+    World* GetWorld() override { return GameEngine::GetWorld(); }
+
+    // ---- FighterHost
+    int GetLevelInt(const char* key, int defaultValue) override;
+    String GetLevelName() override;
+    const GameTables* GetTables() override { return &tables; }
+    void RecordStatEvent(const String& name, int amount) override;
+    // The hero's own grid; the HUD gives it its view.
+    HeroInventory* CreateHeroInventory(HeroItem* owner) override;
+    using GameEngine::ShowFormByName;
+    // Without dimming; every form of the battle goes through here.
+    void ShowFormByName(const String& name) override;
+    // The form on screen or on its way.
+    virtual String GetShownFormName();
+    // The music of the moment (the sound service's tracks come later).
+    virtual void SetMusic(const String& name) { music = name; }
+    const String& GetMusic() const { return music; }
+
+  private:
+    void RemoveBattleEffects();
+    void ReleaseOpponent();
+    // The battle levels' hero, attached to the World under "Hero".
+    void CreateHero();
+    void DeleteHero();
+    // The fall's fade, the victory delay and the count-up stopped.
+    void StopBattleTimers();
+    FighterItem* OtherFighter(FighterItem* fighter);
+
+    GameTables tables;
+    float fightDistance = 0.0f;
+    float runDistance = 0.0f;
+    HeroItem* hero = nullptr;
+    bool ownsHero = false;
+    // The opponent came from the World (SpawnMonster), which removes it.
+    bool spawnedOpponent = false;
+    FighterItem* opponent = nullptr;
+    Board board;
+    Array<int> moveQueue{320, 16};
+    Array<const Monster*> levelMonsters{320, 16};
+    std::vector<std::pair<String, String>> stats;
+    String music;
+    bool fightDecided = false;
+    bool xpBonusGiven = false;
+    bool hitNumberSide = true;
+    float opponentFadeRate = 0.0f;
+    float victoryDelay = 0.0f;
+    int countUpIndex = -1;
+    float countUpTimer = 0.0f;
+    bool bossEffectsStarted = false;
+    int resultNumbers[kCountUpControls] = {};
+    int revealed = 0;
+};
