@@ -565,6 +565,8 @@ class GameEngine : public WindowGame, public WorldEngine
     int GetStatAverage(const String& key) const { return stats.GetAverage(key); }
     String FormatStats() const { return stats.Format(); }
     bool WriteStatsFile();
+    // "PlayTime" (and its variants) while the last input is at most three minutes old.
+    void RecordPlayTime(float seconds);
 
   private:
     FileReplacer fileReplacer;

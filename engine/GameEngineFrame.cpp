@@ -271,6 +271,12 @@ void GameEngine::FrameTick()
 {
     const FrameTiming timing = frameClock.Measure();
     float elapsed = timing.elapsed;
+    if (timing.sampled)
+    {
+        RecordStat("FrameTime", timing.milliseconds);
+        if (currentLevel)
+            RecordStat(String("FrameTime") + currentLevel->GetName(), timing.milliseconds);
+    }
 
     const float noted = screenFade.GetValue();
     const bool screenMoved = screenFade.Advance(elapsed);
@@ -293,6 +299,8 @@ void GameEngine::FrameTick()
         // Not quite covered: a last short ramp, the switch comes next tick.
         screenFade.SetLinearTo(0.9999f, 1.0f, screenFade.GetSpeed());
     }
+    if (currentForm)
+        AddStat(String("Form") + currentForm->GetName(), int(elapsed * 1000.0f + 0.5f));
 
     float blinkStep = elapsed;
     if (paused || !active)
@@ -322,6 +330,7 @@ void GameEngine::BlinkNameCursor(float seconds)
 void GameEngine::Update(float seconds, bool)
 {
     idleTime += seconds;
+    RecordPlayTime(seconds);
     if (world)
         world->Update(seconds);
     UpdateMusic(seconds);

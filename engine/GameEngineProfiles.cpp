@@ -374,6 +374,18 @@ void GameEngine::RecordStat(const String& key, int sample)
     stats.Record(key, sample);
 }
 
+void GameEngine::RecordPlayTime(float seconds)
+{
+    if (idleTime > 180.0f)
+        return;
+    const int ms = int(int64_t(double(seconds) * 1000.0 + 0.5));
+    stats.Add("PlayTime", ms);
+    if (soundMute || soundVolume < 0.3f || musicVolume < 0.3f)
+        stats.Add("PlayTimeNoSound", ms);
+    if (currentLevel)
+        stats.Add(String("PlayTime") + currentLevel->GetName(), ms);
+}
+
 bool GameEngine::WriteStatsFile()
 {
     return stats.WriteFile(String(platform::WritableProgramFileFolder().c_str()) + "Stats.txt");

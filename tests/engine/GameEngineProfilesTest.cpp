@@ -260,6 +260,36 @@ TEST_F(GameEngineProfilesTest, StatisticsAreKeptAndWritten)
     EXPECT_TRUE(engine->FormatStats().EndsWith("; "));
 }
 
+TEST_F(GameEngineProfilesTest, FramesRecordTheirTimesAndPlayTimeStopsAfterThreeIdleMinutes)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    ASSERT_NE(engine->GetCurrentLevel(), nullptr);
+    const String level = engine->GetCurrentLevel()->GetName();
+    const int frames = engine->GetStatInt("FrameTimeCount");
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(engine->GetStatInt(String("FrameTime") + level + "Count") > 0, true);
+    now += 10;
+    engine->FrameTick();
+    EXPECT_EQ(engine->GetStatInt("FrameTimeCount"), frames + 1);
+    EXPECT_EQ(engine->GetStatInt("FrameTimeMax") >= 10, true);
+    const int played = engine->GetStatInt("PlayTime");
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(engine->GetStatInt(String("PlayTime") + level), engine->GetStatInt("PlayTime"));
+    EXPECT_EQ(engine->GetStatInt("PlayTimeNoSound"), 0); // sound on at 0.9 and 0.8
+
+    // A frame of over a second is no sample; three minutes without input stop the play time.
+    const int samples = engine->GetStatInt("FrameTimeCount");
+    engine->Update(181.0f, true);
+    const int idle = engine->GetStatInt("PlayTime");
+    now += 1200;
+    engine->FrameTick();
+    EXPECT_EQ(engine->GetStatInt("FrameTimeCount"), samples);
+    engine->Update(0.5f, true);
+    EXPECT_EQ(engine->GetStatInt("PlayTime"), idle);
+}
+
 TEST_F(GameEngineProfilesTest, TheHardwareTextNamesSystemProcessorMemoryAndAdapter)
 {
     auto engine = Start();
