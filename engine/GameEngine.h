@@ -531,6 +531,13 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual bool WriteSaveData(Stream&) { return true; }
     virtual void ResetProgress(bool) { continueLevel = nullptr; }
     PropertySet* GetContinueLevel() const { return continueLevel; }
+    // A new game at the level: without a player "CreatePlayer" asks for one
+    // first, with a save to continue "ContinueGame" asks; else the level starts.
+    void StartNewGame(PropertySet* level);
+    // Requests the saved game's level (not saving the level left); false when there is none.
+    bool ContinueSavedGame();
+    // True unless the save opens and names a level to continue.
+    bool HasNoLevelToContinue(const String& suffix);
 
     bool LoadPrefs();
     bool DeletePrefs();

@@ -96,7 +96,11 @@ void GameEngine::BeginLevel()
     idleTime = 0.0f;
     active = true;
     paused = true;
-    const bool entered = EnterLevel(nullptr);
+    // The game reads its part of the save on every level start.
+    if (OpenSave(true, GetSaveSuffix()) && !ReadSaveHeader(*saveStream))
+        CloseSave();
+    const bool entered = EnterLevel(saveStream.get());
+    CloseSave();
     if (screenFade.GetValue() != 1.0f)
         screenFade.SetConstant(1.0f);
     FadeScreen(true, !entered);
@@ -130,6 +134,8 @@ bool GameEngine::EnterLevel(Stream*)
 
 bool GameEngine::UnloadLevel()
 {
+    if (saveOnUnload && currentLevel)
+        SaveGame();
     OnLevelUnloaded();
     if (world)
         world->ClearItems();

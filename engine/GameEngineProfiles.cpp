@@ -189,6 +189,41 @@ bool GameEngine::LoadSaves()
     return true;
 }
 
+bool GameEngine::HasNoLevelToContinue(const String& suffix)
+{
+    if (!OpenSave(true, suffix))
+        return true;
+    const bool named = ReadSaveHeader(*saveStream) && continueLevel;
+    CloseSave();
+    return !named;
+}
+
+void GameEngine::StartNewGame(PropertySet* level)
+{
+    if (playerName.IsEmpty())
+    {
+        pendingLevel = level;
+        ShowFormByName("CreatePlayer", true);
+        return;
+    }
+    if (!HasNoLevelToContinue(GetSaveSuffix()))
+    {
+        pendingLevel = level;
+        ShowFormByName("ContinueGame", true);
+        return;
+    }
+    RequestLevel(level);
+}
+
+bool GameEngine::ContinueSavedGame()
+{
+    if (HasNoLevelToContinue(GetSaveSuffix()))
+        return false;
+    saveOnUnload = false;
+    RequestLevel(continueLevel);
+    return true;
+}
+
 bool GameEngine::DeleteSave(const String& suffix)
 {
     if (playerName.IsEmpty())

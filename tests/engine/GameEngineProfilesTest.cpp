@@ -37,6 +37,16 @@ class SavingEngine : public GameEngine
     using GameEngine::GameEngine;
     String GetSaveLevelName() override { return levelName; }
     bool WriteSaveData(Stream& stream) override { return failData ? false : stream.WriteInt("Gold", gold); }
+    bool EnterLevel(Stream* save) override
+    {
+        enteredWithSave = save != nullptr;
+        savedGold = -1;
+        if (save)
+            save->ReadInt("Gold", savedGold);
+        return GameEngine::EnterLevel(save);
+    }
+    bool enteredWithSave = false;
+    int savedGold = -1;
 
     String levelName;
     int gold = 0;
@@ -288,6 +298,55 @@ TEST_F(GameEngineProfilesTest, FramesRecordTheirTimesAndPlayTimeStopsAfterThreeI
     EXPECT_EQ(engine->GetStatInt("FrameTimeCount"), samples);
     engine->Update(0.5f, true);
     EXPECT_EQ(engine->GetStatInt("PlayTime"), idle);
+}
+
+TEST_F(GameEngineProfilesTest, ALevelEntersWithTheSaveAndALevelLeftIsSaved)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    EXPECT_FALSE(engine->enteredWithSave); // nobody plays
+    EXPECT_TRUE(engine->HasNoLevelToContinue(String()));
+    EXPECT_FALSE(engine->ContinueSavedGame());
+
+    engine->SetPlayerName(WString("Anna"));
+    engine->levelName = "Town";
+    engine->gold = 7;
+    ASSERT_TRUE(engine->CreateSave(String()));
+    EXPECT_FALSE(engine->HasNoLevelToContinue(String()));
+    engine->gold = 9;
+    engine->SetSaveOnUnload(true);
+    engine->RequestLevelByName("Town");
+    Settle(*engine);
+    ASSERT_EQ(engine->GetCurrentLevel(), engine->FindLevel("Town"));
+    EXPECT_TRUE(engine->enteredWithSave);
+    EXPECT_EQ(engine->savedGold, 9); // saved as the menu was left, read as the town began
+    EXPECT_EQ(engine->GetSaveStream(), nullptr);
+
+    // Continuing does not save the level it leaves.
+    engine->gold = 11;
+    EXPECT_TRUE(engine->ContinueSavedGame());
+    Settle(*engine);
+    EXPECT_EQ(engine->savedGold, 9);
+}
+
+TEST_F(GameEngineProfilesTest, ANewGameAsksForAPlayerOrAboutTheSaveFirst)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    engine->StartNewGame(engine->FindLevel("Town"));
+    EXPECT_EQ(engine->GetPendingLevel(), engine->FindLevel("Town"));
+    EXPECT_FALSE(engine->IsSwitchPending());
+    Settle(*engine);
+    ASSERT_NE(engine->GetCurrentForm(), nullptr);
+    EXPECT_STREQ(engine->GetCurrentForm()->GetName().c_str(), "CreatePlayer");
+
+    engine->SetPlayerName(WString("Anna"));
+    engine->ShowForm(nullptr, false);
+    Settle(*engine);
+    engine->StartNewGame(engine->FindLevel("Town"));
+    EXPECT_TRUE(engine->IsSwitchPending()); // nothing saved to continue
 }
 
 TEST_F(GameEngineProfilesTest, TheHardwareTextNamesSystemProcessorMemoryAndAdapter)
