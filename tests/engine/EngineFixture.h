@@ -100,6 +100,19 @@ class EngineFixture
         return b;
     }
 
+    // Frames of 10 ms until both fades stand still (at most three seconds);
+    // a form that has faded out leaves as a frame is drawn.
+    void Settle(GameEngine& engine)
+    {
+        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
+        {
+            now += 10;
+            engine.FrameTick();
+            engine.RenderIfReady();
+        }
+        engine.RenderIfReady();
+    }
+
     TempFolder root;
     bool failDevice = false;
     int desktopWidth = 1920;

@@ -81,16 +81,6 @@ class GameEngineProfilesTest : public ::testing::Test, public EngineFixture
             out.push_back(String(name).c_str());
         return out;
     }
-    void Settle(GameEngine& engine)
-    {
-        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
-        {
-            now += 10;
-            engine.FrameTick();
-            engine.RenderIfReady();
-        }
-        engine.RenderIfReady();
-    }
 };
 
 TEST_F(GameEngineProfilesTest, TheNewestSaveNamesTheCurrentPlayer)
