@@ -88,6 +88,9 @@ class EngineFixture
         };
         b.language = "ENU";
         b.contentRoot = String(root.Text().c_str());
+        // Player files of the test's own, never the user's.
+        b.saveFolder = String((root.Text() + "Saves/").c_str());
+        b.highScoreFile = String((root.Text() + "Saves/High.score").c_str());
         b.definitionCheck = 0;
         return b;
     }

@@ -60,10 +60,7 @@ class GameEngineProfilesTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<SavingEngine> Start()
     {
-        EngineBackends b = MatchingBackends();
-        b.saveFolder = Saves().c_str();
-        b.highScoreFile = (Saves() + "High.score").c_str();
-        auto engine = std::make_unique<SavingEngine>(b);
+        auto engine = std::make_unique<SavingEngine>(MatchingBackends());
         EXPECT_TRUE(engine->Init(window));
         return engine;
     }
