@@ -291,9 +291,11 @@ String GameEngine::GetHighScorePath(bool createFolders) const
 {
     if (!backends.highScoreFile.IsEmpty())
         return backends.highScoreFile;
+    // The all-users table is read wherever it stands and written only where this user may write.
     const std::string shared = "/var/lib/Brellin/Korvanta/";
-    const std::string folder =
-        platform::FolderExists(shared) ? platform::WritableFolderOrUserData(shared) : platform::UserDataFolder();
+    std::string folder = platform::UserDataFolder();
+    if (platform::FolderExists(shared))
+        folder = createFolders ? platform::WritableFolderOrUserData(shared) : shared;
     if (folder.empty() || (createFolders && !platform::CreateFolder(folder)))
         return String();
     return String((folder + "High.score").c_str());
