@@ -291,11 +291,13 @@ String GameEngine::GetHighScorePath(bool createFolders) const
 {
     if (!backends.highScoreFile.IsEmpty())
         return backends.highScoreFile;
-    // The all-users table is read wherever it stands and written only where this user may write.
+    // The all-users table is read where it stands and written only where this user may write.
     const std::string shared = "/var/lib/Brellin/Korvanta/";
     std::string folder = platform::UserDataFolder();
     if (platform::FolderExists(shared))
-        folder = createFolders ? platform::WritableFolderOrUserData(shared) : shared;
+        folder = createFolders                                 ? platform::WritableFolderOrUserData(shared)
+                 : platform::FileExists(shared + "High.score") ? shared
+                                                               : folder;
     if (folder.empty() || (createFolders && !platform::CreateFolder(folder)))
         return String();
     return String((folder + "High.score").c_str());
