@@ -18,6 +18,10 @@ mode=${3:-check}
 # shellcheck source=ProgramTestUtil.sh
 source "$(dirname "$0")/ProgramTestUtil.sh"
 make_program_copy "$program"
+# A per-user folder of its own with one hero in it, so that the menu greets
+# the hero instead of asking for a name.
+mkdir -p "$XDG_DATA_HOME/Brellin/Korvanta"
+: >"$XDG_DATA_HOME/Brellin/Korvanta/Tester.save"
 
 # The pointer off every button, so that nothing is highlighted (again once
 # the window shows: a pointer that did not move gives it no mouse message).

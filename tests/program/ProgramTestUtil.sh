@@ -22,6 +22,8 @@ make_program_copy() {
         [[ -d $1/$folder ]] && ln -s "$(cd "$1/$folder" && pwd)" "$work/$folder"
     done
     rm -f "$work/Guid.txt" "$work/FatalErrors.log"
+    # The per-user folder (profiles, saves, preferences) in the copy too.
+    export XDG_DATA_HOME=$work/data
 }
 
 mean_brightness() { convert "$1" -format "%[fx:int(mean*1000)]" info: 2>/dev/null || echo 0; }
