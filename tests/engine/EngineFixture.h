@@ -7,6 +7,7 @@
 #include "common/ResourceSystem.h"
 #include "engine/EngineWindow.h"
 #include "engine/GameEngine.h"
+#include "forms/Form.h"
 #include "platform/d3d/NullDevice.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestUtil.h"
@@ -128,5 +129,11 @@ class EngineFixture
     RecordingGame unused;
     EngineWindow window{"Korvanta test", &unused, std::make_unique<ScriptedWindow>()};
 };
+
+// The current form's name, "(none)" without one.
+inline std::string CurrentFormName(const GameEngine& engine)
+{
+    return engine.GetCurrentForm() ? engine.GetCurrentForm()->GetName().c_str() : "(none)";
+}
 
 } // namespace engine_test
