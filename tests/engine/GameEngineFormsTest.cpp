@@ -9,6 +9,7 @@
 #include "forms/Static.h"
 #include "platform/window/Messages.h"
 #include "tests/engine/EngineFixture.h"
+#include "world/WorldItem.h"
 
 #include <gtest/gtest.h>
 
@@ -456,4 +457,33 @@ TEST_F(GameEngineFormsTest, TheGreetingNamesThePlayerAndHidesItsPanelForNobody)
     engine->SetGreetingControls("Label", "Label");
     EXPECT_EQ(Narrow(label->GetText()), "Welcome, Anna!");
     EXPECT_TRUE(label->IsVisible());
+}
+
+TEST_F(GameEngineFormsTest, AnEffectIsSpawnedAtTheControlsCentreInUnitsOfTheClientArea)
+{
+    WriteAll(root / "Defs/World.def", "Particles { Sparkle { } }\n");
+    auto engine = Start();
+    engine->ShowHudFormByName("MainMenu");
+    // "Press" is 100 x 20 at (0, 100): its centre is (50, 110) of 800 x 600.
+    WorldItem* item = engine->SpawnEffectAtHudControl("Press", "Sparkle");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->GetPosition().x, 50.0f / 800.0f);
+    EXPECT_FLOAT_EQ(item->GetPosition().y, 110.0f / 600.0f);
+    EXPECT_FLOAT_EQ(item->GetPosition().z, 0.0f);
+    EXPECT_EQ(engine->SpawnEffectAtHudControl("Missing", "Sparkle"), nullptr);
+    EXPECT_EQ(engine->SpawnEffectAtHudControl("Press", "Missing"), nullptr);
+    EXPECT_EQ(engine->SpawnEffectAtFormControl("Press", "Sparkle"), nullptr); // no current form
+}
+
+TEST_F(GameEngineFormsTest, TheFocusComingBackAppliesTheMuteAgainWhileTheWindowIsShown)
+{
+    auto engine = Start();
+    SoundManager* sounds = engine->GetSoundManager();
+    engine->SetSoundMute(true);
+    sounds->SetMute(false);
+    engine->OnSetFocus(0); // the window is not shown yet
+    EXPECT_FALSE(sounds->IsMuted());
+    window.GetMainWindow().Show();
+    engine->OnSetFocus(0);
+    EXPECT_TRUE(sounds->IsMuted());
 }
