@@ -73,10 +73,6 @@ fi
 
 xdotool key alt+F4
 expect_exit "$pid" 0 "after Alt+F4" || status=1
-if [[ -s $work/FatalErrors.log ]]; then
-    echo "FAIL: a fatal error was logged:"
-    cat "$work/FatalErrors.log"
-    status=1
-fi
+no_fatal_error || status=1
 ((status == 0)) && echo "PASS"
 exit $status

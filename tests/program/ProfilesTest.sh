@@ -124,10 +124,6 @@ sleep 2
 greets Tester || fail "choosing the first hero again does not greet it"
 stop_game
 
-if [[ -s $work/FatalErrors.log ]]; then
-    echo "FAIL: a fatal error was logged:"
-    cat "$work/FatalErrors.log"
-    status=1
-fi
+no_fatal_error || status=1
 ((status == 0)) && echo "PASS"
 exit $status

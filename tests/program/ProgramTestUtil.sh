@@ -66,3 +66,11 @@ expect_exit() {
     fi
     return 0
 }
+
+# Says FAIL with the log when the game logged a fatal error; answers false then.
+no_fatal_error() {
+    [[ -s $work/FatalErrors.log ]] || return 0
+    echo "FAIL: a fatal error was logged:"
+    cat "$work/FatalErrors.log"
+    return 1
+}
