@@ -28,12 +28,14 @@
 #include <memory>
 #include <vector>
 
+class Button;
 class Camera;
 class Form;
 class GraphicsWindow;
 class MeshCache;
 class ResourceSystem;
 class SoundManager;
+class Static;
 class Stream;
 class TextureManager;
 class World;
@@ -404,6 +406,9 @@ class GameEngine : public WindowGame, public WorldEngine
     };
 
     bool DesktopIsSmall() const;
+    // The form's control of that name when it is a static, or a button.
+    static Static* FindStaticControl(Form* form, const String& name);
+    static Button* FindButtonControl(Form* form, const String& name);
     // The window's platform side (none in tests) and its focus.
     platform::Window* GetPlatformWindow() const;
     // Windowed or full screen through a device reset; the old mode again when
