@@ -1,7 +1,7 @@
 #pragma once
 // The game object of the framework on its own, until the game's own object
 // exists: each level shows the form of its name as its HUD (the main menu
-// on "MainMenu").
+// on "MainMenu"), and the main menu greets the player or asks for a new one.
 
 #include "engine/GameEngine.h"
 
@@ -13,4 +13,8 @@ class FrameworkGame final : public GameEngine
 
   protected:
     bool EnterLevel(Stream* save) override;
+    void Update(float seconds, bool flag) override;
+
+  private:
+    bool askForPlayer = false;
 };

@@ -28,12 +28,14 @@
 #include <memory>
 #include <vector>
 
+class Button;
 class Camera;
 class Form;
 class GraphicsWindow;
 class MeshCache;
 class ResourceSystem;
 class SoundManager;
+class Static;
 class Stream;
 class TextureManager;
 class World;
@@ -404,6 +406,9 @@ class GameEngine : public WindowGame, public WorldEngine
     };
 
     bool DesktopIsSmall() const;
+    // The form's control of that name when it is a static, or a button.
+    static Static* FindStaticControl(Form* form, const String& name);
+    static Button* FindButtonControl(Form* form, const String& name);
     // The window's platform side (none in tests) and its focus.
     platform::Window* GetPlatformWindow() const;
     // Windowed or full screen through a device reset; the old mode again when
@@ -531,6 +536,13 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual bool WriteSaveData(Stream&) { return true; }
     virtual void ResetProgress(bool) { continueLevel = nullptr; }
     PropertySet* GetContinueLevel() const { return continueLevel; }
+    // A new game at the level: without a player "CreatePlayer" asks for one
+    // first, with a save to continue "ContinueGame" asks; else the level starts.
+    void StartNewGame(PropertySet* level);
+    // Requests the saved game's level (not saving the level left); false when there is none.
+    bool ContinueSavedGame();
+    // True unless the save opens and names a level to continue.
+    bool HasNoLevelToContinue(const String& suffix);
 
     bool LoadPrefs();
     bool DeletePrefs();
@@ -565,6 +577,8 @@ class GameEngine : public WindowGame, public WorldEngine
     int GetStatAverage(const String& key) const { return stats.GetAverage(key); }
     String FormatStats() const { return stats.Format(); }
     bool WriteStatsFile();
+    // "PlayTime" (and its variants) while the last input is at most three minutes old.
+    void RecordPlayTime(float seconds);
 
   private:
     FileReplacer fileReplacer;

@@ -22,24 +22,25 @@ namespace
 // The pop-up fades in and out in about a fifteenth of a second.
 constexpr float kMessageFadeSpeed = 15.0f;
 
-Static* FindStatic(Form* form, const String& name)
+} // namespace
+
+// ---------------------------------------------------------------- control helpers
+
+Static* GameEngine::FindStaticControl(Form* form, const String& name)
 {
     Control* control = form ? form->FindControl(name) : nullptr;
     return control && control->IsStatic() ? static_cast<Static*>(control) : nullptr;
 }
 
-Button* FindButton(Form* form, const String& name)
+Button* GameEngine::FindButtonControl(Form* form, const String& name)
 {
     Control* control = form ? form->FindControl(name) : nullptr;
     return control && control->IsButton() ? static_cast<Button*>(control) : nullptr;
 }
-} // namespace
-
-// ---------------------------------------------------------------- control helpers
 
 void GameEngine::SetControlText(Form* form, const String& name, const WString& text)
 {
-    if (Static* control = FindStatic(form, name))
+    if (Static* control = FindStaticControl(form, name))
         control->SetText(text, false);
 }
 
@@ -60,7 +61,7 @@ WString GameEngine::FormatThousands(int number)
 
 void GameEngine::SetControlNumberText(Form* form, const String& name, const WString& text, int number)
 {
-    if (Static* control = FindStatic(form, name))
+    if (Static* control = FindStaticControl(form, name))
         control->SetText(text.Concat(FormatThousands(number)), false);
 }
 
@@ -71,13 +72,13 @@ void GameEngine::SetControlNumber(Form* form, const String& name, int number)
 
 void GameEngine::SetControlVisible(Form* form, const String& name, bool visible)
 {
-    if (Static* control = FindStatic(form, name))
+    if (Static* control = FindStaticControl(form, name))
         control->SetVisible(visible);
 }
 
 void GameEngine::SetButtonDisabled(Form* form, const String& name, bool disabled)
 {
-    if (Button* button = FindButton(form, name))
+    if (Button* button = FindButtonControl(form, name))
         button->SetDisabled(disabled, true);
 }
 
@@ -262,7 +263,7 @@ void GameEngine::OnFormShown(Form* form)
         if (rejectedPlayerName.IsEmpty())
         {
             ResetProgress(true);
-            Static* field = FindStatic(form, "PlayerName");
+            Static* field = FindStaticControl(form, "PlayerName");
             const FontDef* font = field ? field->GetFont() : nullptr;
             SetPlayerNameText(MakeDefaultPlayerName(WString(platform::GetLoginName().c_str()),
                                                     [font](char16_t c) { return font && font->FindGlyph(c); }));
@@ -287,13 +288,13 @@ void GameEngine::OnFormShown(Form* form)
         FillHighScores(form);
     if (name == "Options")
     {
-        if (Button* music = FindButton(form, "Music"))
+        if (Button* music = FindButtonControl(form, "Music"))
             music->SetSliderValue(musicVolume);
-        if (Button* sfx = FindButton(form, "Sfx"))
+        if (Button* sfx = FindButtonControl(form, "Sfx"))
             sfx->SetSliderValue(soundVolume);
-        if (Button* mute = FindButton(form, "CheckboxMute"))
+        if (Button* mute = FindButtonControl(form, "CheckboxMute"))
             mute->SetChecked(soundMute);
-        if (Button* fullScreen = FindButton(form, "CheckboxFullScreen"))
+        if (Button* fullScreen = FindButtonControl(form, "CheckboxFullScreen"))
         {
             displaySettings.windowed = !IsFullScreenMode();
             preferWindowed = displaySettings.windowed;
@@ -440,7 +441,7 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
     {
         if (formCommand == "FullScreen")
         {
-            if (Button* box = FindButton(currentForm, "CheckboxFullScreen"))
+            if (Button* box = FindButtonControl(currentForm, "CheckboxFullScreen"))
             {
                 SwitchFullScreen(!box->IsChecked());
                 box->SetChecked(!displaySettings.windowed);
@@ -449,7 +450,7 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
         }
         else if (formCommand == "Mute")
         {
-            if (Button* box = FindButton(currentForm, "CheckboxMute"))
+            if (Button* box = FindButtonControl(currentForm, "CheckboxMute"))
             {
                 SetSoundMute(box->IsChecked());
                 return true;
@@ -457,7 +458,7 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
         }
         else if (formCommand == "SoundVolume")
         {
-            if (Button* slider = FindButton(currentForm, "Sfx"))
+            if (Button* slider = FindButtonControl(currentForm, "Sfx"))
             {
                 soundVolume = slider->GetSliderValue();
                 if (sounds)
@@ -468,7 +469,7 @@ bool GameEngine::OnFormCommand(bool, const String& formCommand)
         }
         else if (formCommand == "MusicVolume")
         {
-            if (Button* slider = FindButton(currentForm, "Music"))
+            if (Button* slider = FindButtonControl(currentForm, "Music"))
             {
                 musicVolume = slider->GetSliderValue();
                 if (sounds)

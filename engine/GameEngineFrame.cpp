@@ -96,7 +96,11 @@ void GameEngine::BeginLevel()
     idleTime = 0.0f;
     active = true;
     paused = true;
-    const bool entered = EnterLevel(nullptr);
+    // The game reads its part of the save on every level start.
+    if (OpenSave(true, GetSaveSuffix()) && !ReadSaveHeader(*saveStream))
+        CloseSave();
+    const bool entered = EnterLevel(saveStream.get());
+    CloseSave();
     if (screenFade.GetValue() != 1.0f)
         screenFade.SetConstant(1.0f);
     FadeScreen(true, !entered);
@@ -130,6 +134,8 @@ bool GameEngine::EnterLevel(Stream*)
 
 bool GameEngine::UnloadLevel()
 {
+    if (saveOnUnload && currentLevel)
+        SaveGame();
     OnLevelUnloaded();
     if (world)
         world->ClearItems();
@@ -271,6 +277,12 @@ void GameEngine::FrameTick()
 {
     const FrameTiming timing = frameClock.Measure();
     float elapsed = timing.elapsed;
+    if (timing.sampled)
+    {
+        RecordStat("FrameTime", timing.milliseconds);
+        if (currentLevel)
+            RecordStat(String("FrameTime") + currentLevel->GetName(), timing.milliseconds);
+    }
 
     const float noted = screenFade.GetValue();
     const bool screenMoved = screenFade.Advance(elapsed);
@@ -293,6 +305,8 @@ void GameEngine::FrameTick()
         // Not quite covered: a last short ramp, the switch comes next tick.
         screenFade.SetLinearTo(0.9999f, 1.0f, screenFade.GetSpeed());
     }
+    if (currentForm)
+        AddStat(String("Form") + currentForm->GetName(), int(elapsed * 1000.0f + 0.5f));
 
     float blinkStep = elapsed;
     if (paused || !active)
@@ -322,6 +336,7 @@ void GameEngine::BlinkNameCursor(float seconds)
 void GameEngine::Update(float seconds, bool)
 {
     idleTime += seconds;
+    RecordPlayTime(seconds);
     if (world)
         world->Update(seconds);
     UpdateMusic(seconds);

@@ -189,6 +189,41 @@ bool GameEngine::LoadSaves()
     return true;
 }
 
+bool GameEngine::HasNoLevelToContinue(const String& suffix)
+{
+    if (!OpenSave(true, suffix))
+        return true;
+    const bool named = ReadSaveHeader(*saveStream) && continueLevel;
+    CloseSave();
+    return !named;
+}
+
+void GameEngine::StartNewGame(PropertySet* level)
+{
+    if (playerName.IsEmpty())
+    {
+        pendingLevel = level;
+        ShowFormByName("CreatePlayer", true);
+        return;
+    }
+    if (!HasNoLevelToContinue(GetSaveSuffix()))
+    {
+        pendingLevel = level;
+        ShowFormByName("ContinueGame", true);
+        return;
+    }
+    RequestLevel(level);
+}
+
+bool GameEngine::ContinueSavedGame()
+{
+    if (HasNoLevelToContinue(GetSaveSuffix()))
+        return false;
+    saveOnUnload = false;
+    RequestLevel(continueLevel);
+    return true;
+}
+
 bool GameEngine::DeleteSave(const String& suffix)
 {
     if (playerName.IsEmpty())
@@ -256,9 +291,13 @@ String GameEngine::GetHighScorePath(bool createFolders) const
 {
     if (!backends.highScoreFile.IsEmpty())
         return backends.highScoreFile;
+    // The all-users table is read where it stands and written only where this user may write.
     const std::string shared = "/var/lib/Brellin/Korvanta/";
-    const std::string folder =
-        platform::FolderExists(shared) ? platform::WritableFolderOrUserData(shared) : platform::UserDataFolder();
+    std::string folder = platform::UserDataFolder();
+    if (platform::FolderExists(shared))
+        folder = createFolders                                 ? platform::WritableFolderOrUserData(shared)
+                 : platform::FileExists(shared + "High.score") ? shared
+                                                               : folder;
     if (folder.empty() || (createFolders && !platform::CreateFolder(folder)))
         return String();
     return String((folder + "High.score").c_str());
@@ -372,6 +411,18 @@ void GameEngine::UpdateSelectPlayerList(int selection, int firstRow)
 void GameEngine::RecordStat(const String& key, int sample)
 {
     stats.Record(key, sample);
+}
+
+void GameEngine::RecordPlayTime(float seconds)
+{
+    if (idleTime > 180.0f)
+        return;
+    const int ms = int(int64_t(double(seconds) * 1000.0 + 0.5));
+    stats.Add("PlayTime", ms);
+    if (soundMute || soundVolume < 0.3f || musicVolume < 0.3f)
+        stats.Add("PlayTimeNoSound", ms);
+    if (currentLevel)
+        stats.Add(String("PlayTime") + currentLevel->GetName(), ms);
 }
 
 bool GameEngine::WriteStatsFile()

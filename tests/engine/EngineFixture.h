@@ -7,6 +7,7 @@
 #include "common/ResourceSystem.h"
 #include "engine/EngineWindow.h"
 #include "engine/GameEngine.h"
+#include "forms/Form.h"
 #include "platform/d3d/NullDevice.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestUtil.h"
@@ -88,6 +89,9 @@ class EngineFixture
         };
         b.language = "ENU";
         b.contentRoot = String(root.Text().c_str());
+        // Player files of the test's own, never the user's.
+        b.saveFolder = String((root.Text() + "Saves/").c_str());
+        b.highScoreFile = String((root.Text() + "Saves/High.score").c_str());
         b.definitionCheck = 0;
         return b;
     }
@@ -98,6 +102,19 @@ class EngineFixture
         ResourceSystem files(String("ENU"), false, b.contentRoot);
         b.definitionCheck = ComputeDefinitionCheck(files);
         return b;
+    }
+
+    // Frames of 10 ms until both fades stand still (at most three seconds);
+    // a form that has faded out leaves as a frame is drawn.
+    void Settle(GameEngine& engine)
+    {
+        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
+        {
+            now += 10;
+            engine.FrameTick();
+            engine.RenderIfReady();
+        }
+        engine.RenderIfReady();
     }
 
     TempFolder root;
@@ -112,5 +129,11 @@ class EngineFixture
     RecordingGame unused;
     EngineWindow window{"Korvanta test", &unused, std::make_unique<ScriptedWindow>()};
 };
+
+// The current form's name, "(none)" without one.
+inline std::string CurrentFormName(const GameEngine& engine)
+{
+    return engine.GetCurrentForm() ? engine.GetCurrentForm()->GetName().c_str() : "(none)";
+}
 
 } // namespace engine_test

@@ -9,6 +9,7 @@
 #include "forms/Static.h"
 #include "platform/window/Messages.h"
 #include "tests/engine/EngineFixture.h"
+#include "world/WorldItem.h"
 
 #include <gtest/gtest.h>
 
@@ -62,25 +63,10 @@ class GameEngineFormsTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<GameEngine> Start()
     {
-        EngineBackends b = MatchingBackends();
-        b.saveFolder = String(saves.Text().c_str());
-        b.highScoreFile = String((saves / "High.score").string().c_str());
-        auto engine = std::make_unique<GameEngine>(std::move(b));
+        auto engine = std::make_unique<GameEngine>(MatchingBackends());
         EXPECT_TRUE(engine->Init(window));
         engine->StartupFlow();
         return engine;
-    }
-    // Frames of 10 ms until both fades stand still (at most three seconds);
-    // a form that has faded out leaves as a frame is drawn.
-    void Settle(GameEngine& engine)
-    {
-        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
-        {
-            now += 10;
-            engine.FrameTick();
-            engine.RenderIfReady();
-        }
-        engine.RenderIfReady();
     }
     // Runs the command and lets its forms settle.
     bool Command(GameEngine& engine, const char* command)
@@ -90,11 +76,7 @@ class GameEngineFormsTest : public ::testing::Test, public EngineFixture
         Settle(engine);
         return handled;
     }
-    static std::string CurrentName(GameEngine& engine)
-    {
-        return engine.GetCurrentForm() ? engine.GetCurrentForm()->GetName().c_str() : "(none)";
-    }
-    TempFolder saves;
+    fs::path saves = root / "Saves";
     static std::string TextOf(Form* form, const char* name)
     {
         Control* control = form->FindControl(name);
@@ -337,7 +319,7 @@ TEST_F(GameEngineFormsTest, ANewPlayerNameIsTakenOnceAndARefusedOneComesBackOnTh
     auto engine = Start();
     Settle(*engine);
     ASSERT_TRUE(Command(*engine, "CreatePlayer"));
-    ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+    ASSERT_EQ(CurrentFormName(*engine), "CreatePlayer");
     engine->SetPlayerNameText(WString("Anna"));
     EXPECT_TRUE(engine->OnFormCommand(false, "Done"));
     EXPECT_TRUE(engine->IsSwitchPending()); // on to the main menu
@@ -361,14 +343,14 @@ TEST_F(GameEngineFormsTest, ANewPlayerNameIsTakenOnceAndARefusedOneComesBackOnTh
     {
         SCOPED_TRACE(c.name);
         Command(*engine, "CreatePlayer");
-        ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+        ASSERT_EQ(CurrentFormName(*engine), "CreatePlayer");
         engine->SetPlayerNameText(WString(c.name));
         EXPECT_TRUE(Command(*engine, "Done"));
-        ASSERT_EQ(CurrentName(*engine), "CreatePlayerUnique");
+        ASSERT_EQ(CurrentFormName(*engine), "CreatePlayerUnique");
         EXPECT_EQ(TextOf(engine->GetCurrentForm(), "Text"), c.why); // the string table is empty: its key
         // Back on the form, the refused name is there to be mended.
         Command(*engine, "CreatePlayer");
-        ASSERT_EQ(CurrentName(*engine), "CreatePlayer");
+        ASSERT_EQ(CurrentFormName(*engine), "CreatePlayer");
         EXPECT_EQ(Narrow(engine->GetPlayerNameText()), c.name);
         Command(*engine, "Cancel");
     }
@@ -389,19 +371,19 @@ TEST_F(GameEngineFormsTest, DeletingTheLastPlayerLeavesNobodyAndAsksForANewOne)
     ASSERT_EQ(Narrow(engine->GetPlayerName()), "Bob");
 
     Command(*engine, "DeletePlayer");
-    ASSERT_EQ(CurrentName(*engine), "DeletePlayer");
+    ASSERT_EQ(CurrentFormName(*engine), "DeletePlayer");
     EXPECT_EQ(TextOf(engine->GetCurrentForm(), "PlayerName"), "Bob");
     EXPECT_TRUE(Command(*engine, "Done"));
     EXPECT_FALSE(fs::exists(saves / "Bob.save"));
     EXPECT_FALSE(fs::exists(saves / "Bob.prefs"));
     EXPECT_EQ(Narrow(engine->GetPlayerName()), "Anna"); // the index moved back by one
-    EXPECT_EQ(CurrentName(*engine), "SelectPlayer");
+    EXPECT_EQ(CurrentFormName(*engine), "SelectPlayer");
 
     Command(*engine, "DeletePlayer");
     EXPECT_TRUE(Command(*engine, "Done"));
     EXPECT_TRUE(engine->GetProfiles().empty());
     EXPECT_TRUE(engine->GetPlayerName().IsEmpty());
-    EXPECT_EQ(CurrentName(*engine), "CreatePlayer");
+    EXPECT_EQ(CurrentFormName(*engine), "CreatePlayer");
 }
 
 TEST_F(GameEngineFormsTest, TheSelectPlayerListCommandsAreHandledSoTheScreenStaysOpen)
@@ -415,7 +397,7 @@ TEST_F(GameEngineFormsTest, TheSelectPlayerListCommandsAreHandledSoTheScreenStay
         Command(*engine, "Done");
     }
     Command(*engine, "SelectPlayer");
-    ASSERT_EQ(CurrentName(*engine), "SelectPlayer");
+    ASSERT_EQ(CurrentFormName(*engine), "SelectPlayer");
     struct Case
     {
         const char* command;
@@ -436,7 +418,7 @@ TEST_F(GameEngineFormsTest, TheSelectPlayerListCommandsAreHandledSoTheScreenStay
     {
         SCOPED_TRACE(c.command);
         EXPECT_TRUE(Command(*engine, c.command));
-        EXPECT_EQ(CurrentName(*engine), "SelectPlayer");
+        EXPECT_EQ(CurrentFormName(*engine), "SelectPlayer");
         EXPECT_EQ(Narrow(engine->GetPlayerName()), c.player);
         EXPECT_EQ(engine->GetFirstProfileRow(), c.firstRow);
     }
@@ -444,7 +426,7 @@ TEST_F(GameEngineFormsTest, TheSelectPlayerListCommandsAreHandledSoTheScreenStay
     // Cancel brings back the player from before the screen opened.
     Command(*engine, "Cancel");
     EXPECT_EQ(Narrow(engine->GetPlayerName()), "Finn");
-    EXPECT_EQ(CurrentName(*engine), "(none)");
+    EXPECT_EQ(CurrentFormName(*engine), "(none)");
 }
 
 TEST_F(GameEngineFormsTest, TheHighScoresAreFilledWhenTheFormOpensEvenOverAnother)
@@ -455,7 +437,7 @@ TEST_F(GameEngineFormsTest, TheHighScoresAreFilledWhenTheFormOpensEvenOverAnothe
     EXPECT_TRUE(engine->OnFormCommand(false, "HighScores")); // the menu fades out first
     Settle(*engine);
     Settle(*engine);
-    ASSERT_EQ(CurrentName(*engine), "HighScores");
+    ASSERT_EQ(CurrentFormName(*engine), "HighScores");
     EXPECT_EQ(TextOf(engine->GetCurrentForm(), "PlayerText1"), "Player1");
     EXPECT_EQ(TextOf(engine->GetCurrentForm(), "ScoreText1"), "100,000");
     EXPECT_EQ(TextOf(engine->GetCurrentForm(), "ScoreText10"), "10,000");
@@ -475,4 +457,33 @@ TEST_F(GameEngineFormsTest, TheGreetingNamesThePlayerAndHidesItsPanelForNobody)
     engine->SetGreetingControls("Label", "Label");
     EXPECT_EQ(Narrow(label->GetText()), "Welcome, Anna!");
     EXPECT_TRUE(label->IsVisible());
+}
+
+TEST_F(GameEngineFormsTest, AnEffectIsSpawnedAtTheControlsCentreInUnitsOfTheClientArea)
+{
+    WriteAll(root / "Defs/World.def", "Particles { Sparkle { } }\n");
+    auto engine = Start();
+    engine->ShowHudFormByName("MainMenu");
+    // "Press" is 100 x 20 at (0, 100): its centre is (50, 110) of 800 x 600.
+    WorldItem* item = engine->SpawnEffectAtHudControl("Press", "Sparkle");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->GetPosition().x, 50.0f / 800.0f);
+    EXPECT_FLOAT_EQ(item->GetPosition().y, 110.0f / 600.0f);
+    EXPECT_FLOAT_EQ(item->GetPosition().z, 0.0f);
+    EXPECT_EQ(engine->SpawnEffectAtHudControl("Missing", "Sparkle"), nullptr);
+    EXPECT_EQ(engine->SpawnEffectAtHudControl("Press", "Missing"), nullptr);
+    EXPECT_EQ(engine->SpawnEffectAtFormControl("Press", "Sparkle"), nullptr); // no current form
+}
+
+TEST_F(GameEngineFormsTest, TheFocusComingBackAppliesTheMuteAgainWhileTheWindowIsShown)
+{
+    auto engine = Start();
+    SoundManager* sounds = engine->GetSoundManager();
+    engine->SetSoundMute(true);
+    sounds->SetMute(false);
+    engine->OnSetFocus(0); // the window is not shown yet
+    EXPECT_FALSE(sounds->IsMuted());
+    window.GetMainWindow().Show();
+    engine->OnSetFocus(0);
+    EXPECT_TRUE(sounds->IsMuted());
 }

@@ -31,35 +31,16 @@ class GameEngineInputTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<GameEngine> Start()
     {
-        EngineBackends b = MatchingBackends();
-        b.saveFolder = String(saves.Text().c_str());
-        b.highScoreFile = String((saves / "High.score").string().c_str());
-        auto engine = std::make_unique<GameEngine>(std::move(b));
+        auto engine = std::make_unique<GameEngine>(MatchingBackends());
         EXPECT_TRUE(engine->Init(window));
         engine->StartupFlow();
         Settle(*engine);
         engine->ShowHudFormByName("MainMenu");
         return engine;
     }
-    void Settle(GameEngine& engine)
-    {
-        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
-        {
-            now += 10;
-            engine.FrameTick();
-            engine.RenderIfReady();
-        }
-        engine.RenderIfReady();
-    }
     ScriptedWindow& Scripted() { return static_cast<ScriptedWindow&>(window.GetMainWindow()); }
     bool KeyDown(GameEngine& engine, uint32_t key) { return engine.OnKey(kMsgKeyDown, key, 1, false); }
     bool Click(GameEngine& engine) { return engine.OnMouse(kMsgLButtonDown, 1, 0, 400, 300); }
-    std::string CurrentName(GameEngine& engine)
-    {
-        return engine.GetCurrentForm() ? engine.GetCurrentForm()->GetName().c_str() : "(none)";
-    }
-
-    TempFolder saves;
 };
 
 } // namespace
@@ -98,7 +79,7 @@ TEST_F(GameEngineInputTest, SpaceAndPPauseAndResumeOnlyThroughThePauseForm)
         EXPECT_EQ(KeyDown(*engine, c.key), c.answer);
         Settle(*engine);
         EXPECT_EQ(engine->IsPaused(), c.pausedAfter);
-        EXPECT_EQ(CurrentName(*engine), c.formAfter);
+        EXPECT_EQ(CurrentFormName(*engine), c.formAfter);
     }
 }
 
@@ -108,11 +89,11 @@ TEST_F(GameEngineInputTest, TheSecondPResumesAndClosesThePauseForm)
     engine->SetPauseForm(engine->FindForm("GamePaused"));
     ASSERT_TRUE(KeyDown(*engine, 'P'));
     Settle(*engine);
-    ASSERT_EQ(CurrentName(*engine), "GamePaused");
+    ASSERT_EQ(CurrentFormName(*engine), "GamePaused");
     EXPECT_TRUE(KeyDown(*engine, 'P'));
     EXPECT_FALSE(engine->IsPaused());
     Settle(*engine);
-    EXPECT_EQ(CurrentName(*engine), "(none)");
+    EXPECT_EQ(CurrentFormName(*engine), "(none)");
     // Key-ups are nobody's.
     EXPECT_FALSE(engine->OnKey(kMsgKeyUp, 'P', 1, true));
     EXPECT_FALSE(engine->IsPaused());
@@ -126,7 +107,7 @@ TEST_F(GameEngineInputTest, EscapeOpensTheEscapeFormOnlyWhenEnabledAndIsNeverAns
         auto engine = Start();
         engine->SetEscapeForm(engine->FindForm("Escape"), enabled);
         EXPECT_FALSE(KeyDown(*engine, 27));
-        EXPECT_EQ(CurrentName(*engine), enabled ? "Escape" : "(none)");
+        EXPECT_EQ(CurrentFormName(*engine), enabled ? "Escape" : "(none)");
         EXPECT_EQ(engine->IsPaused(), enabled);
     }
 }
@@ -139,7 +120,7 @@ TEST_F(GameEngineInputTest, FocusLossPausesOnlyWithAPauseForm)
     engine->SetPauseForm(engine->FindForm("GamePaused"));
     engine->OnKillFocus(0);
     EXPECT_TRUE(engine->IsPaused());
-    EXPECT_EQ(CurrentName(*engine), "GamePaused");
+    EXPECT_EQ(CurrentFormName(*engine), "GamePaused");
     // Every level request forgets the pause form and resumes.
     engine->RequestLevelByName("MainMenu");
     EXPECT_EQ(engine->GetPauseForm(), nullptr);

@@ -40,10 +40,7 @@ class GameEngineMusicTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<GameEngine> Start()
     {
-        EngineBackends b = MatchingBackends();
-        b.saveFolder = (root.Text() + "Saves/").c_str();
-        b.highScoreFile = (root.Text() + "Saves/High.score").c_str();
-        auto engine = std::make_unique<GameEngine>(b);
+        auto engine = std::make_unique<GameEngine>(MatchingBackends());
         EXPECT_TRUE(engine->Init(window));
         return engine;
     }

@@ -37,6 +37,16 @@ class SavingEngine : public GameEngine
     using GameEngine::GameEngine;
     String GetSaveLevelName() override { return levelName; }
     bool WriteSaveData(Stream& stream) override { return failData ? false : stream.WriteInt("Gold", gold); }
+    bool EnterLevel(Stream* save) override
+    {
+        enteredWithSave = save != nullptr;
+        savedGold = -1;
+        if (save)
+            save->ReadInt("Gold", savedGold);
+        return GameEngine::EnterLevel(save);
+    }
+    bool enteredWithSave = false;
+    int savedGold = -1;
 
     String levelName;
     int gold = 0;
@@ -50,10 +60,7 @@ class GameEngineProfilesTest : public ::testing::Test, public EngineFixture
 
     std::unique_ptr<SavingEngine> Start()
     {
-        EngineBackends b = MatchingBackends();
-        b.saveFolder = Saves().c_str();
-        b.highScoreFile = (Saves() + "High.score").c_str();
-        auto engine = std::make_unique<SavingEngine>(b);
+        auto engine = std::make_unique<SavingEngine>(MatchingBackends());
         EXPECT_TRUE(engine->Init(window));
         return engine;
     }
@@ -70,16 +77,6 @@ class GameEngineProfilesTest : public ::testing::Test, public EngineFixture
         for (const WString& name : engine.GetProfiles())
             out.push_back(String(name).c_str());
         return out;
-    }
-    void Settle(GameEngine& engine)
-    {
-        for (int i = 0; i < 300 && !(engine.GetScreenFade().IsSteady() && engine.GetFormFade().IsSteady()); ++i)
-        {
-            now += 10;
-            engine.FrameTick();
-            engine.RenderIfReady();
-        }
-        engine.RenderIfReady();
     }
 };
 
@@ -258,6 +255,85 @@ TEST_F(GameEngineProfilesTest, StatisticsAreKeptAndWritten)
     EXPECT_EQ(engine->GetStatAverage("FrameTime"), 12);
     EXPECT_EQ(engine->GetStat("Wins"), String("2"));
     EXPECT_TRUE(engine->FormatStats().EndsWith("; "));
+}
+
+TEST_F(GameEngineProfilesTest, FramesRecordTheirTimesAndPlayTimeStopsAfterThreeIdleMinutes)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    ASSERT_NE(engine->GetCurrentLevel(), nullptr);
+    const String level = engine->GetCurrentLevel()->GetName();
+    const int frames = engine->GetStatInt("FrameTimeCount");
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(engine->GetStatInt(String("FrameTime") + level + "Count") > 0, true);
+    now += 10;
+    engine->FrameTick();
+    EXPECT_EQ(engine->GetStatInt("FrameTimeCount"), frames + 1);
+    EXPECT_EQ(engine->GetStatInt("FrameTimeMax") >= 10, true);
+    const int played = engine->GetStatInt("PlayTime");
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(engine->GetStatInt(String("PlayTime") + level), engine->GetStatInt("PlayTime"));
+    EXPECT_EQ(engine->GetStatInt("PlayTimeNoSound"), 0); // sound on at 0.9 and 0.8
+
+    // A frame of over a second is no sample; three minutes without input stop the play time.
+    const int samples = engine->GetStatInt("FrameTimeCount");
+    engine->Update(181.0f, true);
+    const int idle = engine->GetStatInt("PlayTime");
+    now += 1200;
+    engine->FrameTick();
+    EXPECT_EQ(engine->GetStatInt("FrameTimeCount"), samples);
+    engine->Update(0.5f, true);
+    EXPECT_EQ(engine->GetStatInt("PlayTime"), idle);
+}
+
+TEST_F(GameEngineProfilesTest, ALevelEntersWithTheSaveAndALevelLeftIsSaved)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    EXPECT_FALSE(engine->enteredWithSave); // nobody plays
+    EXPECT_TRUE(engine->HasNoLevelToContinue(String()));
+    EXPECT_FALSE(engine->ContinueSavedGame());
+
+    engine->SetPlayerName(WString("Anna"));
+    engine->levelName = "Town";
+    engine->gold = 7;
+    ASSERT_TRUE(engine->CreateSave(String()));
+    EXPECT_FALSE(engine->HasNoLevelToContinue(String()));
+    engine->gold = 9;
+    engine->SetSaveOnUnload(true);
+    engine->RequestLevelByName("Town");
+    Settle(*engine);
+    ASSERT_EQ(engine->GetCurrentLevel(), engine->FindLevel("Town"));
+    EXPECT_TRUE(engine->enteredWithSave);
+    EXPECT_EQ(engine->savedGold, 9); // saved as the menu was left, read as the town began
+    EXPECT_EQ(engine->GetSaveStream(), nullptr);
+
+    // Continuing does not save the level it leaves.
+    engine->gold = 11;
+    EXPECT_TRUE(engine->ContinueSavedGame());
+    Settle(*engine);
+    EXPECT_EQ(engine->savedGold, 9);
+}
+
+TEST_F(GameEngineProfilesTest, ANewGameAsksForAPlayerOrAboutTheSaveFirst)
+{
+    auto engine = Start();
+    engine->StartupFlow();
+    Settle(*engine);
+    engine->StartNewGame(engine->FindLevel("Town"));
+    EXPECT_EQ(engine->GetPendingLevel(), engine->FindLevel("Town"));
+    EXPECT_FALSE(engine->IsSwitchPending());
+    Settle(*engine);
+    ASSERT_NE(engine->GetCurrentForm(), nullptr);
+    EXPECT_STREQ(engine->GetCurrentForm()->GetName().c_str(), "CreatePlayer");
+
+    engine->SetPlayerName(WString("Anna"));
+    engine->ShowForm(nullptr, false);
+    Settle(*engine);
+    engine->StartNewGame(engine->FindLevel("Town"));
+    EXPECT_TRUE(engine->IsSwitchPending()); // nothing saved to continue
 }
 
 TEST_F(GameEngineProfilesTest, TheHardwareTextNamesSystemProcessorMemoryAndAdapter)

@@ -18,6 +18,10 @@ mode=${3:-check}
 # shellcheck source=ProgramTestUtil.sh
 source "$(dirname "$0")/ProgramTestUtil.sh"
 make_program_copy "$program"
+# A per-user folder of its own with one hero in it, so that the menu greets
+# the hero instead of asking for a name.
+mkdir -p "$XDG_DATA_HOME/Brellin/Korvanta"
+: >"$XDG_DATA_HOME/Brellin/Korvanta/Tester.save"
 
 # The pointer off every button, so that nothing is highlighted (again once
 # the window shows: a pointer that did not move gives it no mouse message).
@@ -69,10 +73,6 @@ fi
 
 xdotool key alt+F4
 expect_exit "$pid" 0 "after Alt+F4" || status=1
-if [[ -s $work/FatalErrors.log ]]; then
-    echo "FAIL: a fatal error was logged:"
-    cat "$work/FatalErrors.log"
-    status=1
-fi
+no_fatal_error || status=1
 ((status == 0)) && echo "PASS"
 exit $status

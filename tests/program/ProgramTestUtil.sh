@@ -22,6 +22,8 @@ make_program_copy() {
         [[ -d $1/$folder ]] && ln -s "$(cd "$1/$folder" && pwd)" "$work/$folder"
     done
     rm -f "$work/Guid.txt" "$work/FatalErrors.log"
+    # The per-user folder (profiles, saves, preferences) in the copy too.
+    export XDG_DATA_HOME=$work/data
 }
 
 mean_brightness() { convert "$1" -format "%[fx:int(mean*1000)]" info: 2>/dev/null || echo 0; }
@@ -63,4 +65,12 @@ expect_exit() {
         return 1
     fi
     return 0
+}
+
+# Says FAIL with the log when the game logged a fatal error; answers false then.
+no_fatal_error() {
+    [[ -s $work/FatalErrors.log ]] || return 0
+    echo "FAIL: a fatal error was logged:"
+    cat "$work/FatalErrors.log"
+    return 1
 }
