@@ -20,18 +20,6 @@
 namespace
 {
 
-Static* FindNameStatic(Form* form, const char* name)
-{
-    Control* control = form ? form->FindControl(name) : nullptr;
-    return control && control->IsStatic() ? static_cast<Static*>(control) : nullptr;
-}
-
-Button* FindListButton(Form* form, const String& name)
-{
-    Control* control = form ? form->FindControl(name) : nullptr;
-    return control && control->IsButton() ? static_cast<Button*>(control) : nullptr;
-}
-
 String WithSlash(const String& folder)
 {
     if (folder.IsEmpty() || folder.EndsWith("/") || folder.EndsWith("\\"))
@@ -329,7 +317,7 @@ bool GameEngine::AddHighScore(const String& level, int score)
 
 bool GameEngine::EditPlayerName(uint32_t character)
 {
-    Static* name = FindNameStatic(currentForm, "PlayerName");
+    Static* name = FindStaticControl(currentForm, "PlayerName");
     if (!name)
         return false;
     WString text = name->GetText();
@@ -351,13 +339,13 @@ bool GameEngine::EditPlayerName(uint32_t character)
 
 WString GameEngine::GetPlayerNameText() const
 {
-    Static* name = FindNameStatic(currentForm, "PlayerName");
+    Static* name = FindStaticControl(currentForm, "PlayerName");
     return name ? name->GetText() : WString();
 }
 
 void GameEngine::SetPlayerNameText(const WString& text)
 {
-    Static* name = FindNameStatic(currentForm, "PlayerName");
+    Static* name = FindStaticControl(currentForm, "PlayerName");
     if (!name)
         return;
     name->SetText(text, false);
@@ -381,9 +369,9 @@ void GameEngine::UpdateSelectPlayerList(int selection, int firstRow)
     firstProfileRow = firstRow;
     if (currentForm->FindControl("SliderUp"))
     {
-        if (Button* up = FindListButton(currentForm, "SliderUp"))
+        if (Button* up = FindButtonControl(currentForm, "SliderUp"))
             up->SetDisabled(firstRow == 0, true);
-        if (Button* down = FindListButton(currentForm, "SliderDown"))
+        if (Button* down = FindButtonControl(currentForm, "SliderDown"))
             down->SetDisabled(firstRow >= count - kPlayerListRows, true);
     }
     for (int i = 1; i <= kPlayerListRows; ++i)
@@ -391,16 +379,16 @@ void GameEngine::UpdateSelectPlayerList(int selection, int firstRow)
         const int row = firstRow + i - 1;
         char name[48];
         std::snprintf(name, sizeof(name), "PlayerText%d", i);
-        if (Static* text = FindNameStatic(currentForm, name))
+        if (Static* text = FindStaticControl(currentForm, name))
             text->SetText(row < count ? profiles[size_t(row)] : WString(), false);
         std::snprintf(name, sizeof(name), "SelectPlayerBackground%d", i);
-        if (Button* background = FindListButton(currentForm, name))
+        if (Button* background = FindButtonControl(currentForm, name))
         {
             background->SetDisabled(row >= count, true);
             background->SetChecked(row < count && row == selection);
         }
     }
-    if (Button* remove = FindListButton(currentForm, "SelectPlayerDeleteButton"))
+    if (Button* remove = FindButtonControl(currentForm, "SelectPlayerDeleteButton"))
         remove->SetDisabled(count == 0, true);
     SetPlayerName(selection >= 0 && selection < count ? profiles[size_t(selection)] : WString());
     LoadSaves();
