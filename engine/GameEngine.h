@@ -529,8 +529,9 @@ class GameEngine : public WindowGame, public WorldEngine
     bool LoadSave(const String& suffix);
     bool DeleteSave(const String& suffix);
     bool DeleteBaseSave() { return DeleteSave(String()); }
-    bool WriteSaveHeader(Stream& stream);
-    bool ReadSaveHeader(Stream& stream);
+    // The game adds its own keys after the framework's.
+    virtual bool WriteSaveHeader(Stream& stream);
+    virtual bool ReadSaveHeader(Stream& stream);
     virtual String GetSaveSuffix() { return String(); }
     virtual String GetSaveLevelName() { return String(); }
     virtual bool WriteSaveData(Stream&) { return true; }

@@ -1,17 +1,13 @@
 #include "game/GameApp.h"
 
-#include "common/FileStream.h"
 #include "common/PropertySet.h"
 #include "common/Stream.h"
 #include "engine/ProcessTexts.h"
 #include "forms/Form.h"
 #include "game/HeroItem.h"
 #include "game/InventoryGrid.h"
-#include "platform/system/FileSystem.h"
 #include "world/World.h"
 #include "world/WorldItemDef.h"
-
-#include <cstdlib>
 
 const char* const GameApp::kHintKeys[kHintCount] = {
     "HintStart",        "HintMatchSword",   "HintMatchShield", "HintMatchEnergy",   "HintMatchLife",
@@ -89,9 +85,12 @@ bool GameApp::OnLevelStart()
                                        {"Shop", "ShopInventory"},          {"Barber", "Barber"},
                                        {"HeroInventory", "HeroInventory"}, {"Arena", "Arena"},
                                        {"ArenaFight", "HUD_ARENA"}};
+    ShowMessageFormByName("PopUp");
     for (const HudOfLevel& entry : kHuds)
         if (level == entry.level)
             ShowHudFormByName(entry.hud);
+    if (level == "MainMenu")
+        SetGreetingControls("Welcome", "NotYou");
     if (level.StartsWith("Credits"))
         ShowHudFormByName("Credits");
     if (IsBattleLevel())
@@ -118,7 +117,7 @@ bool GameApp::EnterLevel(Stream* save)
 {
     const bool entered = GameEngine::EnterLevel(save);
     if (save == nullptr || !ReadSaveData(*save))
-        stats.clear();
+        GetStats().Clear();
     if (IsBattleLevel())
         PlaceBattle();
     return entered;
@@ -187,6 +186,10 @@ void GameApp::Update(float seconds, bool lastStep)
     GameEngine::Update(seconds, lastStep);
     if (hero != nullptr)
         hero->Update(seconds);
+    // Nobody plays yet: the main menu keeps asking for a name.
+    if (GetPlayerName().IsEmpty() && GetCurrentForm() == nullptr && GetPendingForm() == nullptr &&
+        GetLevelName() == "MainMenu")
+        GameEngine::ShowFormByName("CreatePlayer", true);
     if ((hero != nullptr && opponent != nullptr) || board.IsActive())
         board.Update(seconds);
     UpdateBattle(seconds);
@@ -201,6 +204,7 @@ const String& GameApp::GetProgressGuid() const
 
 void GameApp::ResetProgress(bool resetCounters)
 {
+    GameEngine::ResetProgress(resetCounters);
     if (resetCounters)
         ResetCounters(*this);
     // A new game may start before any level made the hero.
@@ -214,7 +218,7 @@ void GameApp::ResetProgress(bool resetCounters)
         hero->AddGold(kNewGameGold);
     }
     board.Init(this, true, true, GetIconTypeCount());
-    stats.clear();
+    GetStats().Clear();
     SetSessionGuid(String());
     MakeSessionGuid();
     for (bool& hint : hints)
@@ -229,7 +233,7 @@ bool GameApp::WriteSaveHeader(Stream& stream)
         monsterXP = opponent != nullptr ? opponent->GetXP() : 0;
         monsterGold = opponent != nullptr ? opponent->GetGold() : 0;
     }
-    const bool written = stream.WriteInt("MaxCityNum", maxCityNum) && stream.WriteInt("MapCityNum", mapCityNum) &&
+    const bool written = GameEngine::WriteSaveHeader(stream) && stream.WriteInt("MaxCityNum", maxCityNum) && stream.WriteInt("MapCityNum", mapCityNum) &&
                          stream.WriteInt("MonsterNum", monsterNum) &&
                          stream.WriteInt("MonsterHealth", monsterHealth) &&
                          stream.WriteInt("MonsterXP", monsterXP) && stream.WriteInt("MonsterGold", monsterGold) &&
@@ -246,7 +250,7 @@ bool GameApp::WriteSaveHeader(Stream& stream)
 bool GameApp::ReadSaveHeader(Stream& stream)
 {
     ResetCounters(*this);
-    const bool read = stream.ReadInt("MaxCityNum", maxCityNum) && stream.ReadInt("MapCityNum", mapCityNum) &&
+    const bool read = GameEngine::ReadSaveHeader(stream) && stream.ReadInt("MaxCityNum", maxCityNum) && stream.ReadInt("MapCityNum", mapCityNum) &&
                       stream.ReadInt("MonsterNum", monsterNum) && stream.ReadInt("MonsterHealth", monsterHealth) &&
                       stream.ReadInt("MonsterXP", monsterXP) && stream.ReadInt("MonsterGold", monsterGold) &&
                       stream.ReadInt("ArenaMonsterNum", arenaMonsterNum) &&
@@ -268,18 +272,20 @@ bool GameApp::ReadSaveHeader(Stream& stream)
 
 bool GameApp::WriteSaveData(Stream& stream)
 {
-    if (!board.Save(stream) || !stream.WriteString("Stats", "Stats") ||
-        !stream.WriteInt("StatsCount", int(stats.size())))
+    const HashMap<String, String>& stats = GetStats().GetValues();
+    if (!GameEngine::WriteSaveData(stream) || !board.Save(stream) || !stream.WriteString("Stats", "Stats") ||
+        !stream.WriteInt("StatsCount", stats.GetCount()))
         return false;
-    for (const auto& [key, value] : stats)
-        if (!stream.WriteString("StatsKey", key) || !stream.WriteString("StatsVal", value))
+    for (auto position = stats.GetFirst(); position; stats.GetNext(position))
+        if (!stream.WriteString("StatsKey", stats.GetKey(position)) ||
+            !stream.WriteString("StatsVal", *stats.GetValue(position)))
             return false;
     return stream.WriteString("GUID", GetProgressGuid());
 }
 
 bool GameApp::ReadSaveData(Stream& stream)
 {
-    stats.clear();
+    GetStats().Clear();
     if (!board.Load(this, GetIconTypeCount(), stream))
         return false;
     String word;
@@ -292,7 +298,7 @@ bool GameApp::ReadSaveData(Stream& stream)
         String value;
         if (!stream.ReadString("StatsKey", key) || !stream.ReadString("StatsVal", value))
             return false;
-        stats.emplace_back(key, value);
+        SetStat(key, value);
     }
     String guid;
     if (!stream.ReadString("GUID", guid))
@@ -303,39 +309,6 @@ bool GameApp::ReadSaveData(Stream& stream)
     return true;
 }
 
-bool GameApp::SaveGameFile(const String& path)
-{
-    const String temporary = path + ".tmp";
-    bool written = false;
-    {
-        FileStream stream(temporary, true, true, false);
-        written = stream.OpenWrite() && WriteSaveHeader(stream) && WriteSaveData(stream);
-        written = stream.Close() && written;
-    }
-    if (!written || !platform::RenameReplace(temporary.c_str(), path.c_str()))
-    {
-        platform::RemoveFile(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool GameApp::LoadGameFile(const String& path)
-{
-    FileStream stream(path, true, true, false);
-    if (!stream.OpenRead())
-        return false;
-    if (!ReadSaveHeader(stream))
-    {
-        stats.clear();
-        return false;
-    }
-    const bool loaded = ReadSaveData(stream);
-    if (!loaded)
-        stats.clear();
-    return loaded;
-}
-
 String GameApp::GetSaveLevelName()
 {
     const String level = GetLevelName();
@@ -343,6 +316,9 @@ String GameApp::GetSaveLevelName()
         return "MainMenu";
     if (level.StartsWith("Chapter") || level == "MainMenu")
         return level;
+    // Elsewhere the save keeps pointing where the loaded one did.
+    if (const PropertySet* continued = GetContinueLevel())
+        return continued->GetName();
     return "MainMenu";
 }
 
@@ -415,17 +391,7 @@ String GameApp::GetLevelName()
 
 void GameApp::RecordStatEvent(const String& name, int amount)
 {
-    for (auto& [key, value] : stats)
-        if (key == name)
-        {
-            String sum;
-            sum.AppendInt(std::atoi(value.c_str()) + amount);
-            value = sum;
-            return;
-        }
-    String text;
-    text.AppendInt(amount);
-    stats.emplace_back(name, text);
+    GetStats().RecordEvent(name, amount);
 }
 
 HeroInventory* GameApp::CreateHeroInventory(HeroItem* owner)

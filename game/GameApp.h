@@ -15,7 +15,6 @@
 #include "game/GameTables.h"
 
 #include <utility>
-#include <vector>
 
 class HeroItem;
 class Stream;
@@ -88,18 +87,15 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
 
     // ---- progress and the saved game
     // A new game; with `resetCounters` the chapter and arena counters too.
-    virtual void ResetProgress(bool resetCounters);
-    virtual bool WriteSaveHeader(Stream& stream);
-    virtual bool ReadSaveHeader(Stream& stream);
-    virtual bool WriteSaveData(Stream& stream);
+    void ResetProgress(bool resetCounters) override;
+    // The framework's keys, then the counters, the hints and the hero.
+    bool WriteSaveHeader(Stream& stream) override;
+    bool ReadSaveHeader(Stream& stream) override;
+    bool WriteSaveData(Stream& stream) override;
     // The board, statistics and progress GUID written by WriteSaveData; the
     // statistics are emptied when the board does not load.
     bool ReadSaveData(Stream& stream);
-    // Header and data into a temporary file beside `path`, which then replaces
-    // it; an old save survives a failed write.
-    bool SaveGameFile(const String& path);
-    bool LoadGameFile(const String& path);
-    String GetSaveLevelName();
+    String GetSaveLevelName() override;
 
     void LoadLevelCommon();
     const GameTables& GetGameTables() const { return tables; }
@@ -173,8 +169,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     static const char* GetCountUpControl(int index);
     int GetResultNumber(int index) const { return resultNumbers[index]; }
     int GetRevealedCount() const { return revealed; }
-    // The statistics kept with the saved game, in the order first seen.
-    const std::vector<std::pair<String, String>>& GetStats() const { return stats; }
 
     // ---- BoardHost
     void UpdateTurnIndicator(bool) override {}
@@ -193,6 +187,10 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     int GetLevelInt(const char* key, int defaultValue) override;
     String GetLevelName() override;
     const GameTables* GetTables() override { return &tables; }
+    // The hero carries the current player's name.
+    using GameEngine::GetPlayerName;
+    WString GetPlayerName() override { return GameEngine::GetPlayerName(); }
+    // Counted with its early-play variants in the framework's statistics.
     void RecordStatEvent(const String& name, int amount) override;
     // The hero's own grid; the HUD gives it its view.
     HeroInventory* CreateHeroInventory(HeroItem* owner) override;
@@ -201,9 +199,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void ShowFormByName(const String& name) override;
     // The form on screen or on its way.
     virtual String GetShownFormName();
-    // The music of the moment (the sound service's tracks come later).
-    virtual void SetMusic(const String& name) { music = name; }
-    const String& GetMusic() const { return music; }
 
   private:
     void RemoveBattleEffects();
@@ -226,8 +221,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     Board board;
     Array<int> moveQueue{320, 16};
     Array<const Monster*> levelMonsters{320, 16};
-    std::vector<std::pair<String, String>> stats;
-    String music;
     bool fightDecided = false;
     bool xpBonusGiven = false;
     bool hitNumberSide = true;

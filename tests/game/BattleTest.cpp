@@ -156,8 +156,7 @@ TEST_F(BattleTest, EachRunActsOnTheFighterWhoseTurnItIs)
     game.GetBoard().SetTurn(true);
     game.OnMatch(kSword, 3, 4);
     EXPECT_TRUE(game.HasQueuedMove(&hero));
-    const auto& stats = game.GetStats();
-    EXPECT_TRUE(std::any_of(stats.begin(), stats.end(), [](const auto& s) { return s.first == "Match0"; }));
+    EXPECT_GT(game.GetStatInt("Match0"), 0);
 }
 
 TEST_F(BattleTest, MagicHealsHitsOrArmsTheSuperModesAndEndsTheTurnUnlessItKeepsIt)
@@ -202,7 +201,7 @@ TEST_F(BattleTest, TheKillingHitTakesTheRewardFromTheFallenOpponentBeforeTheLeve
     EXPECT_TRUE(hero.IsLevelUpPending());
     EXPECT_EQ(hero.GetXP(), 20 + 40 + 90);
     EXPECT_TRUE(game.GetBoard().IsFrozen());
-    EXPECT_EQ(game.GetMusic(), "MusicVictory");
+    EXPECT_EQ(game.GetCurrentMusic(), "MusicVictory");
     EXPECT_TRUE(game.hints[GameApp::kHintAttack]);
 
     // The victory form shows the bonus without adding it twice.
@@ -232,14 +231,11 @@ TEST_F(BattleTest, TheMusicFollowsWhoseHealthIsLow)
         hero.SetFighterHealth(c.heroHealth);
         monster.SetFighterHealth(c.monsterHealth);
         game.UpdateBattle(0.02f);
-        EXPECT_EQ(game.GetMusic(), c.music) << c.heroHealth << " " << c.monsterHealth;
+        EXPECT_EQ(game.GetCurrentMusic(), c.music) << c.heroHealth << " " << c.monsterHealth;
     }
     game.monsterNum = 1;
     game.UpdateBattle(0.0204f);
-    const auto& stats = game.GetStats();
-    auto found = std::find_if(stats.begin(), stats.end(), [](const auto& s) { return s.first == "Chapter1-1"; });
-    ASSERT_NE(found, stats.end());
-    EXPECT_EQ(found->second, "20");
+    EXPECT_EQ(game.GetStat("Chapter1-1"), "20");
 }
 
 TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToVictory)
@@ -296,8 +292,7 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToVictory)
         game.UpdateBattle(0.25f);
     EXPECT_EQ(game.GetRevealedCount(), 6);
     EXPECT_EQ(game.GetCountUpIndex(), -1);
-    const auto& stats = game.GetStats();
-    EXPECT_TRUE(std::any_of(stats.begin(), stats.end(), [](const auto& s) { return s.first == "MonstersDefeated"; }));
+    EXPECT_EQ(game.GetStatInt("MonstersDefeated"), 1);
 }
 
 TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
@@ -312,7 +307,7 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
     EXPECT_TRUE(game.IsFightDecided());
     Run(1.2f);
     EXPECT_EQ(hero.GetHealth(), 0);
-    EXPECT_EQ(game.GetMusic(), "MusicDefeat");
+    EXPECT_EQ(game.GetCurrentMusic(), "MusicDefeat");
     EXPECT_TRUE(game.GetBoard().IsFrozen());
     Run(2.5f); // running back, then standing back
     ASSERT_FALSE(game.forms.empty());
@@ -321,8 +316,7 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
     EXPECT_EQ(game.GetResultNumber(0), 12);
     EXPECT_EQ(game.GetResultNumber(2), 0);
     EXPECT_EQ(game.GetResultNumber(3), 0);
-    const auto& stats = game.GetStats();
-    EXPECT_TRUE(std::any_of(stats.begin(), stats.end(), [](const auto& s) { return s.first == "Defeates"; }));
+    EXPECT_EQ(game.GetStatInt("Defeates"), 1);
 
     // "Continue" restores both for a fresh fight against the same monster.
     EXPECT_TRUE(game.OnResultCommand("Defeat", "Continue"));

@@ -1,6 +1,6 @@
 // The game object's progress: a new game, the saved game's header with its
 // tutorial flags, a cut header, the save data, the level a save continues at,
-// and the file a game is saved to.
+// and the player's save file the framework writes.
 
 #include "GameAppTestUtil.h"
 #include "engine/ProcessTexts.h"
@@ -71,7 +71,7 @@ TEST_F(GameAppTest, ANewGameStartsAtTheFirstChapterWithGoldTheGiftAndANewGuid)
     EXPECT_EQ(game.mapCityNum, 1);
     EXPECT_EQ(game.monsterNum, 0);
     EXPECT_FALSE(game.hints[GameApp::kHintMap]);
-    EXPECT_TRUE(game.GetStats().empty());
+    EXPECT_EQ(game.GetStats().GetCount(), 0);
     EXPECT_EQ(hero.GetGold(), GameApp::kNewGameGold);
     EXPECT_FALSE(game.GetProgressGuid().IsEmpty());
     EXPECT_NE(game.GetProgressGuid(), before);
@@ -183,11 +183,15 @@ TEST_F(GameAppTest, SaveDataKeepsTheBoardTheStatisticsAndTheGuid)
     TestGame loaded;
     SetSessionGuid("{other}");
     MemoryStream in(out.Data());
+    loaded.SetStat("Stale", "1");
     ASSERT_TRUE(loaded.ReadSaveData(in));
-    ASSERT_EQ(loaded.GetStats().size(), size_t(2));
-    EXPECT_EQ(loaded.GetStats()[0].first, "Match0");
-    EXPECT_EQ(loaded.GetStats()[0].second, "15");
-    EXPECT_EQ(loaded.GetStats()[1].first, "Defeates");
+    // Each event with its three early-play counts.
+    EXPECT_EQ(loaded.GetStats().GetCount(), 8);
+    EXPECT_EQ(loaded.GetStats().GetCount(), game.GetStats().GetCount());
+    EXPECT_EQ(loaded.GetStatInt("Match0"), 15);
+    EXPECT_EQ(loaded.GetStatInt("Match0First10"), 15);
+    EXPECT_EQ(loaded.GetStatInt("Defeates"), 1);
+    EXPECT_TRUE(loaded.GetStat("Stale").IsEmpty());
     EXPECT_EQ(loaded.GetProgressGuid(), guid);
     for (int i = 0; i < game.GetBoard().GetCellCount(); ++i)
         EXPECT_EQ(loaded.GetBoard().GetType(i), game.GetBoard().GetType(i)) << i;
@@ -273,50 +277,88 @@ TEST_F(GameAppTest, EnteringAChapterPlacesAFreshALostOrAFinishedFight)
     }
 }
 
+TEST_F(GameAppTest, AnEventCountsTowardsTheEarlyPlayMinutesItFallsIn)
+{
+    game.SetStatInt("PlayTime", 20 * 60 * 1000);
+    game.RecordStatEvent("Match0", 2);
+    EXPECT_TRUE(game.GetStat("Match0First10").IsEmpty());
+    EXPECT_EQ(game.GetStatInt("Match0First30"), 2);
+    EXPECT_EQ(game.GetStatInt("Match0First60"), 2);
+    EXPECT_EQ(game.GetStatInt("Match0"), 2);
+}
+
+// The game saved through the framework's save of the current player.
 class SaveFileTest : public GameAppTest
 {
   protected:
     SaveFileTest()
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("korvanta-save-" + std::to_string(std::rand()) + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         std::filesystem::create_directories(folder);
+        saver.SetFighters(&hero, nullptr);
+        saver.SetPlayerName(WString("Player"));
     }
-    ~SaveFileTest() override { std::filesystem::remove_all(folder); }
+    ~SaveFileTest() override
+    {
+        saver.SetFighters(nullptr, nullptr);
+        std::filesystem::remove_all(folder);
+    }
 
-    std::filesystem::path folder;
+    EngineBackends InFolder() const
+    {
+        EngineBackends backends;
+        backends.saveFolder = String(folder.string().c_str());
+        return backends;
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("korvanta-save-" + std::to_string(std::rand()) + "-" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    TestGame saver{"Chapter1", kChapterText, InFolder()};
 };
 
 TEST_F(SaveFileTest, AGameSavedToAFileLoadsBackAndLeavesNoTemporaryFile)
 {
-    game.ResetProgress(true);
-    game.maxCityNum = 4;
-    game.hints[GameApp::kHintAttack] = true;
-    game.RecordStatEvent("Match3", 9);
-    const String path((folder / "Player.sav").string().c_str());
-    ASSERT_TRUE(game.SaveGameFile(path));
-    EXPECT_FALSE(std::filesystem::exists(folder / "Player.sav.tmp"));
+    fighter_test::LoadTables(saver.GetGameTables(), kTablesText);
+    saver.ResetProgress(true);
+    saver.maxCityNum = 4;
+    saver.hints[GameApp::kHintAttack] = true;
+    saver.RecordStatEvent("Match3", 9);
+    ASSERT_TRUE(saver.SaveGame());
+    EXPECT_EQ(Files(), std::vector<std::string>{"Player.save"});
 
-    TestGame loaded;
+    TestGame loaded("Chapter1", kChapterText, InFolder());
     HeroItem other;
     loaded.SetFighters(&other, nullptr);
-    ASSERT_TRUE(loaded.LoadGameFile(path));
+    loaded.SetPlayerName(WString("Player"));
+    ASSERT_TRUE(loaded.OpenSave(true, String()));
+    ASSERT_TRUE(loaded.ReadSaveHeader(*loaded.GetSaveStream()));
+    ASSERT_TRUE(loaded.ReadSaveData(*loaded.GetSaveStream()));
+    loaded.CloseSave();
     EXPECT_EQ(loaded.maxCityNum, 4);
     EXPECT_EQ(other.GetGold(), GameApp::kNewGameGold);
-    ASSERT_EQ(loaded.GetStats().size(), size_t(1));
+    EXPECT_EQ(loaded.GetStatInt("Match3"), 9);
+    EXPECT_EQ(loaded.GetStats().GetCount(), saver.GetStats().GetCount());
+    loaded.SetFighters(nullptr, nullptr);
 }
 
 TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile)
 {
-    game.ResetProgress(true);
-    const String path((folder / "Player.sav").string().c_str());
-    ASSERT_TRUE(game.SaveGameFile(path));
-    const auto size = std::filesystem::file_size(folder / "Player.sav");
+    saver.ResetProgress(true);
+    ASSERT_TRUE(saver.SaveGame());
+    const auto size = std::filesystem::file_size(folder / "Player.save");
     // A string too long for the reader makes the header's write fail.
-    game.arenaMonsterIconName = String(std::string(8000, 'x').c_str());
-    EXPECT_FALSE(game.SaveGameFile(path));
-    EXPECT_EQ(std::filesystem::file_size(folder / "Player.sav"), size);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Player.sav.tmp"));
+    saver.arenaMonsterIconName = String(std::string(8000, 'x').c_str());
+    EXPECT_FALSE(saver.SaveGame());
+    EXPECT_EQ(std::filesystem::file_size(folder / "Player.save"), size);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Player.save"});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace game_test
@@ -30,7 +31,9 @@ inline const char* kTablesText =
 class TestGame : public GameApp
 {
   public:
-    explicit TestGame(const char* levelName = "Chapter1", const char* levelText = kChapterText)
+    explicit TestGame(const char* levelName = "Chapter1", const char* levelText = kChapterText,
+                      EngineBackends backends = {})
+        : GameApp(std::move(backends))
     {
         MemoryStream stream(levelText);
         level.Read(stream, nullptr);
