@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 using namespace game_test;
 
@@ -319,8 +320,8 @@ class SaveFileTest : public GameAppTest
 
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("korvanta-save-" + std::to_string(std::rand()) + "-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        ("korvanta-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+         std::to_string(std::random_device{}()));
     TestGame saver{"Chapter1", kChapterText, InFolder()};
 };
 
