@@ -6,7 +6,7 @@
 
 #include "bench/NullScene.h"
 #include "engine/EngineWindow.h"
-#include "engine/FrameworkGame.h"
+#include "game/GameApp.h"
 #include "tests/engine/NullEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ namespace
 void MainMenuFrame(benchmark::State& state)
 {
     uint32_t now = 0;
-    FrameworkGame game(engine_test::NullEngineBackends(now));
+    GameApp game(engine_test::NullEngineBackends(now));
     EngineWindow window("bench", &game, std::make_unique<engine_test::QueueWindow>());
     const bool ready = game.Init(window);
     if (ready)

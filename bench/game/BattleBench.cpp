@@ -106,32 +106,51 @@ void BattleFrame(benchmark::State& state)
 }
 BENCHMARK(BattleFrame)->Unit(benchmark::kMicrosecond);
 
+// A game in the middle of its first chapter, saved into a folder of its own.
 struct SavedGame
 {
-    SavedGame() : fighters(game)
+    static std::filesystem::path MakeFolder()
+    {
+        auto made = std::filesystem::temp_directory_path() / ("korvanta-bench-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(made);
+        return made;
+    }
+    static EngineBackends InFolder(const std::filesystem::path& where)
+    {
+        EngineBackends backends;
+        backends.saveFolder = String(where.string().c_str());
+        return backends;
+    }
+
+    SavedGame() : game("Chapter1", kChapterText, InFolder(folder)), fighters(game)
     {
         fighter_test::LoadTables(game.GetGameTables(), kTablesText);
         fighters.hero.EquipDefaults();
+        game.SetPlayerName(WString("Player"));
         game.ResetProgress(true);
         for (int i = 0; i < 40; ++i)
             game.RecordStatEvent(String(("Chapter1-" + std::to_string(i)).c_str()), i * 100);
-        folder = std::filesystem::temp_directory_path() / ("korvanta-bench-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(folder);
-        path = String((folder / "Player.sav").string().c_str());
     }
     ~SavedGame() { std::filesystem::remove_all(folder); }
 
+    bool Load()
+    {
+        const bool read = game.OpenSave(true, String()) && game.ReadSaveHeader(*game.GetSaveStream()) &&
+                          game.ReadSaveData(*game.GetSaveStream());
+        game.CloseSave();
+        return read;
+    }
+
+    std::filesystem::path folder = MakeFolder();
     TestGame game;
     Fighters fighters;
-    std::filesystem::path folder;
-    String path;
 };
 
 void SaveGame(benchmark::State& state)
 {
     SavedGame saved;
     for (auto _ : state)
-        if (!saved.game.SaveGameFile(saved.path))
+        if (!saved.game.SaveGame())
         {
             state.SkipWithError("the game was not saved");
             return;
@@ -142,13 +161,13 @@ BENCHMARK(SaveGame)->Unit(benchmark::kMicrosecond);
 void LoadGame(benchmark::State& state)
 {
     SavedGame saved;
-    if (!saved.game.SaveGameFile(saved.path))
+    if (!saved.game.SaveGame())
     {
         state.SkipWithError("the game was not saved");
         return;
     }
     for (auto _ : state)
-        if (!saved.game.LoadGameFile(saved.path))
+        if (!saved.Load())
         {
             state.SkipWithError("the game was not loaded");
             return;
