@@ -294,6 +294,24 @@ bool FileCanHold(ImageFileFormat kind, const uint8_t* p, size_t size, uint64_t p
     return true;
 }
 
+// stb_image grows its buffer for a PNG data chunk to the length the chunk
+// claims before it looks for the bytes, so a few bytes claiming two gigabytes
+// allocate them. A file whose chunks claim more than it holds is refused.
+bool PngChunksSafe(const uint8_t* p, size_t size)
+{
+    size_t i = 8; // the signature
+    while (i + 12 <= size)
+    {
+        const size_t length = size_t(p[i]) << 24 | size_t(p[i + 1]) << 16 | size_t(p[i + 2]) << 8 | p[i + 3];
+        if (length > size - i - 12)
+            return false;
+        if (std::memcmp(p + i + 4, "IEND", 4) == 0)
+            return true;
+        i += 12 + length;
+    }
+    return true; // a cut file: the reader fails on it by itself
+}
+
 bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
 {
     if (size > size_t(INT32_MAX))
@@ -302,6 +320,8 @@ bool StbInfo(const uint8_t* p, size_t size, ImageInfo* info)
     ImageFileFormat kind;
     MagicFileFormat(p, size, &kind);
     if (kind == ImageFileFormat::Jpg && !JpegTablesSafe(p, size))
+        return false;
+    if (kind == ImageFileFormat::Png && !PngChunksSafe(p, size))
         return false;
     if (!stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;

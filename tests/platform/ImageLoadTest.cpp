@@ -425,6 +425,15 @@ std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h, size_t padding = 0)
     return file;
 }
 
+// A real 4 x 4 PNG with a chunk in front of its pixel data that claims
+// `length` bytes while holding 16.
+std::vector<uint8_t> PngWithChunkClaiming(uint32_t length)
+{
+    std::vector<uint8_t> file = PngClaiming(4, 4, 16);
+    PutBe32(file, 33, length);
+    return file;
+}
+
 // A real 8 x 8 JPEG whose frame header claims `w` x `h`.
 std::vector<uint8_t> JpegClaiming(uint16_t w, uint16_t h)
 {
@@ -502,6 +511,8 @@ TEST(ImageLoad, HeadersClaimingMoreThanTheFileHoldsAreRefused)
     const Case cases[] = {
         {"png claiming 4000 x 4000", PngClaiming(4000, 4000), false, 0, 0},
         {"png claiming 8192 x 4096, enough bytes for it", PngClaiming(8192, 4096, 5000), false, 0, 0},
+        {"png with a chunk claiming 2 GB", PngWithChunkClaiming(0x7fffffff), false, 0, 0},
+        {"png with a chunk claiming its own 16 bytes", PngWithChunkClaiming(16), true, 4, 4},
         {"jpeg claiming 4000 x 4000", JpegClaiming(4000, 4000), false, 0, 0},
         {"plain tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 2, 64), false, 0, 0},
         {"run-length tga claiming 4000 x 4000", TgaClaiming(4000, 4000, 10, 64), false, 0, 0},
