@@ -163,24 +163,6 @@ void GameApp::OnLevelUnloaded()
     GameEngine::OnLevelUnloaded();
 }
 
-void GameApp::OnFormShown(Form* form)
-{
-    const String& name = form->GetName();
-    if (name == "BossVictory" || NameContains(name, "Victory") || NameContains(name, "Defeat"))
-        FillResultForm(name);
-    GameEngine::OnFormShown(form);
-}
-
-bool GameApp::OnFormCommand(bool fromHud, const String& command)
-{
-    if (fromHud && command.StartsWith("HeroMagic") && command.GetLength() == 10 &&
-        CastHeroMagic(command.GetAt(9) - '0'))
-        return true;
-    if (Form* form = GetCurrentForm(); form != nullptr && OnResultCommand(form->GetName(), command))
-        return true;
-    return GameEngine::OnFormCommand(fromHud, command);
-}
-
 void GameApp::Update(float seconds, bool lastStep)
 {
     GameEngine::Update(seconds, lastStep);
@@ -409,3 +391,26 @@ String GameApp::GetShownFormName()
     Form* form = GetPendingForm() != nullptr ? GetPendingForm() : GetCurrentForm();
     return form != nullptr ? form->GetName() : String();
 }
+
+void GameApp::Release()
+{
+    GameEngine::Release();
+}
+
+void GameApp::UpdatePaused(float seconds)
+{
+    GameEngine::UpdatePaused(seconds);
+}
+
+bool GameApp::IsMainMenu()
+{
+    return GetLevelName() == "MainMenu";
+}
+
+void GameApp::BuildPreloadList()
+{
+    preloadList.Clear(false);
+    preloadIndex = 0;
+}
+
+void GameApp::UpdatePreload() {}

@@ -8,6 +8,7 @@
 
 #include "common/Array.h"
 #include "common/String.h"
+#include "common/directx/Camera.h"
 #include "engine/GameEngine.h"
 #include "game/Board.h"
 #include "game/BoardHost.h"
@@ -16,8 +17,13 @@
 
 #include <utility>
 
+class Control;
+class Form;
 class HeroItem;
+class InventoryGrid;
 class Stream;
+class WorldItem;
+struct HintRecord;
 struct Magic;
 struct Monster;
 
@@ -171,10 +177,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     int GetRevealedCount() const { return revealed; }
 
     // ---- BoardHost
-    void UpdateTurnIndicator(bool) override {}
-    bool IsTutorialTurnReady() override { return true; }
-    bool IsAttackHintDone() override { return hints[kHintAttack]; }
-    void UpdateMatchHints() override {}
+    // (UpdateTurnIndicator, IsTutorialTurnReady, IsAttackHintDone and
+    // UpdateMatchHints: the HUD and hints, below.)
     int GetOpponentLevel() override;
     bool IsHeroAttackQueued() override;
     bool IsFormOpen() override { return GetCurrentForm() != nullptr || GetPendingForm() != nullptr; }
@@ -199,6 +203,103 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void ShowFormByName(const String& name) override;
     // The form on screen or on its way.
     virtual String GetShownFormName();
+
+    // ---- level flow (GameApp.cpp)
+    void Release() override;
+    // The hero keeps moving on a portrait form while the game is paused.
+    void UpdatePaused(float seconds) override;
+    bool IsMainMenu();
+    // The loading screen's list and one entry of it per step.
+    void BuildPreloadList();
+    void UpdatePreload();
+    const Array<String>& GetPreloadList() const { return preloadList; }
+    int GetPreloadIndex() const { return preloadIndex; }
+
+    // ---- game view (GameView.cpp)
+    // The main camera (the framework's stays reachable as GameEngine::GetCamera).
+    const Camera& GetCamera() override;
+    const Camera& GetPortraitCamera() const { return portraitCamera; }
+    std::unique_ptr<World> CreateWorld() override;
+    void ResetCameraPan();
+    void SetCameraPan(float x, bool credits);
+    float GetCameraPan() const { return cameraPanX; }
+    void SetupPortraitCamera(Form* form, const String& controlName);
+    void PreRender() override;
+    void RenderScene() override;
+    void RenderPortraits();
+    void RenderPortrait(FighterItem* fighter, Control* control);
+    // The follow spring of a battle step; the dormant zoom animation.
+    void UpdateCameraFollow(float seconds, bool lastStep);
+    void UpdateZoom(float seconds);
+
+    // ---- battle HUD and tooltips (GameHud.cpp)
+    void UpdateHud() override { UpdateHud(true); }
+    void UpdateHud(bool effects);
+    void UpdateOpponentHud(bool compact);
+    void UpdateTurnIndicator(bool wrongMove) override;
+    void UpdateMagicSlots(bool effects);
+    void UpdateMagicIcon(Form* form, int slot, int id, int mana, bool effects);
+    WorldItem* SpawnEffectAtControl(Form* form, const String& controlName, const String& effect);
+    void SetPanelNumber(bool heroPanel, const char* name, int value, bool effects);
+    void SetPanelBar(bool heroPanel, const char* name, int value, int maximum, bool effects);
+    void ShowOpponentExtraRow(int& counter, const char* element, const char* kind, int value);
+    void SetControlTextIfChanged(Form* form, const String& controlName, const WString& text, bool effects);
+    void SetControlTextNumber(Form* form, const String& controlName, const WString& text, int number, bool effects);
+    void GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled) override;
+    void AppendMagicTooltip(WString& text, const Magic* magic);
+    void AppendTooltipLine(WString& text, const WString& line);
+    void AppendTooltipString(WString& text, const String& key);
+    void AppendTooltipNumber(WString& text, const String& key, int number);
+    void AppendTooltipPair(WString& text, const String& key, int a, int b);
+    void AppendTooltipFormatted(WString& text, const String& key, const WString& value);
+
+    // ---- hints (GameHints.cpp)
+    void ResetHints();
+    void ShowHint(const String& key, const String& formName);
+    void ShowHintWithArrow(const String& key, const String& formName, const Vec2& formPosition,
+                           const Vec2& arrowPosition, const String& arrowEffect);
+    void ShowHintAtCells(const String& key);
+    void CloseHint();
+    void LoadLevelHints();
+    void ShowPlaceHint();
+    void ShowNextLevelHint(bool& placeFlag);
+    void UpdateMatchHints() override;
+    bool TryMatchHint(int type);
+    void ShowLevelUpHint() override;
+    bool IsTutorialTurnReady() override;
+    bool IsAttackHintDone() override { return hints[kHintAttack]; }
+    // The first battle's start (the tutorial board once), then the board.
+    void UpdateFirstBattle();
+    // The cell highlights kept alive, the next level hint after a close.
+    void UpdateHints();
+    bool hintClosed = false;
+
+    // ---- screens (GameScreens.cpp)
+    bool OnKey(uint32_t message, uint32_t key, int repeat, bool previousState) override;
+    bool OnMouse(uint32_t message, uint32_t keyFlags, int wheelDelta, int x, int y) override;
+    void OnFormClosed(const String& name) override;
+    Form* GetPortraitForm() const { return portraitForm; }
+    Form* GetPortraitHud() const { return portraitHud; }
+    InventoryGrid* GetShopGrid() const { return shopGrid; }
+
+    // ---- town, map, barber, new hero, arena, hero sheet (GameTown.cpp)
+    void RegisterMenuBackgrounds();
+    void UpdateTown(Form* form);
+    void UpdateCityMap(Form* form, bool newCity);
+    void SetupBarber();
+    void UpdateBarberScreen();
+    // The screens' commands: true when handled, false to go on with the next rows.
+    bool OnBarberCommand(const String& command);
+    void InitNewHeroChoice();
+    void UpdateNewHeroScreen();
+    bool OnNewHeroCommand(const String& command);
+    void UpdateMonsterChooser(int index, bool spawn);
+    bool UpdateMonsterIcon(int slot, String& iconName);
+    bool OnArenaCommand(const String& command);
+    void UpdateArenaChooserDelay(float seconds);
+    void UpdateHeroSheet(Form* form);
+    void UpdateHudHeroSheet() override;
+    void SetSheetValue(Form* form, const String& controlName, int value, int bonus, bool percent);
 
   private:
     void RemoveBattleEffects();
@@ -231,4 +332,25 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     bool bossEffectsStarted = false;
     int resultNumbers[kCountUpControls] = {};
     int revealed = 0;
+
+    // ---- level flow
+    Array<String> preloadList{320, 16};
+    int preloadIndex = 0;
+
+    // ---- game view
+    Camera mainCamera;
+    Camera portraitCamera;
+    float cameraPanX = 0.0f;
+    float cameraPanVelocity = 0.0f;
+
+    // ---- battle HUD
+
+    // ---- hints
+
+    // ---- screens
+    Form* portraitForm = nullptr;
+    Form* portraitHud = nullptr;
+    InventoryGrid* shopGrid = nullptr;
+
+    // ---- town and the other screens
 };
