@@ -214,6 +214,9 @@ class GameEngine : public WindowGame, public WorldEngine
     virtual void DrawFadeOverlay();
     void SetOpaqueStates(bool lighting);
     void SetBlendedStates(bool lighting, int zBias);
+    // The colour each frame is cleared to.
+    void SetClearColour(Color colour) { clearColour = colour; }
+    Color GetClearColour() const { return clearColour; }
     int GetFrameCount() const { return frameCount; }
     void GetFrameRateFigures(float& lastGroup, float& average) const;
 
@@ -374,7 +377,8 @@ class GameEngine : public WindowGame, public WorldEngine
         explicit TextLink(GameEngine& owner) : engine(owner) {}
         Graphics& GetGraphics() override { return *engine.graphics; }
         TextureManager& GetTextureManager() override { return *engine.textures; }
-        const Camera& GetCamera() override { return engine.GetCamera(); }
+        // Screen text belongs to the 2D layer: the framework's camera, never the game's.
+        const Camera& GetCamera() override { return engine.GameEngine::GetCamera(); }
         void ZoomVertex(Vec2& position) override { engine.ZoomVertex(position); }
 
       private:
@@ -387,7 +391,8 @@ class GameEngine : public WindowGame, public WorldEngine
         explicit FormLink(GameEngine& owner) : engine(owner) {}
         int GetClientWidth() override { return engine.GetClientWidth(); }
         int GetClientHeight() override { return engine.GetClientHeight(); }
-        const Camera& GetCamera() override { return engine.GetCamera(); }
+        // Forms lay out in the framework camera's viewport, the whole client area.
+        const Camera& GetCamera() override { return engine.GameEngine::GetCamera(); }
         Graphics* GetGraphics() override { return engine.GetGraphics(); }
         World* GetWorld() override { return engine.GetWorld(); }
         TextEngine& GetTextEngine() override { return engine.textLink; }

@@ -231,6 +231,19 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The follow spring of a battle step; the dormant zoom animation.
     void UpdateCameraFollow(float seconds, bool lastStep);
     void UpdateZoom(float seconds);
+    // The two boss effects kept on the camera (slot 0 or 1; kNoItem clears).
+    static constexpr int kBossEffectCount = 2;
+    void SetBossEffect(int slot, ItemHandle handle);
+    ItemHandle GetBossEffect(int slot) const;
+    // The scene band's rows from the background definition, the client
+    // height and the zoom factor: the whole height without a definition.
+    void GetViewBand(bool credits, int& top, int& bottom);
+    // The forms whose "Hero" or "Monster" picture shows a portrait (the screens set them).
+    void SetPortraitForms(Form* form, Form* hud)
+    {
+        portraitForm = form;
+        portraitHud = hud;
+    }
 
     // ---- battle HUD and tooltips (GameHud.cpp)
     void UpdateHud() override { UpdateHud(true); }
@@ -342,6 +355,14 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     Camera portraitCamera;
     float cameraPanX = 0.0f;
     float cameraPanVelocity = 0.0f;
+    ItemHandle bossEffects[kBossEffectCount] = {kNoItem, kNoItem};
+    // The zoom animation: nothing sets a rate, so it never runs.
+    float zoomRate = 0.0f;
+    float zoomHold = 0.0f;
+    // The scene's lists in their order and states (list 9, the boss lightning, only in the scene).
+    void ReplaySceneLists(bool lightningList);
+    // List 5 blended, unlit and over everything.
+    void DrawOverlayList();
 
     // ---- battle HUD
 

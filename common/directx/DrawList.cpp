@@ -146,6 +146,8 @@ void Graphics::ClearReplayTextures(const DrawItem& item)
 
 void Graphics::DrawList(int list)
 {
+    if (replayObserver)
+        replayObserver(list);
     if (list < 0 || list >= drawLists.GetCount())
         return;
     ::DrawList& l = drawLists[list];

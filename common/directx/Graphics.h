@@ -160,6 +160,9 @@ class Graphics
     bool IsRecording() const { return recording; }
     int GetDrawListCount() const { return drawLists.GetCount(); }
     const ::DrawList& GetDrawListAt(int list) const { return drawLists[list]; }
+    // Told of every replay before it runs, for tracing the passes (none: nothing).
+    using ReplayObserver = std::function<void(int list)>;
+    void SetReplayObserver(ReplayObserver observer) { replayObserver = std::move(observer); }
 
     // Recording-aware: executed now, or stored into the current item.
     void BindVertexBuffer(int stream, const VertexAllocationRef& range);
@@ -227,6 +230,7 @@ class Graphics
     bool streamBound = false;
     std::shared_ptr<DeviceEpoch> epoch;
     SleepFunction sleepFunction;
+    ReplayObserver replayObserver;
 };
 
 class GraphicsSystem
