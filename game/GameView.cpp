@@ -7,6 +7,7 @@
 #include "common/directx/WorldTimeOfDay.h"
 #include "forms/Form.h"
 #include "forms/Static.h"
+#include "game/GameClasses.h"
 #include "game/GameWorld.h"
 #include "game/HeroItem.h"
 #include "world/ParticleItemDef.h"
@@ -47,6 +48,9 @@ const Camera& GameApp::GetCamera()
 
 std::unique_ptr<World> GameApp::CreateWorld()
 {
+    // Named here so that the program keeps the game's item classes: without
+    // them no hero or monster could be made.
+    RegisterGameItemClasses();
     SetMipMapTest(false);
     return std::make_unique<GameWorld>();
 }
