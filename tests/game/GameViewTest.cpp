@@ -54,23 +54,14 @@ const char kBackgrounds[] =
     "  Spark { } "
     "}\n";
 
-const char kFoggyNoon[] = "Noon {\n"
-                          "    AmbientLightColor = (40,40,40)\n"
-                          "    SunLightPitch = 45\n"
-                          "    SunLightOrientation = 30\n"
-                          "    SunLightColor = (255,250,240)\n"
-                          "    AccentLight1Pitch = 0\n"
-                          "    AccentLight1Orientation = 0\n"
-                          "    AccentLight1Color = (0,0,0)\n"
-                          "    AccentLight2Pitch = 0\n"
-                          "    AccentLight2Orientation = 0\n"
-                          "    AccentLight2Color = (0,0,0)\n"
-                          "    ShadowColor = (20,20,20)\n"
-                          "    Fog = Linear\n"
-                          "    FogColor = (90,100,120)\n"
-                          "    FogStart = 100\n"
-                          "    FogEnd = 5000\n"
-                          "}\n";
+// The fixture's "Noon" with a linear fog.
+std::string FoggyNoon()
+{
+    std::string text = kNoonLighting;
+    text.insert(text.rfind('}'),
+                "    Fog = Linear\n    FogColor = (90,100,120)\n    FogStart = 100\n    FogEnd = 5000\n");
+    return text;
+}
 
 // The shadow node stands where the test puts it.
 class ShadowBody : public fighter_test::FakeBody
@@ -142,7 +133,7 @@ class GameViewTest : public ::testing::Test, public EngineFixture
     GameViewTest() : EngineFixture(MakeGameDef(kLevels, kForms))
     {
         WriteAll(root / "Defs/World.def", kBackgrounds);
-        WriteAll(root / "Defs/SkySunAndHorizon.def", kFoggyNoon);
+        WriteAll(root / "Defs/SkySunAndHorizon.def", FoggyNoon());
     }
 
     std::unique_ptr<ViewGame> Start(int width = 800, int height = 600)
