@@ -173,6 +173,13 @@ TEST_F(GameViewTest, TheSceneBandIsTheBackgroundsRowsAtFullWidth)
         // Zoom 1.4: both values times 1.3.
         {kBackgrounds, 800, 600, 1.4f, false, {0, 130, 800, 520}},
         {kBackgrounds, 800, 600, 1.0f, true, {0, 50, 800, 250}},
+        // A band reaching past the screen stops at its edge.
+        {"Particles { Background { 2D = true SizeX = 800 SizeY = 300 OffsetX = 0 OffsetY = 500 } }\n",
+         800,
+         600,
+         1.0f,
+         false,
+         {0, 500, 800, 600}},
         // Without the definition the whole client area, and no crash.
         {"Particles { Spark { } }\n", 800, 600, 1.0f, false, {0, 0, 800, 600}},
         {"Particles { Spark { } }\n", 1024, 768, 1.0f, true, {0, 0, 1024, 768}},
