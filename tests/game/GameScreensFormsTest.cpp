@@ -4,8 +4,12 @@
 #include "GameScreensTestUtil.h"
 
 #include "common/directx/Texture.h"
+#include "forms/Button.h"
 #include "forms/Form.h"
 #include "forms/Static.h"
+#include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
+#include "tests/game/GameAppTestUtil.h"
 #include "tests/world/DefTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +39,8 @@ std::string TextOf(Form* form, const char* name)
     return control && control->IsStatic() ? Narrow(static_cast<Static*>(control)->GetText()) : "?";
 }
 
-// The HUD and a result form share a picture; two story forms each have one dialog text.
+// The HUD and a result form share a picture; two story forms each have one dialog text;
+// portraits on the arena HUD and on a form.
 const std::string kMoreForms =
     std::string(kForms) +
     " HUD_1 { Size = 800x600 Controls { Static Background { Size = 64x64 "
@@ -44,7 +49,12 @@ const std::string kMoreForms =
     "  Texture = FormVictory TextureSize = 8x8 } } } "
     "StoryChapter1 { Size = 400x300 Controls { Static DialogText1 { Size = 300x20 } "
     "  Static DialogText7 { Size = 300x20 } } } "
-    "StoryChapter2 { Size = 400x300 Controls { Static DialogText7 { Size = 300x20 } } }";
+    "StoryChapter2 { Size = 400x300 Controls { Static DialogText7 { Size = 300x20 } } } "
+    "Arena { Size = 800x600 Controls { Static Hero { Size = 64x64 } Static Monster { Size = 64x64 } } } "
+    "Portrait { Size = 400x300 Controls { Static Hero { Size = 64x64 } } } "
+    "CreatePlayer { Size = 400x300 Controls { Static PlayerName { Size = 200x20 } "
+    "  Button Cancel { Size = 32x32 } Button DifficultyNormal { Size = 32x32 } "
+    "  Button DifficultyHeroic { Size = 32x32 } } }";
 
 class GameScreensFormsTest : public ::testing::Test, public ScreensFixture
 {
@@ -191,6 +201,77 @@ TEST_F(GameScreensFormsTest, StoryFormsGreetThePlayerAndTheMainMenuShowsTheVersi
     Settle(game);
     Open("StoryChapter2");
     EXPECT_EQ(TextOf(game.GetCurrentForm(), "DialogText7"), "Farewell, Ann.");
+}
+
+TEST_F(GameScreensFormsTest, PortraitsAreKeptWhileTheirFormsShowAndTheHudsHeroNeedsAPlayer)
+{
+    ScreensGame& game = Start("Arena");
+    Form* arena = game.GetHudForm();
+    EXPECT_EQ(game.GetPortraitHud(), arena);
+    EXPECT_TRUE(arena->FindControl("Hero")->IsVisible());
+    Open("Portrait");
+    EXPECT_EQ(game.GetPortraitForm(), game.GetCurrentForm());
+    game.ShowForm(nullptr, true);
+    Settle(game);
+    EXPECT_EQ(game.GetPortraitForm(), nullptr);
+    EXPECT_EQ(game.GetPortraitHud(), arena);
+
+    game.SetPlayerName(WString());
+    Enter("Arena");
+    EXPECT_FALSE(arena->FindControl("Hero")->IsVisible());
+    Enter("Map");
+    EXPECT_EQ(game.GetPortraitHud(), nullptr);
+}
+
+TEST_F(GameScreensFormsTest, ANewHeroFormShowsTheDifficultyAndLetsOnlyALaterPlayerCancel)
+{
+    HeroItem hero;
+    fighter_test::FakeBody* body = nullptr;
+    hero.AttachBody(game_test::MakeFighterBody(body, "Hero"));
+    ScreensGame& game = Start("Map");
+    game.SetFighters(&hero, nullptr);
+    auto button = [&game](const char* name)
+    { return static_cast<Button*>(game.FindForm("CreatePlayer")->FindControl(name)); };
+    // Both boxes left on from before; the form shows the new hero's difficulty only.
+    Open("CreatePlayer");
+    game.ShowForm(nullptr, true);
+    Settle(game);
+    hero.SetHeroic(true);
+    button("DifficultyNormal")->SetChecked(true);
+    button("DifficultyHeroic")->SetChecked(true);
+    Open("CreatePlayer");
+    EXPECT_FALSE(button("Cancel")->IsDisabled());
+    EXPECT_EQ(button("DifficultyHeroic")->IsChecked(), hero.IsHeroic());
+    EXPECT_EQ(button("DifficultyNormal")->IsChecked(), !hero.IsHeroic());
+    game.ShowForm(nullptr, true);
+    Settle(game);
+    game.SetPlayerName(WString());
+    Open("CreatePlayer");
+    EXPECT_TRUE(button("Cancel")->IsDisabled());
+    // The game goes before the hero it was lent.
+    this->game.reset();
+}
+
+TEST_F(GameScreensFormsTest, LeavingTheShopDeletesItsGridAndUnlinksTheHeros)
+{
+    HeroItem hero;
+    fighter_test::FakeBody* body = nullptr;
+    hero.AttachBody(game_test::MakeFighterBody(body, "Hero"));
+    ScreensGame& game = Start("Map");
+    hero.SetInventory(game.CreateHeroInventory(&hero));
+    auto* heroGrid = dynamic_cast<InventoryGrid*>(hero.GetInventory());
+    ASSERT_NE(heroGrid, nullptr);
+    game.SetFighters(&hero, nullptr);
+    Enter("Shop");
+    InventoryGrid* shop = game.GetShopGrid();
+    ASSERT_NE(shop, nullptr);
+    InventoryFormView view(*game.GetHudForm(), game);
+    heroGrid->Attach(&view, shop);
+    ASSERT_EQ(shop->GetOther(), heroGrid);
+    Enter("Map");
+    EXPECT_EQ(game.GetShopGrid(), nullptr);
+    EXPECT_EQ(heroGrid->GetOther(), nullptr);
+    this->game.reset();
 }
 
 } // namespace
