@@ -7,6 +7,9 @@
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "game/InventoryGrid.h"
+#include "world/World.h"
+#include "world/WorldItem.h"
+#include "world/WorldItemDef.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,35 @@ TEST_F(GameScreensCommandTest, TheShopGridLivesWithTheShopAndSwitchesToTheSoldLi
     EXPECT_FALSE(shop->IsSoldView());
     Enter("MainMenu");
     EXPECT_EQ(game.GetShopGrid(), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+class GameScreensEffectsTest : public ::testing::Test, public ScreensFixture
+{
+  protected:
+    GameScreensEffectsTest()
+    {
+        engine_test::WriteAll(root / "Defs/World.def", "Particles { Sparkle { } }\n");
+    }
+};
+
+TEST_F(GameScreensEffectsTest, EveryCommandFirstTakesAwayTheEffectsStartedSinceAResultFormOpened)
+{
+    ScreensGame& game = Start("Chapter1");
+    World& world = *game.GetWorld();
+    WorldItem* older = world.CreateItem(WorldDefType::Particle, "Sparkle");
+    ASSERT_NE(older, nullptr);
+    const ItemHandle olderHandle = older->GetHandle();
+    game.RecordWorldParticles();
+    const ItemHandle newer = world.CreateItem(WorldDefType::Particle, "Sparkle")->GetHandle();
+    // Handled by the game itself, before any form is looked at.
+    EXPECT_TRUE(game.OnFormCommand(false, "HintContinue"));
+    EXPECT_EQ(world.GetItem(newer), nullptr);
+    EXPECT_NE(world.GetItem(olderHandle), nullptr);
 }
 
 } // namespace
