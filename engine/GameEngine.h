@@ -66,6 +66,8 @@ struct EngineBackends
     String highScoreFile;
     // The integrity value Game.def and World.def must give.
     uint32_t definitionCheck = GetShippedDefinitionCheck();
+    // Whether a key is held now, by virtual-key code (none: the keyboard's).
+    std::function<bool(uint32_t virtualKey)> keyHeld;
 };
 
 // Fade speeds (per second, both ways) and the level a dimmed screen stops at.
@@ -165,6 +167,9 @@ class GameEngine : public WindowGame, public WorldEngine
     void TrackMouseLeave();
     bool CallUpdateCursor() { return UpdateCursor(); }
     float GetIdleTime() const { return idleTime; }
+    void ResetIdleTime() { idleTime = 0.0f; }
+    // The left and right Shift, Control and Alt keys are told apart.
+    bool IsKeyHeld(uint32_t virtualKey) const;
 
     // ---- forms
     Form* FindForm(const String& name) const;

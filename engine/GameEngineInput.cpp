@@ -191,6 +191,13 @@ bool GameEngine::OnKey(uint32_t message, uint32_t key, int, bool)
     return false;
 }
 
+bool GameEngine::IsKeyHeld(uint32_t virtualKey) const
+{
+    if (backends.keyHeld)
+        return backends.keyHeld(virtualKey);
+    return platform::Window::IsKeyDown(virtualKey);
+}
+
 bool GameEngine::OnChar(uint32_t character, int, bool)
 {
     idleTime = 0.0f;

@@ -294,6 +294,10 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     Form* GetPortraitForm() const { return portraitForm; }
     Form* GetPortraitHud() const { return portraitHud; }
     InventoryGrid* GetShopGrid() const { return shopGrid; }
+    // "Victory", "BossVictory", "Defeat", "ArenaVictory" and "ArenaDefeat".
+    static bool IsResultForm(const String& name);
+    // Hours, minutes and seconds of a time in milliseconds, "%02d:%02d:%02d".
+    static WString FormatStatTime(int ms);
 
     // ---- town, map, barber, new hero, arena, hero sheet (GameTown.cpp)
     void RegisterMenuBackgrounds();
@@ -369,6 +373,16 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // ---- hints
 
     // ---- screens
+    // Over a result form or a hint, Escape would take away the only way on.
+    bool IsEscapeMenuBlocked();
+    void SetupPortrait(Form* form, const char* controlName);
+    void UpdateSelectHeroButtons(Form* form);
+    void FillHeroStatistics(Form* form);
+    // The rows of a command from the HUD, then those of one from a form;
+    // true when one handled it.
+    bool OnHudFormCommand(const String& command);
+    bool OnDialogFormCommand(const String& command);
+    void DeleteShopGrid();
     Form* portraitForm = nullptr;
     Form* portraitHud = nullptr;
     InventoryGrid* shopGrid = nullptr;
