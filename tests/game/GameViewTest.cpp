@@ -532,7 +532,8 @@ TEST_F(GameViewPassTest, PortraitsShowTheHeroElsewhereAndTheOpponentOnTheArena)
     AttachShadowBody(monster);
     game->SetFighters(&*hero, &monster);
 
-    // No portrait form: no pass.
+    // No portrait form: no pass (showing the sheet made it one).
+    game->SetPortraitForms(nullptr, nullptr);
     log->Clear();
     game->PreRender();
     EXPECT_TRUE(PortraitTargets(*log).empty());
