@@ -98,7 +98,8 @@ inline std::string BattleHudControls()
     }
     text += "Button HeroMagic7 { Position = (0, 580) Size = 10x10 } ";
     text += "Group OpponentExtra { Position = (600, 300) Size = 200x100 Controls { ";
-    for (int row = 1; row <= 2; ++row)
+    // A third row the panel never fills.
+    for (int row = 1; row <= 3; ++row)
     {
         const std::string n = std::to_string(row);
         for (const char* element : {"Fire", "Ice", "Poison"})
