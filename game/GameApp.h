@@ -263,6 +263,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void SetTurnIndicator(ItemHandle item) { turnIndicator = item; }
     // The barber's current price, kept by the barber screen; 0 until it answers.
     virtual int GetBarberPrice();
+    // An item's tooltip in a grid, written with the lines above.
+    WString GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item);
 
     // ---- hints (GameHints.cpp)
     void ResetHints();

@@ -293,4 +293,8 @@ void GameApp::UpdateHints()
     }
     else if (hintClosed)
         ShowPlaceHint();
+    // An opponent's turn that began under another form waits for its hint,
+    // which the opponent needs before it may move.
+    else if (board.IsActive() && board.HasOpponent() && !board.IsHeroTurn() && hints[kHintAttack])
+        ShowArrowHint(kHintMonsterTurn);
 }

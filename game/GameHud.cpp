@@ -8,6 +8,7 @@
 #include "forms/ProgressBar.h"
 #include "forms/Static.h"
 #include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
 #include "world/World.h"
 #include "world/WorldItem.h"
 
@@ -371,6 +372,43 @@ void GameApp::SetControlTextNumber(Form* form, const String& controlName, const 
 }
 
 // ---- tooltips
+
+namespace
+{
+
+// The grids' tooltips through the game's line operations.
+class TooltipLines : public TooltipWriter
+{
+  public:
+    TooltipLines(GameApp& game, WString& text) : game(game), text(text) {}
+    void AppendLine(const WString& line) override { game.AppendTooltipLine(text, line); }
+    void AppendString(const char* key) override { game.AppendTooltipString(text, key); }
+    void AppendNumber(const char* key, int value) override { game.AppendTooltipNumber(text, key, value); }
+    void AppendPair(const char* key, int first, int second) override
+    {
+        game.AppendTooltipPair(text, key, first, second);
+    }
+    void AppendMagic(const Magic& magic) override { game.AppendMagicTooltip(text, &magic); }
+    WString GetString(const String& key) override
+    {
+        World* world = game.GetWorld();
+        return world != nullptr ? world->GetString(key) : WString();
+    }
+
+  private:
+    GameApp& game;
+    WString& text;
+};
+
+} // namespace
+
+WString GameApp::GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item)
+{
+    WString text;
+    TooltipLines lines(*this, text);
+    grid.WriteTooltip(item, lines);
+    return text;
+}
 
 void GameApp::GetTooltipText(WString& out, Form* form, Control* control, const String& key, bool disabled)
 {

@@ -410,6 +410,36 @@ TEST_F(GameHintsTest, TheOpponentMayActOnlyOnceItsTutorialHintsWereShown)
     }
 }
 
+TEST_F(GameHintsTest, AnOpponentsTurnThatBeganUnderAnotherFormGetsItsHintOnceTheFormCloses)
+{
+    Board& board = game->GetBoard();
+    board.Start();
+    game->hints[GameApp::kHintAttack] = true;
+    game->GameEngine::ShowFormByName("Victory", false);
+    board.EndTurn();
+    EXPECT_EQ(CurrentForm(), "Victory");
+    EXPECT_FALSE(game->hints[GameApp::kHintMonsterTurn]);
+    game->UpdateHints();
+    EXPECT_EQ(CurrentForm(), "Victory");
+    game->GameEngine::ShowForm(nullptr, false);
+    Settle(*game);
+    game->UpdateHints();
+    EXPECT_EQ(HintText(), "HINT4");
+    EXPECT_TRUE(game->hints[GameApp::kHintMonsterTurn]);
+    EXPECT_TRUE(game->IsTutorialTurnReady());
+    CloseForms();
+
+    // Not on the hero's turn, and not before the first hit's hint.
+    game->hints[GameApp::kHintMonsterTurn] = false;
+    board.SetTurn(true);
+    game->UpdateHints();
+    EXPECT_EQ(CurrentForm(), "(none)");
+    board.SetTurn(false);
+    game->hints[GameApp::kHintAttack] = false;
+    game->UpdateHints();
+    EXPECT_EQ(CurrentForm(), "(none)");
+}
+
 TEST_F(GameHintsTest, ResettingForgetsEveryFlagAndTheShownHint)
 {
     for (bool& flag : game->hints)

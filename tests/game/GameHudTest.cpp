@@ -3,6 +3,7 @@
 // indicator and the tooltips.
 
 #include "GameHudTestUtil.h"
+#include "game/InventoryGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,14 @@ TEST_F(GameHudTest, TooltipLinesSkipZerosAndAnElementCarriesTheDamage)
     game->AppendTooltipLine(text, WString("a"));
     game->AppendTooltipLine(text, WString("b"));
     EXPECT_EQ(Narrow(text), "a\nb");
+}
+
+TEST_F(GameHudTest, AGridItemsTooltipIsWrittenWithTheSameLines)
+{
+    std::unique_ptr<InventoryGrid> grid(InventoryGrid::CreateForHero(hero, &game->GetGameTables()));
+    HeroAccessory* ring = game->GetGameTables().FindAccessoryById(9);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(Narrow(game->GetItemTooltip(*grid, *ring)), "Ring\n\nSells for 20\nHealth +5\n\nMagic\nFire 15");
 }
 
 } // namespace

@@ -44,7 +44,8 @@ inline const char* const kStrings[][2] = {
     {"CHAPTER_1", "Chapter %1"},      {"LEVEL_1", "Level %1"},       {"MAGIC", "Magic"},
     {"HEALTH_1", "Health %1"},        {"FIRE_ATTACK_1", "Fire %1"},  {"ICE_ATTACK_1", "Ice %1"},
     {"POISON_ATTACK_1", "Poison %1"}, {"TTIP_NEXT_LEVEL_XP_1", "Next level at %1"},
-    {"HINT39", "Not enough gold"},    {"ManaTip", "The mana it costs"}, {"PLUS_1", "Plus %1"}};
+    {"HINT39", "Not enough gold"},    {"ManaTip", "The mana it costs"}, {"PLUS_1", "Plus %1"},
+    {"SALE_PRICE_1", "Sells for %1"}, {"HeroAccessory9", "Ring"}};
 
 // Each hint's text is its key.
 inline const char* const kHintTexts[] = {"HINT1", "HINT2",  "HINT3",  "HINT4",  "HINT5",  "HINT6",
@@ -172,7 +173,9 @@ class HudFixture : public engine_test::EngineFixture
         std::string tables = game_test::kTablesText;
         tables.insert(tables.size() - 1, "Magic1Mana = 30 Magic1Damage = 10 Magic1FireDamage = 5 "
                                          "Magic2Mana = 60 Magic2Health = 40 Magic0Mana = 5 "
-                                         "Magic3Mana = 20 Magic3Damage = 8 ");
+                                         "Magic3Mana = 20 Magic3Damage = 8 HeroAccessory9Type = Ring "
+                                         "HeroAccessory9PlusHealth = 5 HeroAccessory9Magic = 1 "
+                                         "HeroAccessory9Price = 40 ");
         fighter_test::LoadTables(game->GetGameTables(), tables.c_str());
         hero.AttachBody(game_test::MakeFighterBody(heroBody, "Hero"));
         hero.EquipDefaults();
