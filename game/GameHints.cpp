@@ -162,8 +162,9 @@ void GameApp::CloseHint()
 {
     GameEngine::ShowForm(nullptr, true);
     World* world = GetWorld();
-    WorldItem* arrow = world != nullptr && hintItem2 == kNoItem && hintItem1 != kNoItem ? world->GetItem(hintItem1)
-                                                                                        : nullptr;
+    WorldItem* arrow = world != nullptr && hintItem2 == kNoItem && hintItem1 != kNoItem
+                           ? world->GetItem(hintItem1)
+                           : nullptr;
     if (ParticleItem* particle = dynamic_cast<ParticleItem*>(arrow))
     {
         AnimatedValue fade;
@@ -196,8 +197,10 @@ void GameApp::ShowPlaceHint()
         const char* level;
         Hint flag;
     };
-    static const Place kPlaces[] = {
-        {"Map", kHintMap}, {"Shop", kHintShop}, {"Barber", kHintBarber}, {"HeroInventory", kHintHeroInventory}};
+    static const Place kPlaces[] = {{"Map", kHintMap},
+                                    {"Shop", kHintShop},
+                                    {"Barber", kHintBarber},
+                                    {"HeroInventory", kHintHeroInventory}};
     const String level = GetLevelName();
     for (const Place& place : kPlaces)
         if (level == place.level && !hints[place.flag])
@@ -224,7 +227,8 @@ void GameApp::ShowNextLevelHint(bool& placeFlag)
 
 void GameApp::UpdateMatchHints()
 {
-    if (hints[kHintMatchSword] && hints[kHintMatchLife] && !hints[kHintMatch4] && board.FindHintMove(kAnyLongRun))
+    if (hints[kHintMatchSword] && hints[kHintMatchLife] && !hints[kHintMatch4] &&
+        board.FindHintMove(kAnyLongRun))
     {
         ShowHintAtCells("HINT6");
         hints[kHintMatch4] = true;

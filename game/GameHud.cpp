@@ -74,7 +74,8 @@ void GameApp::ForgetHudEffects()
 WorldItem* GameApp::GetMagicTwinkle(int slot)
 {
     World* world = GetWorld();
-    if (world == nullptr || slot < 1 || slot > FighterItem::kMagicSlotCount || magicTwinkles[slot - 1] == kNoItem)
+    if (world == nullptr || slot < 1 || slot > FighterItem::kMagicSlotCount ||
+        magicTwinkles[slot - 1] == kNoItem)
         return nullptr;
     return world->GetItem(magicTwinkles[slot - 1]);
 }
@@ -106,7 +107,8 @@ void GameApp::UpdateHud(bool effects)
     SetControlTextIfChanged(hud, "HeroName", GameEngine::GetPlayerName(), effects);
     if (hero != nullptr)
     {
-        SetControlTextIfChanged(hud, "HeroLevel", world->FormatStringInt("LEVEL_1", hero->GetLevel()), effects);
+        SetControlTextIfChanged(hud, "HeroLevel", world->FormatStringInt("LEVEL_1", hero->GetLevel()),
+                                effects);
         SetPanelBar(true, "Life", hero->GetHealth(), hero->GetMaxHealth(), effects);
         SetPanelNumber(true, "Gold", hero->GetGold(), effects);
         SetPanelNumber(true, "XP", hero->GetXP(), effects);
@@ -134,7 +136,8 @@ void GameApp::UpdateOpponentHud(bool compact)
     }
     else
     {
-        SetControlTextIfChanged(hud, "OpponentLevel", world->FormatStringInt("LEVEL_1", opponent->GetLevel()), false);
+        SetControlTextIfChanged(hud, "OpponentLevel", world->FormatStringInt("LEVEL_1", opponent->GetLevel()),
+                                false);
         SetPanelBar(false, "Life", opponent->GetHealth(), opponent->GetMaxHealth(), false);
     }
     SetPanelNumber(false, "Gold", opponent->GetGold(), false);
@@ -152,12 +155,10 @@ void GameApp::UpdateOpponentHud(bool compact)
         const char* kind;
         FighterItem::Stat stat;
     };
-    static const Row kRows[] = {{"Fire", "Attack", FighterItem::kFireAttack},
-                                {"Fire", "Defense", FighterItem::kFireDefence},
-                                {"Ice", "Attack", FighterItem::kIceAttack},
-                                {"Ice", "Defense", FighterItem::kIceDefence},
-                                {"Poison", "Attack", FighterItem::kPoisonAttack},
-                                {"Poison", "Defense", FighterItem::kPoisonDefence}};
+    static const Row kRows[] = {
+        {"Fire", "Attack", FighterItem::kFireAttack},     {"Fire", "Defense", FighterItem::kFireDefence},
+        {"Ice", "Attack", FighterItem::kIceAttack},       {"Ice", "Defense", FighterItem::kIceDefence},
+        {"Poison", "Attack", FighterItem::kPoisonAttack}, {"Poison", "Defense", FighterItem::kPoisonDefence}};
     int counter = 1;
     for (const Row& row : kRows)
         ShowOpponentExtraRow(counter, row.element, row.kind, opponent->GetStat(row.stat));
@@ -302,7 +303,8 @@ WorldItem* GameApp::SpawnEffectAtControl(Form* form, const String& controlName, 
 
 void GameApp::SetPanelNumber(bool heroPanel, const char* name, int value, bool effects)
 {
-    SetControlTextIfChanged(GetHudForm(), String(heroPanel ? "Hero" : "Opponent") + name, Decimal(value), effects);
+    SetControlTextIfChanged(GetHudForm(), String(heroPanel ? "Hero" : "Opponent") + name, Decimal(value),
+                            effects);
 }
 
 void GameApp::SetPanelBar(bool heroPanel, const char* name, int value, int maximum, bool effects)
@@ -315,7 +317,8 @@ void GameApp::SetPanelBar(bool heroPanel, const char* name, int value, int maxim
     ProgressBar* bar = static_cast<ProgressBar*>(control);
     // No maximum shows an empty bar; beyond it a full one, so that the
     // same values never count as a change again.
-    const float progress = maximum > 0 ? std::clamp(float(value) * 100.0f / float(maximum), 0.0f, 100.0f) : 0.0f;
+    const float progress =
+        maximum > 0 ? std::clamp(float(value) * 100.0f / float(maximum), 0.0f, 100.0f) : 0.0f;
     if (progress != bar->GetProgress())
     {
         bar->SetProgress(progress);
@@ -342,7 +345,8 @@ void GameApp::SetPanelBar(bool heroPanel, const char* name, int value, int maxim
         SetControlTextIfChanged(hud, numName, Printed("%d/%d", value, maximum), effects);
 }
 
-void GameApp::SetControlTextIfChanged(Form* form, const String& controlName, const WString& text, bool effects)
+void GameApp::SetControlTextIfChanged(Form* form, const String& controlName, const WString& text,
+                                      bool effects)
 {
     Static* control = FindStatic(form, controlName);
     if (control == nullptr || control->GetText() == text)
@@ -451,9 +455,11 @@ void GameApp::AppendMagicTooltip(WString& text, const Magic* magic)
         const char* key;
         int damage;
     };
-    for (const Element& element : {Element{"FIRE_ATTACK_1", magic->fireDamage}, Element{"ICE_ATTACK_1", magic->iceDamage},
-                                   Element{"POISON_ATTACK_1", magic->poisonDamage}})
-        AppendTooltipNumber(text, element.key, element.damage > 0 ? magic->damage + element.damage : element.damage);
+    for (const Element& element :
+         {Element{"FIRE_ATTACK_1", magic->fireDamage}, Element{"ICE_ATTACK_1", magic->iceDamage},
+          Element{"POISON_ATTACK_1", magic->poisonDamage}})
+        AppendTooltipNumber(text, element.key,
+                            element.damage > 0 ? magic->damage + element.damage : element.damage);
 }
 
 void GameApp::AppendTooltipLine(WString& text, const WString& line)

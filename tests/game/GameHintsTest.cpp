@@ -398,9 +398,9 @@ TEST_F(GameHintsTest, TheOpponentMayActOnlyOnceItsTutorialHintsWereShown)
     {
         bool heroTurn, attack, monsterTurn, ready;
     };
-    for (const Case& c : {Case{true, false, false, true}, Case{false, false, false, false},
-                          Case{false, false, true, false}, Case{false, true, false, false},
-                          Case{false, true, true, true}})
+    for (const Case& c :
+         {Case{true, false, false, true}, Case{false, false, false, false}, Case{false, false, true, false},
+          Case{false, true, false, false}, Case{false, true, true, true}})
     {
         board.SetTurn(c.heroTurn);
         game->hints[GameApp::kHintAttack] = c.attack;

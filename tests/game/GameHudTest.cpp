@@ -111,14 +111,16 @@ TEST_F(GameHudTest, SuperBarsPlaceTheirEffectAtTheFilledHeightAndTheActivationIn
     };
     for (const Case& c : cases)
     {
-        const std::string what = std::string(c.bar) + " " + std::to_string(c.value) + "/" + std::to_string(c.maximum);
+        const std::string what =
+            std::string(c.bar) + " " + std::to_string(c.value) + "/" + std::to_string(c.maximum);
         game->SetPanelBar(true, c.bar, c.maximum / 2 + 1, c.maximum + 1, false);
         RemoveAllEffects();
         game->SetPanelBar(true, c.bar, c.value, c.maximum, c.effects);
         const std::string effects[] = {"Sfx2DSuperAttackProgress", "Sfx2DSuperAttackActivate",
                                        "Sfx2DSuperShieldActivate"};
         for (const std::string& name : effects)
-            EXPECT_EQ(Count(name.c_str()), c.effect != nullptr && name == c.effect ? 1u : 0u) << what << " " << name;
+            EXPECT_EQ(Count(name.c_str()), c.effect != nullptr && name == c.effect ? 1u : 0u)
+                << what << " " << name;
         if (c.effect != nullptr && Count(c.effect) == 1)
             ExpectAt(Effects(c.effect)[0], c.x, c.y, what);
         if (c.hint != nullptr)
@@ -166,15 +168,20 @@ TEST_F(GameHudTest, TheOpponentShowsAtMostTwoElementRowsInOrderSkippingZeros)
     };
     const Case cases[] = {
         {{0, 20, 0, 30, 40, 0},
-         {"OpponentExtra1FireDefense", "OpponentExtra1FireIcon", "OpponentExtra1Num", "OpponentExtra2IceDefense",
-          "OpponentExtra2IceIcon", "OpponentExtra2Num"},
-         "20%", "30%"},
-        {{0, 0, 0, 0, 0, 15}, {"OpponentExtra1PoisonDefense", "OpponentExtra1PoisonIcon", "OpponentExtra1Num"}, "15%", ""},
+         {"OpponentExtra1FireDefense", "OpponentExtra1FireIcon", "OpponentExtra1Num",
+          "OpponentExtra2IceDefense", "OpponentExtra2IceIcon", "OpponentExtra2Num"},
+         "20%",
+         "30%"},
+        {{0, 0, 0, 0, 0, 15},
+         {"OpponentExtra1PoisonDefense", "OpponentExtra1PoisonIcon", "OpponentExtra1Num"},
+         "15%",
+         ""},
         {{-5, 0, 0, 0, 0, 0}, {}, "", ""},
         {{10, 11, 12, 13, 14, 15},
-         {"OpponentExtra1FireAttack", "OpponentExtra1FireIcon", "OpponentExtra1Num", "OpponentExtra2FireDefense",
-          "OpponentExtra2FireIcon", "OpponentExtra2Num"},
-         "10%", "11%"},
+         {"OpponentExtra1FireAttack", "OpponentExtra1FireIcon", "OpponentExtra1Num",
+          "OpponentExtra2FireDefense", "OpponentExtra2FireIcon", "OpponentExtra2Num"},
+         "10%",
+         "11%"},
     };
     const FighterItem::Stat stats[] = {FighterItem::kFireAttack,   FighterItem::kFireDefence,
                                        FighterItem::kIceAttack,    FighterItem::kIceDefence,
@@ -227,10 +234,10 @@ TEST_F(GameHudTest, AMagicIconShowsByManaAndIsUsableOnlyAgainstALivingUndecidedO
     };
     // Magic 1 costs 30.
     const Case cases[] = {
-        {10, kNone, false, false, true, false},  {10, kDead, false, false, true, false},
+        {10, kNone, false, false, true, false},    {10, kDead, false, false, true, false},
         {10, kDecided, false, false, true, false}, {10, kLive, false, false, true, false},
-        {30, kNone, true, true, false, false},   {50, kDead, true, true, false, false},
-        {50, kDecided, true, true, false, false}, {50, kLive, true, false, false, true},
+        {30, kNone, true, true, false, false},     {50, kDead, true, true, false, false},
+        {50, kDecided, true, true, false, false},  {50, kLive, true, false, false, true},
     };
     auto* icon = static_cast<Button*>(HudControl("HeroMagic1"));
     auto* disabled = static_cast<Static*>(HudControl("HeroMagic1Disabled"));
@@ -390,9 +397,10 @@ TEST_F(GameHudTest, TooltipLinesSkipZerosAndAnElementCarriesTheDamage)
         int health, damage, fire, ice, poison;
         std::string expected;
     };
-    for (const Case& c : {Case{0, 10, 5, 0, 0, "Item\n\nMagic\nFire 15"}, Case{0, 10, 0, 0, 0, "Item\n\nMagic"},
-                          Case{25, 0, 0, 3, 0, "Item\n\nMagic\nHealth 25\nIce 3"},
-                          Case{0, 4, 0, 0, 6, "Item\n\nMagic\nPoison 10"}})
+    for (const Case& c :
+         {Case{0, 10, 5, 0, 0, "Item\n\nMagic\nFire 15"}, Case{0, 10, 0, 0, 0, "Item\n\nMagic"},
+          Case{25, 0, 0, 3, 0, "Item\n\nMagic\nHealth 25\nIce 3"},
+          Case{0, 4, 0, 0, 6, "Item\n\nMagic\nPoison 10"}})
     {
         Magic magic;
         magic.health = c.health;
@@ -409,7 +417,8 @@ TEST_F(GameHudTest, TooltipLinesSkipZerosAndAnElementCarriesTheDamage)
         int a, b;
         std::string expected;
     };
-    for (const Pair& p : {Pair{0, 0, ""}, Pair{5, 0, "Plus 5"}, Pair{0, 3, "Plus +3"}, Pair{5, 3, "Plus 5+3"}})
+    for (const Pair& p :
+         {Pair{0, 0, ""}, Pair{5, 0, "Plus 5"}, Pair{0, 3, "Plus +3"}, Pair{5, 3, "Plus 5+3"}})
     {
         WString text;
         game->AppendTooltipPair(text, "PLUS_1", p.a, p.b);
@@ -426,7 +435,8 @@ TEST_F(GameHudTest, AGridItemsTooltipIsWrittenWithTheSameLines)
     std::unique_ptr<InventoryGrid> grid(InventoryGrid::CreateForHero(hero, &game->GetGameTables()));
     HeroAccessory* ring = game->GetGameTables().FindAccessoryById(9);
     ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(Narrow(game->GetItemTooltip(*grid, *ring)), "Ring\n\nSells for 20\nHealth +5\n\nMagic\nFire 15");
+    EXPECT_EQ(Narrow(game->GetItemTooltip(*grid, *ring)),
+              "Ring\n\nSells for 20\nHealth +5\n\nMagic\nFire 15");
 }
 
 } // namespace

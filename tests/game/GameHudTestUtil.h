@@ -26,10 +26,18 @@ namespace hud_test
 {
 
 // Every effect the HUD and the hints make, each a particle that lasts.
-inline const char* const kEffects[] = {
-    "Sfx2DMagicDust",           "Sfx2DTurn",           "SoundSfxTurn",           "Sfx2DSuperAttackProgress",
-    "Sfx2DSuperAttackActivate", "Sfx2DSuperShieldActivate", "Sfx2DMagicIconTwinkling", "Sfx2DMagicIconActivate",
-    "HintArrowR",               "HintArrowL",          "Sfx2DIconHint",          "LevelArrow"};
+inline const char* const kEffects[] = {"Sfx2DMagicDust",
+                                       "Sfx2DTurn",
+                                       "SoundSfxTurn",
+                                       "Sfx2DSuperAttackProgress",
+                                       "Sfx2DSuperAttackActivate",
+                                       "Sfx2DSuperShieldActivate",
+                                       "Sfx2DMagicIconTwinkling",
+                                       "Sfx2DMagicIconActivate",
+                                       "HintArrowR",
+                                       "HintArrowL",
+                                       "Sfx2DIconHint",
+                                       "LevelArrow"};
 
 inline std::string WorldDef(bool withCellHighlight)
 {
@@ -40,16 +48,23 @@ inline std::string WorldDef(bool withCellHighlight)
     return text + "}\n";
 }
 
-inline const char* const kStrings[][2] = {
-    {"CHAPTER_1", "Chapter %1"},      {"LEVEL_1", "Level %1"},       {"MAGIC", "Magic"},
-    {"HEALTH_1", "Health %1"},        {"FIRE_ATTACK_1", "Fire %1"},  {"ICE_ATTACK_1", "Ice %1"},
-    {"POISON_ATTACK_1", "Poison %1"}, {"TTIP_NEXT_LEVEL_XP_1", "Next level at %1"},
-    {"HINT39", "Not enough gold"},    {"ManaTip", "The mana it costs"}, {"PLUS_1", "Plus %1"},
-    {"SALE_PRICE_1", "Sells for %1"}, {"HeroAccessory9", "Ring"}};
+inline const char* const kStrings[][2] = {{"CHAPTER_1", "Chapter %1"},
+                                          {"LEVEL_1", "Level %1"},
+                                          {"MAGIC", "Magic"},
+                                          {"HEALTH_1", "Health %1"},
+                                          {"FIRE_ATTACK_1", "Fire %1"},
+                                          {"ICE_ATTACK_1", "Ice %1"},
+                                          {"POISON_ATTACK_1", "Poison %1"},
+                                          {"TTIP_NEXT_LEVEL_XP_1", "Next level at %1"},
+                                          {"HINT39", "Not enough gold"},
+                                          {"ManaTip", "The mana it costs"},
+                                          {"PLUS_1", "Plus %1"},
+                                          {"SALE_PRICE_1", "Sells for %1"},
+                                          {"HeroAccessory9", "Ring"}};
 
 // Each hint's text is its key.
-inline const char* const kHintTexts[] = {"HINT1", "HINT2",  "HINT3",  "HINT4",  "HINT5",  "HINT6",
-                                         "HINT7", "HINT8",  "HINT9",  "HINT10", "HINT11", "HINT12",
+inline const char* const kHintTexts[] = {"HINT1",  "HINT2",  "HINT3",  "HINT4",  "HINT5",      "HINT6",
+                                         "HINT7",  "HINT8",  "HINT9",  "HINT10", "HINT11",     "HINT12",
                                          "HINT14", "HINT29", "HINT30", "HINT31", "MAP_HINT_A", "MAP_HINT_B"};
 
 inline std::string StringsDef()
@@ -64,37 +79,38 @@ inline std::string StringsDef()
 
 inline std::string BattleHudControls()
 {
-    std::string text =
-        "Static ChapterText { Position = (0, 0) Size = 100x20 } "
-        "Static HeroName { Position = (0, 20) Size = 100x20 } "
-        "Static HeroLevel { Position = (0, 40) Size = 100x20 } "
-        "Static HeroXPArea { Position = (0, 60) Size = 100x20 } "
-        "ProgressBar HeroLife { Position = (10, 100) Size = 100x20 } "
-        "Static HeroLifeNum { Position = (10, 120) Size = 100x20 } "
-        "Static HeroGold { Position = (10, 140) Size = 100x20 } "
-        "Static HeroXP { Position = (10, 160) Size = 100x20 } "
-        "ProgressBar HeroSuperShield { Position = (200, 300) Size = 20x100 } "
-        "Static HeroSuperShieldNum { Position = (200, 400) Size = 40x20 } "
-        "ProgressBar HeroSuperAttack { Position = (100, 300) Size = 20x100 } "
-        "Static HeroSuperAttackNum { Position = (100, 400) Size = 40x20 } "
-        "ProgressBar HeroMana { Position = (10, 180) Size = 100x20 } "
-        "Static HeroManaCounter { Position = (10, 200) Size = 100x20 } "
-        "Static HeroTurn { Position = (20, 500) Size = 40x40 } "
-        "Static OpponentTurn { Position = (700, 500) Size = 40x40 } "
-        "Static OpponentName { Position = (600, 0) Size = 100x20 } "
-        "Static OpponentLevel { Position = (600, 20) Size = 100x20 } "
-        "ProgressBar OpponentLife { Position = (600, 40) Size = 100x20 } "
-        "Static OpponentLifeNum { Position = (600, 60) Size = 100x20 } "
-        "Static OpponentGold { Position = (600, 80) Size = 100x20 } "
-        "Static OpponentXP { Position = (600, 100) Size = 100x20 } "
-        "Static OpponentShield { Position = (600, 120) Size = 100x20 } "
-        "Static OpponentAttack { Position = (600, 140) Size = 100x20 } ";
+    std::string text = "Static ChapterText { Position = (0, 0) Size = 100x20 } "
+                       "Static HeroName { Position = (0, 20) Size = 100x20 } "
+                       "Static HeroLevel { Position = (0, 40) Size = 100x20 } "
+                       "Static HeroXPArea { Position = (0, 60) Size = 100x20 } "
+                       "ProgressBar HeroLife { Position = (10, 100) Size = 100x20 } "
+                       "Static HeroLifeNum { Position = (10, 120) Size = 100x20 } "
+                       "Static HeroGold { Position = (10, 140) Size = 100x20 } "
+                       "Static HeroXP { Position = (10, 160) Size = 100x20 } "
+                       "ProgressBar HeroSuperShield { Position = (200, 300) Size = 20x100 } "
+                       "Static HeroSuperShieldNum { Position = (200, 400) Size = 40x20 } "
+                       "ProgressBar HeroSuperAttack { Position = (100, 300) Size = 20x100 } "
+                       "Static HeroSuperAttackNum { Position = (100, 400) Size = 40x20 } "
+                       "ProgressBar HeroMana { Position = (10, 180) Size = 100x20 } "
+                       "Static HeroManaCounter { Position = (10, 200) Size = 100x20 } "
+                       "Static HeroTurn { Position = (20, 500) Size = 40x40 } "
+                       "Static OpponentTurn { Position = (700, 500) Size = 40x40 } "
+                       "Static OpponentName { Position = (600, 0) Size = 100x20 } "
+                       "Static OpponentLevel { Position = (600, 20) Size = 100x20 } "
+                       "ProgressBar OpponentLife { Position = (600, 40) Size = 100x20 } "
+                       "Static OpponentLifeNum { Position = (600, 60) Size = 100x20 } "
+                       "Static OpponentGold { Position = (600, 80) Size = 100x20 } "
+                       "Static OpponentXP { Position = (600, 100) Size = 100x20 } "
+                       "Static OpponentShield { Position = (600, 120) Size = 100x20 } "
+                       "Static OpponentAttack { Position = (600, 140) Size = 100x20 } ";
     for (int slot = 1; slot <= 4; ++slot)
     {
         const std::string n = std::to_string(slot);
         const std::string x = std::to_string(300 + 50 * slot);
-        text += "Button HeroMagic" + n + " { Position = (" + x + ", 540) Size = 40x40 Tooltip = \"SlotTip\" } ";
-        text += "Static HeroMagic" + n + "Mana { Position = (" + x + ", 580) Size = 40x20 Tooltip = \"ManaTip\" } ";
+        text +=
+            "Button HeroMagic" + n + " { Position = (" + x + ", 540) Size = 40x40 Tooltip = \"SlotTip\" } ";
+        text += "Static HeroMagic" + n + "Mana { Position = (" + x +
+                ", 580) Size = 40x20 Tooltip = \"ManaTip\" } ";
         text += "Static HeroMagic" + n + "Disabled { Position = (" + x + ", 540) Size = 40x40 } ";
     }
     text += "Button HeroMagic7 { Position = (0, 580) Size = 10x10 } ";
@@ -119,7 +135,9 @@ inline std::string Forms()
     const std::string battle = BattleHudControls();
     return "HUD_1 { Size = 800x600 Controls { " + battle + "} } " +
            "Barber { Size = 800x600 Controls { Button BuyHairStyle { Position = (0, 0) Size = 10x10 "
-           "Tooltip = \"PLUS_1\" } " + battle + "} } "
+           "Tooltip = \"PLUS_1\" } " +
+           battle +
+           "} } "
            "HintForm1 { Size = 200x100 Controls { Static HintText { Size = 180x80 } } } "
            "HintForm2 { Size = 300x120 Controls { Static HintText { Size = 280x100 } } } "
            "Victory { Size = 400x300 } ";
@@ -160,7 +178,8 @@ class HudFixture : public engine_test::EngineFixture
         engine_test::WriteAll(root / "Languages/Strings.def", StringsDef());
         for (int id = 0; id <= 3; ++id)
             for (int look = 1; look <= 3; ++look)
-                def_test::WriteArgbDds(root.path, "MagicIcon" + std::to_string(id) + "_" + std::to_string(look), 1, 1,
+                def_test::WriteArgbDds(root.path,
+                                       "MagicIcon" + std::to_string(id) + "_" + std::to_string(look), 1, 1,
                                        {0, 0, 0, 255});
     }
 
@@ -202,10 +221,7 @@ class HudFixture : public engine_test::EngineFixture
     World& GetWorld() { return *game->GetWorld(); }
     Form* Hud() { return game->GetHudForm(); }
     Control* HudControl(const char* name) { return Hud()->FindControl(name); }
-    std::string TextOf(const char* name)
-    {
-        return Narrow(static_cast<Static*>(HudControl(name))->GetText());
-    }
+    std::string TextOf(const char* name) { return Narrow(static_cast<Static*>(HudControl(name))->GetText()); }
     // The live items of an effect, newest first.
     std::vector<WorldItem*> Effects(const char* name)
     {
