@@ -383,15 +383,16 @@ bool Board::FindHintMove(IconType wanted)
     return true;
 }
 
-void Board::ShowHintCell(int which)
+WorldItem* Board::ShowHintCell(int which)
 {
-    CreateEffectAtCell(String("Sfx2DIconHint"), which == 1 ? hint1 : hint2);
+    return CreateEffectAtCell(String("Sfx2DIconHint"), which == 1 ? hint1 : hint2);
 }
 
-void Board::CreateEffectAtCell(const String& name, int index)
+WorldItem* Board::CreateEffectAtCell(const String& name, int index)
 {
-    if (game != nullptr && index >= 0 && index < cellCount)
-        game->CreateEffectAt(name, cells[index].GetX(), cells[index].GetY());
+    if (game == nullptr || index < 0 || index >= cellCount)
+        return nullptr;
+    return game->CreateEffectAt(name, cells[index].GetX(), cells[index].GetY());
 }
 
 // ---- selection

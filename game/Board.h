@@ -15,6 +15,7 @@
 class BoardHost;
 class Stream;
 class World;
+class WorldItem;
 
 // Stands for any run of four or more in hint searches.
 constexpr IconType kAnyLongRun = 42;
@@ -56,7 +57,8 @@ class Board
     void Update(float seconds);
     void StartSwap(int a, int b);
     bool FindHintMove(IconType wanted);
-    void ShowHintCell(int which);
+    // The highlight at hint cell 1 or 2; null without a definition or a cell.
+    WorldItem* ShowHintCell(int which);
 
     // ---- saved games
     bool Save(Stream& stream) const;
@@ -132,7 +134,7 @@ class Board
     void SelectCell(int index);
     void ClearSelection();
     void SetCellNormal(int index);
-    void CreateEffectAtCell(const String& name, int index);
+    WorldItem* CreateEffectAtCell(const String& name, int index);
 
     bool active = false;
     bool frozen = false;

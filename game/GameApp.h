@@ -265,12 +265,29 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void AppendTooltipNumber(WString& text, const String& key, int number);
     void AppendTooltipPair(WString& text, const String& key, int a, int b);
     void AppendTooltipFormatted(WString& text, const String& key, const WString& value);
+    // The battle HUD form, or null when the HUD is another screen.
+    Form* GetBattleHud();
+    // A level's items went with the World: the twinkles and the indicator are forgotten.
+    void ForgetHudEffects();
+    // A decided fight: the twinkles go from the World.
+    void RemoveMagicTwinkles();
+    WorldItem* GetMagicTwinkle(int slot);
+    ItemHandle GetTurnIndicator() const { return turnIndicator; }
+    void SetTurnIndicator(ItemHandle item) { turnIndicator = item; }
+    // The barber's current price, kept by the barber screen; 0 until it answers.
+    virtual int GetBarberPrice();
+    // An item's tooltip in a grid, written with the lines above.
+    WString GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item);
 
     // ---- hints (GameHints.cpp)
     void ResetHints();
-    void ShowHint(const String& key, const String& formName);
-    void ShowHintWithArrow(const String& key, const String& formName, const Vec2& formPosition,
+    // False when another form is current or the hint form is missing.
+    bool ShowHint(const String& key, const String& formName);
+    bool ShowHintWithArrow(const String& key, const String& formName, const Vec2& formPosition,
                            const Vec2& arrowPosition, const String& arrowEffect);
+    // The one-shot hint of a flag shown with its arrow (HINT3, HINT4, HINT14,
+    // HINT29, HINT30, HINT31), once and only while no form is current.
+    void ShowArrowHint(Hint flag);
     void ShowHintAtCells(const String& key);
     void CloseHint();
     void LoadLevelHints();
@@ -286,6 +303,13 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The cell highlights kept alive, the next level hint after a close.
     void UpdateHints();
     bool hintClosed = false;
+    // Level entry starts the place's hints over; unloading forgets the list.
+    void RestartLevelHints() { levelHintIndex = -1; }
+    void ClearLevelHints() { levelHints.Clear(false); }
+    const Array<HintRecord>& GetLevelHints() const { return levelHints; }
+    int GetLevelHintIndex() const { return levelHintIndex; }
+    // The arrow or the first cell highlight, and the second highlight.
+    ItemHandle GetHintItem(int which) const { return which == 1 ? hintItem1 : hintItem2; }
 
     // ---- screens (GameScreens.cpp)
     bool OnKey(uint32_t message, uint32_t key, int repeat, bool previousState) override;
@@ -369,8 +393,15 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void DrawOverlayList();
 
     // ---- battle HUD
+    bool IsFormCurrent() const { return GetCurrentForm() != nullptr; }
+    ItemHandle magicTwinkles[FighterItem::kMagicSlotCount] = {kNoItem, kNoItem, kNoItem, kNoItem};
+    ItemHandle turnIndicator = kNoItem;
 
     // ---- hints
+    Array<HintRecord> levelHints{320, 16};
+    int levelHintIndex = -1;
+    ItemHandle hintItem1 = kNoItem;
+    ItemHandle hintItem2 = kNoItem;
 
     // ---- screens
     // Over a result form or a hint, Escape would take away the only way on.
