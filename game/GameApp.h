@@ -300,8 +300,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void UpdateHeroSheet(Form* form);
     void UpdateHudHeroSheet() override;
     void SetSheetValue(Form* form, const String& controlName, int value, int bonus, bool percent);
-    // What the barber's previewed look costs (the "BuyHairStyle" tooltip asks).
-    int GetBarberPrice() const { return barberPrice; }
+    // What the barber's previewed look costs, for the "BuyHairStyle" tooltip.
+    int GetCurrentBarberPrice() const { return barberPrice; }
 
   private:
     void RemoveBattleEffects();

@@ -40,7 +40,7 @@ TEST_F(GameTownBarberTest, TheOfferIsTheCitysKnownAccessoriesStartingAtTheHeroes
     EXPECT_EQ(Texture(barber, "HairStyle"), "HeroAccessory1Icon");
     EXPECT_TRUE(Visible(barber, "HairStyle"));
     EXPECT_EQ(Texture(barber, "SkinTone"), "HeroSkinIcon.dds");
-    EXPECT_EQ(game->GetBarberPrice(), 0);
+    EXPECT_EQ(game->GetCurrentBarberPrice(), 0);
     EXPECT_TRUE(Disabled(barber, "SelectHairStyleL"));
     EXPECT_FALSE(Disabled(barber, "SelectHairStyleR"));
     EXPECT_TRUE(Disabled(barber, "BuyHairStyle"));
@@ -58,7 +58,7 @@ TEST_F(GameTownBarberTest, TheOfferIsTheCitysKnownAccessoriesStartingAtTheHeroes
     hero->SetDefaultHair("HeroAccessory12");
     game->SetupBarber();
     EXPECT_EQ(Hair(), "HeroAccessory12");
-    EXPECT_EQ(game->GetBarberPrice(), 0);
+    EXPECT_EQ(game->GetCurrentBarberPrice(), 0);
     EXPECT_FALSE(Disabled(barber, "SelectHairStyleL"));
 }
 
@@ -82,7 +82,7 @@ TEST_F(GameTownBarberTest, PricesCountTheHairAndFiftyForAnotherSkin)
     {
         SCOPED_TRACE(step.command);
         EXPECT_TRUE(Command(step.command));
-        EXPECT_EQ(game->GetBarberPrice(), step.price);
+        EXPECT_EQ(game->GetCurrentBarberPrice(), step.price);
         EXPECT_EQ(hero->GetSkin(), step.skin);
         EXPECT_EQ(Texture(barber, "SkinTone"), step.skinIcon);
         EXPECT_EQ(Disabled(barber, "SelectSkinToneL"), step.skin == 0);
@@ -107,12 +107,12 @@ TEST_F(GameTownBarberTest, BuyingNeedsAPriceAndTheGold)
     hero->SetGold(149);
     EXPECT_TRUE(Command("BuyStyle"));
     EXPECT_EQ(hero->GetGold(), 149);
-    EXPECT_EQ(game->GetBarberPrice(), 150);
+    EXPECT_EQ(game->GetCurrentBarberPrice(), 150);
 
     hero->SetGold(200);
     EXPECT_TRUE(Command("BuyStyle"));
     EXPECT_EQ(hero->GetGold(), 50);
-    EXPECT_EQ(game->GetBarberPrice(), 0);
+    EXPECT_EQ(game->GetCurrentBarberPrice(), 0);
     EXPECT_TRUE(Disabled(barber, "BuyHairStyle"));
     EXPECT_EQ(game->GetStatInt("HeroAccessory12"), 1);
 }
@@ -150,7 +150,7 @@ TEST_F(GameTownBarberTest, AnOfferOfUnknownAccessoriesHidesTheHairStyle)
     EXPECT_TRUE(Disabled(barber, "SelectHairStyleL"));
     EXPECT_TRUE(Disabled(barber, "SelectHairStyleR"));
     EXPECT_TRUE(Command("SelectHairStyleR"));
-    EXPECT_EQ(game->GetBarberPrice(), 0);
+    EXPECT_EQ(game->GetCurrentBarberPrice(), 0);
 }
 
 class GameTownNewHeroTest : public TownFixture
