@@ -522,6 +522,13 @@ void GameApp::UpdateArenaChooserDelay(float seconds)
 {
     if (arenaChooserDelay <= 0.0f)
         return;
+    // A choice left pending as the arena closes must not replace the next
+    // level's opponent.
+    if (GetLevelName() != "Arena")
+    {
+        arenaChooserDelay = 0.0f;
+        return;
+    }
     arenaChooserDelay -= seconds;
     if (arenaChooserDelay <= 0.0f)
     {

@@ -87,6 +87,7 @@ TEST_F(GameTownArenaTest, KnownMonstersFollowTheChapterReached)
         {2, 3, 8, true},  // the whole list
         {3, 0, 8, true},
         {1, 1, 1, true},
+        {1, 0, 1, true},  // nothing met yet: the first, never before it
     };
     AddMonsters(8);
     for (const Case& c : cases)
@@ -96,6 +97,7 @@ TEST_F(GameTownArenaTest, KnownMonstersFollowTheChapterReached)
         EXPECT_EQ(game->arenaMonsterNum, c.chosen);
         EXPECT_EQ(Disabled(arena, "SelectMonsterR"), c.atEnd);
         EXPECT_EQ(Disabled(arena, "SelectMonsterL"), c.chosen < 2);
+        EXPECT_GE(Thumb()->GetSliderValue(), 0.0f);
     }
 }
 
@@ -130,6 +132,19 @@ TEST_F(GameTownArenaTest, AChangeReplacesTheOpponentHalfASecondLater)
     EXPECT_NE(game->GetOpponent(), nullptr);
     EXPECT_EQ(game->arenaChooserDelay, 0.0f);
     EXPECT_FALSE(game->OnArenaCommand("Close"));
+}
+
+TEST_F(GameTownArenaTest, AChoiceStillPendingAsTheArenaClosesSpawnsNothingLater)
+{
+    AddMonsters(8);
+    Enter(2, 2);
+    EXPECT_TRUE(game->OnArenaCommand("SelectMonsterL"));
+    ASSERT_EQ(game->GetOpponent(), nullptr);
+    UseLevel("ArenaFight");
+    game->UpdateArenaChooserDelay(1.0f);
+    EXPECT_EQ(game->GetOpponent(), nullptr);
+    EXPECT_EQ(game->arenaChooserDelay, 0.0f);
+    EXPECT_EQ(game->arenaMonsterNum, 6);
 }
 
 TEST_F(GameTownArenaTest, TheSliderPicksAlongTheListAndSnapsBackToTheKnown)

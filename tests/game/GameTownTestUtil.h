@@ -52,6 +52,7 @@ inline std::string Levels()
            "}\n"
            "Barber { BarberItems1 = \"1, 12,99,13\" BarberItems2 = \"98\" }\n"
            "Arena { }\n"
+           "ArenaFight { }\n"
            "Chapter1 { Monster1 = \"A\" Monster2 = \"B\" Monster3 = \"C\" Monster4 = \"D\" Monster5 = \"E\" }\n"
            "Chapter2 { Monster1 = \"F\" Monster2 = \"G\" Monster3 = \"H\" }\n";
 }
