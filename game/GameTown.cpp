@@ -27,8 +27,8 @@ constexpr int kSkinChangePrice = 50;
 
 // The barber's skin pictures by skin index; the order follows the hero's
 // skin texture suffixes, not the numbers in the names.
-const char* const kSkinIcons[HeroItem::kSkinCount] = {"HeroSkin4Icon.dds", "HeroSkinIcon.dds", "HeroSkin1Icon.dds",
-                                                      "HeroSkin3Icon.dds", "HeroSkin2Icon.dds"};
+const char* const kSkinIcons[HeroItem::kSkinCount] = {
+    "HeroSkin4Icon.dds", "HeroSkinIcon.dds", "HeroSkin1Icon.dds", "HeroSkin3Icon.dds", "HeroSkin2Icon.dds"};
 
 String Named(const char* format, int n)
 {
@@ -119,7 +119,7 @@ void GameApp::UpdateTown(Form* form)
 {
     if (form == nullptr)
         return;
-    static const char* const kCityControls[] = {"Bk%d",     "Shop%d", "Shop%dText", "Barber%d",
+    static const char* const kCityControls[] = {"Bk%d",         "Shop%d", "Shop%dText", "Barber%d",
                                                 "Barber%dText", "Map%d",  "Map%dText"};
     for (int n = 1; n <= kCityCount; ++n)
         for (const char* format : kCityControls)
@@ -237,7 +237,8 @@ void GameApp::UpdateBarberScreen()
     SetButtonDisabled(form, "SelectHairStyleR", barberHairIndex >= count - 1);
     SetButtonDisabled(form, "SelectSkinToneL", barberSkin == 0);
     SetButtonDisabled(form, "SelectSkinToneR", barberSkin > 3);
-    SetButtonDisabled(form, "BuyHairStyle", barberPrice == 0 || hero == nullptr || hero->GetGold() < barberPrice);
+    SetButtonDisabled(form, "BuyHairStyle",
+                      barberPrice == 0 || hero == nullptr || hero->GetGold() < barberPrice);
 }
 
 bool GameApp::OnBarberCommand(const String& command)
@@ -565,9 +566,9 @@ void GameApp::UpdateHeroSheet(Form* form)
             FighterItem::Stat stat;
         };
         static const Rating kRatings[] = {
-            {"FireA", FighterItem::kFireAttack},   {"IceA", FighterItem::kIceAttack},
+            {"FireA", FighterItem::kFireAttack},     {"IceA", FighterItem::kIceAttack},
             {"PoisonA", FighterItem::kPoisonAttack}, {"FireR", FighterItem::kFireDefence},
-            {"IceR", FighterItem::kIceDefence},    {"PoisonR", FighterItem::kPoisonDefence}};
+            {"IceR", FighterItem::kIceDefence},      {"PoisonR", FighterItem::kPoisonDefence}};
         for (const Rating& rating : kRatings)
             SetSheetValue(form, rating.control, hero->GetStat(rating.stat), 0, true);
         for (int slot = 1; slot <= FighterItem::kMagicSlotCount; ++slot)

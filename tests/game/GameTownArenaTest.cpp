@@ -64,8 +64,9 @@ TEST_F(GameTownArenaTest, TheChooserStartsAtTheLastKnownMonster)
     AddMonsters(8);
     Enter(1, 3);
     EXPECT_EQ(game->arenaMonsterNum, 3);
-    EXPECT_EQ(Slots(), "- - - MonsterIcon1_1 MonsterIcon1_2 MonsterIcon1_3 MonsterIconUnknown MonsterIconUnknown "
-                       "MonsterIconUnknown MonsterIconUnknown MonsterIconUnknown");
+    EXPECT_EQ(Slots(),
+              "- - - MonsterIcon1_1 MonsterIcon1_2 MonsterIcon1_3 MonsterIconUnknown MonsterIconUnknown "
+              "MonsterIconUnknown MonsterIconUnknown MonsterIconUnknown");
     EXPECT_STREQ(game->arenaMonsterIconName.c_str(), "MonsterIcon1_3");
     EXPECT_FALSE(Disabled(arena, "SelectMonsterL"));
     EXPECT_TRUE(Disabled(arena, "SelectMonsterR"));
@@ -81,13 +82,10 @@ TEST_F(GameTownArenaTest, KnownMonstersFollowTheChapterReached)
         int maxCity, monster, chosen;
         bool atEnd;
     } cases[] = {
-        {1, 5, 5, true},  // chapter 2 not reached
-        {2, 0, 5, true},  // a new chapter: none of it met
-        {2, 2, 7, true},
-        {2, 3, 8, true},  // the whole list
-        {3, 0, 8, true},
-        {1, 1, 1, true},
-        {1, 0, 1, true},  // nothing met yet: the first, never before it
+        {1, 5, 5, true},                                   // chapter 2 not reached
+        {2, 0, 5, true},                                   // a new chapter: none of it met
+        {2, 2, 7, true}, {2, 3, 8, true},                  // the whole list
+        {3, 0, 8, true}, {1, 1, 1, true}, {1, 0, 1, true}, // nothing met yet: the first, never before it
     };
     AddMonsters(8);
     for (const Case& c : cases)

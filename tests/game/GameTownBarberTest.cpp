@@ -15,8 +15,9 @@ class GameTownBarberTest : public TownFixture
     void SetUp() override
     {
         TownFixture::SetUp();
-        for (const char* picture : {"HeroAccessory1Icon", "HeroAccessory12Icon", "HeroAccessory13Icon", "HeroSkinIcon",
-                                    "HeroSkin1Icon", "HeroSkin2Icon", "HeroSkin3Icon", "HeroSkin4Icon"})
+        for (const char* picture :
+             {"HeroAccessory1Icon", "HeroAccessory12Icon", "HeroAccessory13Icon", "HeroSkinIcon",
+              "HeroSkin1Icon", "HeroSkin2Icon", "HeroSkin3Icon", "HeroSkin4Icon"})
             picture_test::WritePng(root / ("Textures/" + std::string(picture) + ".dds"), {0x808080u}, 1, 1);
         UseLevel("Barber");
         barber = Hud("Barber");

@@ -25,7 +25,8 @@ TEST_F(GameTownTest, ANewGameShowsOnlyTheFirstCityWithShopBarberAndArenaLocked)
     game->monsterNum = 0;
     game->UpdateTown(town);
     for (int n = 1; n <= 8; ++n)
-        for (const char* format : {"Bk%d", "Shop%d", "Shop%dText", "Barber%d", "Barber%dText", "Map%d", "Map%dText"})
+        for (const char* format :
+             {"Bk%d", "Shop%d", "Shop%dText", "Barber%d", "Barber%dText", "Map%d", "Map%dText"})
         {
             char name[32];
             std::snprintf(name, sizeof name, format, n);
@@ -52,10 +53,8 @@ TEST_F(GameTownTest, TheTownFollowsTheCountersUpToTheFinishedGame)
         {1, 1, 1, true, true, false, "Continue"},   // the first fight begun: still the first visit
         {1, 1, 2, false, true, false, "Continue"},  // a monster beaten
         {1, 2, 0, false, false, false, "Continue"}, // back in the first city from the second
-        {3, 3, 4, false, false, false, "Continue"},
-        {8, 8, 15, false, false, false, "Continue"},
-        {8, 8, 16, false, false, true, "Complete"},
-        {5, 8, 17, false, false, true, "Complete"},
+        {3, 3, 4, false, false, false, "Continue"}, {8, 8, 15, false, false, false, "Continue"},
+        {8, 8, 16, false, false, true, "Complete"}, {5, 8, 17, false, false, true, "Complete"},
     };
     Form* town = Hud("MainMenu");
     for (const Case& c : cases)
@@ -87,12 +86,8 @@ TEST_F(GameTownTest, TheMapOpensCitiesAndDotsByTheCounters)
         // per city 1 and 2, dots 1 to 3: 'x' done, 'a' active, '-' neither
         const char* dots;
     } cases[] = {
-        {1, 0, "e-------", "aaa---"},
-        {1, 2, "e-------", "xxa---"},
-        {2, 0, "eed-----", "xxxaaa"},
-        {2, 2, "eed-----", "xxxxxa"},
-        {3, 1, "eeed----", "xxxxxx"},
-        {8, 3, "eeeeeeee", "xxxxxx"},
+        {1, 0, "e-------", "aaa---"}, {1, 2, "e-------", "xxa---"}, {2, 0, "eed-----", "xxxaaa"},
+        {2, 2, "eed-----", "xxxxxa"}, {3, 1, "eeed----", "xxxxxx"}, {8, 3, "eeeeeeee", "xxxxxx"},
     };
     Form* map = Hud("Map");
     for (const Case& c : cases)
@@ -156,9 +151,8 @@ TEST_F(GameTownTest, SheetValuesArePlainWithABonusOrPercentages)
         bool percent;
         const char* shown;
     } cases[] = {
-        {120, 0, false, "120"},   {120, 12, false, "120+12"}, {120, -3, false, "120"},
-        {7, 1, false, "7+1"},     {15, 0, true, "15%"},       {15, 9, true, "15%"},
-        {0, 0, true, "0%"},       {1500, 0, false, "1500"},
+        {120, 0, false, "120"}, {120, 12, false, "120+12"}, {120, -3, false, "120"}, {7, 1, false, "7+1"},
+        {15, 0, true, "15%"},   {15, 9, true, "15%"},       {0, 0, true, "0%"},      {1500, 0, false, "1500"},
     };
     Form* sheet = Hud("HeroInventory");
     for (const Case& c : cases)

@@ -45,7 +45,8 @@ inline std::string Levels()
            " HeroAccessory12Type = \"Hair\" HeroAccessory12Price = 100\n"
            " HeroAccessory13Type = \"Hair\" HeroAccessory13Price = 30 HeroAccessory13PlusHealth = 12\n"
            " HeroAccessory20Type = \"Outfit\" HeroAccessory21Type = \"Outfit\"\n"
-           " HeroNewHair1 = \"HeroAccessory1\" HeroNewHair2 = \"HeroAccessory12\" HeroNewHair3 = \"HeroAccessory13\"\n"
+           " HeroNewHair1 = \"HeroAccessory1\" HeroNewHair2 = \"HeroAccessory12\" HeroNewHair3 = "
+           "\"HeroAccessory13\"\n"
            " HeroNewOutfit1 = \"HeroAccessory2\" HeroNewOutfit2 = \"HeroAccessory20\"\n"
            " HeroNewOutfit3 = \"HeroAccessory21\"\n"
            " HeroNextLevelXPBase = 100 HeroNextLevelXPMultiplier = 0\n"
@@ -53,12 +54,19 @@ inline std::string Levels()
            "Barber { BarberItems1 = \"1, 12,99,13\" BarberItems2 = \"98\" }\n"
            "Arena { }\n"
            "ArenaFight { }\n"
-           "Chapter1 { Monster1 = \"A\" Monster2 = \"B\" Monster3 = \"C\" Monster4 = \"D\" Monster5 = \"E\" }\n"
+           "Chapter1 { Monster1 = \"A\" Monster2 = \"B\" Monster3 = \"C\" Monster4 = \"D\" Monster5 = \"E\" "
+           "}\n"
            "Chapter2 { Monster1 = \"F\" Monster2 = \"G\" Monster3 = \"H\" }\n";
 }
 
-inline std::string StaticText(const std::string& name) { return "Static " + name + " { Size = 10x10 } "; }
-inline std::string ButtonText(const std::string& name) { return "Button " + name + " { Size = 10x10 } "; }
+inline std::string StaticText(const std::string& name)
+{
+    return "Static " + name + " { Size = 10x10 } ";
+}
+inline std::string ButtonText(const std::string& name)
+{
+    return "Button " + name + " { Size = 10x10 } ";
+}
 
 inline std::string Forms()
 {
@@ -70,8 +78,9 @@ inline std::string Forms()
                 ButtonText("Barber" + i) + StaticText("Barber" + i + "Text") + ButtonText("Map" + i) +
                 StaticText("Map" + i + "Text");
     }
-    town += StaticText("ArenaLock") + ButtonText("Arena") + StaticText("ShopLock") + StaticText("BarberLock") +
-            StaticText("PlayQuestText") + ButtonText("PlayQuest") + StaticText("Hero") + "} }\n";
+    town += StaticText("ArenaLock") + ButtonText("Arena") + StaticText("ShopLock") +
+            StaticText("BarberLock") + StaticText("PlayQuestText") + ButtonText("PlayQuest") +
+            StaticText("Hero") + "} }\n";
 
     // Cities 1 to 8 with three dots each, but city 3 lacks its active dot.
     std::string map = "Map { Size = 800x600 Controls { ";
@@ -92,14 +101,15 @@ inline std::string Forms()
     map += "} }\n";
     gap += "} }\n";
 
-    std::string barber = "Barber { Size = 800x600 Controls { " + StaticText("HairStyle") + StaticText("SkinTone") +
-                         StaticText("HairPrice") + ButtonText("SelectHairStyleL") + ButtonText("SelectHairStyleR") +
-                         ButtonText("SelectSkinToneL") + ButtonText("SelectSkinToneR") +
-                         ButtonText("BuyHairStyle") + "} }\n";
+    std::string barber = "Barber { Size = 800x600 Controls { " + StaticText("HairStyle") +
+                         StaticText("SkinTone") + StaticText("HairPrice") + ButtonText("SelectHairStyleL") +
+                         ButtonText("SelectHairStyleR") + ButtonText("SelectSkinToneL") +
+                         ButtonText("SelectSkinToneR") + ButtonText("BuyHairStyle") + "} }\n";
 
     std::string hero = "CreatePlayer { Size = 400x300 Controls { ";
-    for (const char* name : {"SelectHairStyleL", "SelectHairStyleR", "SelectOutfitL", "SelectOutfitR", "SelectSkinL",
-                             "SelectSkinR", "DifficultyNormal", "DifficultyHeroic", "Male", "Femail", "Done"})
+    for (const char* name :
+         {"SelectHairStyleL", "SelectHairStyleR", "SelectOutfitL", "SelectOutfitR", "SelectSkinL",
+          "SelectSkinR", "DifficultyNormal", "DifficultyHeroic", "Male", "Femail", "Done"})
         hero += ButtonText(name);
     hero += "} }\n";
 
@@ -155,8 +165,8 @@ class TownFixture : public ::testing::Test, public EngineFixture
         WriteAll(root / "Defs/World.def", WorldDef());
         WriteAll(root / "Languages/Strings.def", kStrings);
         fs::create_directories(root / "Textures");
-        picture_test::WritePng(root / "Textures/ArenaIcons.dds", std::vector<uint32_t>(512 * 32, 0x808080u), 512,
-                               32);
+        picture_test::WritePng(root / "Textures/ArenaIcons.dds", std::vector<uint32_t>(512 * 32, 0x808080u),
+                               512, 32);
     }
     ~TownFixture() override
     {
