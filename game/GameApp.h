@@ -341,6 +341,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void UpdateHeroSheet(Form* form);
     void UpdateHudHeroSheet() override;
     void SetSheetValue(Form* form, const String& controlName, int value, int bonus, bool percent);
+    // What the barber's previewed look costs, for the "BuyHairStyle" tooltip.
+    int GetCurrentBarberPrice() const { return barberPrice; }
 
   private:
     void RemoveBattleEffects();
@@ -419,4 +421,15 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     InventoryGrid* shopGrid = nullptr;
 
     // ---- town and the other screens
+    // The barber's offer, the previewed look and the look last paid for.
+    Array<String> barberHair{8, 8};
+    int barberHairIndex = 0;
+    int barberSkin = 0;
+    int barberPrice = 0;
+    int boughtSkin = -1;
+    HeroAccessory* boughtHair = nullptr;
+    // The new hero's choice: positions in the new-hero lists, and the skin.
+    int newHeroHair = 0;
+    int newHeroOutfit = 0;
+    int newHeroSkin = 0;
 };
