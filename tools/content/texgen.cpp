@@ -1269,16 +1269,73 @@ void PaintThumb(Canvas& canvas, int left, int top, int w, int h, Look look)
             canvas.Blend(left + w / 2 + i * 4, y, FromBytes(120, 80, 24, 150), 1.0f);
 }
 
-// A small square button with an arrow pointing up or down.
-void PaintArrowButton(Canvas& canvas, int left, int top, int size, Look look, bool up)
+// A small square button with an arrow pointing up, down, left or right.
+enum class Arrow
+{
+    Up,
+    Down,
+    Left,
+    Right
+};
+
+void PaintArrowButton(Canvas& canvas, int left, int top, int size, Look look, Arrow arrow)
 {
     PaintButton(canvas, left, top, size, size, look);
     const float drop = look == Look::Down ? 1.0f : 0.0f;
     const float cx = left + size / 2.0f, cy = top + size / 2.0f - 1 + drop;
     const float s = size * 0.22f;
-    std::vector<Pt> arrow = up ? std::vector<Pt>{{cx, cy - s}, {cx + s * 1.2f, cy + s * 0.7f}, {cx - s * 1.2f, cy + s * 0.7f}}
-                               : std::vector<Pt>{{cx, cy + s}, {cx - s * 1.2f, cy - s * 0.7f}, {cx + s * 1.2f, cy - s * 0.7f}};
-    canvas.FillPolygon(arrow, look == Look::Disabled ? FromBytes(190, 182, 168) : kParchment);
+    // The up arrow, turned a quarter at a time.
+    const int turns = arrow == Arrow::Up ? 0 : arrow == Arrow::Right ? 1 : arrow == Arrow::Down ? 2 : 3;
+    std::vector<Pt> points = {{0, -s}, {s * 1.2f, s * 0.7f}, {-s * 1.2f, s * 0.7f}};
+    for (Pt& p : points)
+    {
+        for (int i = 0; i < turns; ++i)
+            p = Pt{-p.y, p.x};
+        p = Pt{cx + p.x, cy + p.y};
+    }
+    canvas.FillPolygon(points, look == Look::Disabled ? FromBytes(190, 182, 168) : kParchment);
+}
+
+// A gold medal on a red ribbon, 32 x 32.
+void PaintMedal(Canvas& canvas, int left, int top)
+{
+    const float cx = left + 16.0f, cy = top + 20.0f;
+    canvas.FillPolygon({{cx - 9, float(top)}, {cx - 2, float(top)}, {cx + 2, cy - 6}, {cx - 4, cy - 6}}, FromBytes(179, 38, 45));
+    canvas.FillPolygon({{cx + 9, float(top)}, {cx + 2, float(top)}, {cx - 2, cy - 6}, {cx + 4, cy - 6}}, FromBytes(140, 28, 36));
+    canvas.FillCircle(cx + 0.8f, cy + 1, 10, FromBytes(0, 0, 0, 90));
+    canvas.FillCircle(cx, cy, 10, Scale(kGold, 0.8f));
+    canvas.FillCircle(cx - 0.5f, cy - 0.5f, 8, kGold);
+    std::vector<Pt> star;
+    for (int i = 0; i < 10; ++i)
+    {
+        const float angle = -1.5707963f + float(i) * 3.14159265f / 5.0f, r = i % 2 == 0 ? 5.5f : 2.4f;
+        star.push_back(Pt{cx + r * std::cos(angle), cy + r * std::sin(angle)});
+    }
+    canvas.FillPolygon(star, FromBytes(255, 240, 180));
+}
+
+// A speaker with sound waves, or crossed out, 32 x 32 on a dark disc.
+void PaintSpeaker(Canvas& canvas, int left, int top, bool muted)
+{
+    const float cx = left + 16.0f, cy = top + 16.0f;
+    canvas.FillCircle(cx, cy, 15, FromBytes(29, 39, 64, 210));
+    canvas.CircleOutline(cx, cy, 14.5f, 1.5f, kGold);
+    canvas.FillPolygon({{cx - 9, cy - 4}, {cx - 5, cy - 4}, {cx + 1, cy - 9}, {cx + 1, cy + 9}, {cx - 5, cy + 4}, {cx - 9, cy + 4}}, kParchment);
+    if (muted)
+    {
+        canvas.PolygonOutline({{cx + 4, cy - 5}, {cx + 10, cy + 5}}, 2, FromBytes(220, 70, 60));
+        canvas.PolygonOutline({{cx + 10, cy - 5}, {cx + 4, cy + 5}}, 2, FromBytes(220, 70, 60));
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        canvas.FillShape(
+            [&](float x, float y)
+            {
+                const float d = std::hypot(x - (cx + 1), y - cy);
+                const float r = 5.0f + 4.0f * i;
+                return x > cx + 2 && d > r - 0.9f && d < r + 0.9f && std::fabs(y - cy) < r * 0.75f;
+            },
+            kParchment, left, top, left + 32, top + 32);
 }
 
 // Where the controls' pictures stand in their atlas "FormControls" (256 x 512):
@@ -1287,7 +1344,9 @@ void PaintArrowButton(Canvas& canvas, int left, int top, int size, Look look, bo
 //   check boxes 32x32 at x 0, 32, 64, 96 of y 320
 //   the slider track 224x32 at y 352
 //   slider thumbs 24x32 at x 0, 24, 48, 72 of y 384
-//   arrow buttons 32x32 at x 0, 32, 64, 96: up at y 416, down at y 448
+//   arrow buttons 32x32 at x 0, 32, 64, 96: up at y 416, down at y 448;
+//   at x 128, 160, 192, 224: left at y 416, right at y 448
+//   32x32 at y 480: a victory medal at x 0, the speaker at x 64, the muted speaker at x 96
 Canvas PaintControls()
 {
     Canvas canvas(256, 512);
@@ -1298,10 +1357,15 @@ Canvas PaintControls()
         PaintButton(canvas, 0, 160 + 40 * i, 144, 40, kLooks[i]);
         PaintCheckBox(canvas, 32 * i, 320, 32, kLooks[i]);
         PaintThumb(canvas, 24 * i, 384, 24, 32, kLooks[i]);
-        PaintArrowButton(canvas, 32 * i, 416, 32, kLooks[i], true);
-        PaintArrowButton(canvas, 32 * i, 448, 32, kLooks[i], false);
+        PaintArrowButton(canvas, 32 * i, 416, 32, kLooks[i], Arrow::Up);
+        PaintArrowButton(canvas, 32 * i, 448, 32, kLooks[i], Arrow::Down);
+        PaintArrowButton(canvas, 128 + 32 * i, 416, 32, kLooks[i], Arrow::Left);
+        PaintArrowButton(canvas, 128 + 32 * i, 448, 32, kLooks[i], Arrow::Right);
     }
     PaintSliderTrack(canvas, 0, 352, 224, 32);
+    PaintMedal(canvas, 0, 480);
+    PaintSpeaker(canvas, 64, 480, false);
+    PaintSpeaker(canvas, 96, 480, true);
     return canvas;
 }
 
@@ -1388,115 +1452,239 @@ float Ridge(uint32_t seed, float x, float base, float amplitude, float period)
     return base - amplitude * (0.6f + 0.4f * Noise2(seed, x / period, 0.5f, 0) + 0.25f * Noise2(seed + 9, x / (period / 4), 1.5f, 0));
 }
 
-// The main menu's picture: a walled town on a hill at dusk, 800 x 600 at the
-// top left of 1024 x 1024.
-Canvas PaintMenuBackground()
+// Small deterministic hash for scattering things over a picture.
+uint32_t Hash(uint32_t k)
+{
+    k = k * 2654435761u ^ 0x5bd1e995u;
+    k ^= k >> 13;
+    k *= 0x85EBCA6Bu;
+    k ^= k >> 16;
+    return k;
+}
+
+// What makes one city's scene its own: the time of day, the land and the town.
+struct CityLook
+{
+    Rgba zenith, middle, horizon;
+    Pt sun;
+    float sunRadius;
+    Rgba sun_, glow;
+    bool stars;
+    Rgba farTop, farBottom;
+    float farAmplitude;
+    Rgba midTop, midBottom;
+    Rgba town, roof, window, flag;
+    Rgba nearTop, nearBottom, frontTop, frontBottom;
+    Rgba crown, crownLit;
+    bool pines, snow, water, mist;
+    uint32_t seed;
+};
+
+const CityLook kCityLooks[8] = {
+    // 1: dusk over the home town.
+    {FromBytes(22, 30, 58), FromBytes(84, 62, 112), FromBytes(236, 156, 92), {640, 390}, 34, FromBytes(255, 226, 160, 230),
+     FromBytes(255, 200, 120), true, FromBytes(112, 92, 128), FromBytes(92, 82, 120), 70, FromBytes(70, 66, 104),
+     FromBytes(56, 58, 92), FromBytes(38, 34, 58), FromBytes(48, 38, 64), FromBytes(255, 206, 110), FromBytes(179, 38, 45),
+     FromBytes(58, 92, 52), FromBytes(30, 50, 34), FromBytes(36, 60, 38), FromBytes(20, 34, 24), FromBytes(30, 58, 34),
+     FromBytes(52, 92, 50, 200), false, false, false, false, 11},
+    // 2: a green valley in the morning.
+    {FromBytes(96, 150, 214), FromBytes(170, 204, 232), FromBytes(250, 228, 176), {150, 300}, 30, FromBytes(255, 246, 210, 240),
+     FromBytes(255, 236, 180), false, FromBytes(132, 156, 190), FromBytes(118, 146, 176), 80, FromBytes(104, 140, 150),
+     FromBytes(90, 128, 130), FromBytes(96, 80, 96), FromBytes(150, 64, 52), FromBytes(255, 220, 140), FromBytes(217, 169, 58),
+     FromBytes(96, 152, 70), FromBytes(66, 118, 54), FromBytes(72, 128, 56), FromBytes(44, 92, 42), FromBytes(48, 104, 46),
+     FromBytes(110, 170, 80, 220), false, false, false, false, 23},
+    // 3: a desert city at noon.
+    {FromBytes(64, 124, 200), FromBytes(140, 180, 220), FromBytes(244, 216, 160), {610, 96}, 26, FromBytes(255, 252, 236, 250),
+     FromBytes(255, 244, 210), false, FromBytes(206, 168, 120), FromBytes(196, 154, 104), 50, FromBytes(214, 172, 112),
+     FromBytes(200, 156, 98), FromBytes(176, 128, 86), FromBytes(156, 96, 62), FromBytes(86, 54, 34), FromBytes(79, 138, 60),
+     FromBytes(230, 192, 130), FromBytes(200, 158, 100), FromBytes(214, 172, 112), FromBytes(176, 134, 84), FromBytes(92, 112, 48),
+     FromBytes(140, 160, 70, 220), false, false, false, false, 37},
+    // 4: a snowed-in town under the moon.
+    {FromBytes(10, 16, 40), FromBytes(32, 52, 96), FromBytes(96, 128, 176), {560, 140}, 26, FromBytes(236, 242, 255, 240),
+     FromBytes(170, 200, 255), true, FromBytes(176, 190, 220), FromBytes(130, 148, 190), 90, FromBytes(120, 136, 180),
+     FromBytes(96, 112, 160), FromBytes(40, 46, 74), FromBytes(52, 58, 90), FromBytes(255, 200, 110), FromBytes(60, 120, 200),
+     FromBytes(216, 226, 242), FromBytes(160, 178, 214), FromBytes(196, 210, 236), FromBytes(140, 158, 200), FromBytes(28, 48, 58),
+     FromBytes(50, 76, 84, 220), true, true, false, false, 41},
+    // 5: a harbour at sunset.
+    {FromBytes(58, 40, 98), FromBytes(196, 92, 96), FromBytes(255, 176, 96), {400, 440}, 44, FromBytes(255, 210, 130, 240),
+     FromBytes(255, 150, 90), false, FromBytes(150, 80, 110), FromBytes(128, 70, 100), 60, FromBytes(96, 56, 86),
+     FromBytes(80, 48, 76), FromBytes(60, 36, 58), FromBytes(76, 40, 60), FromBytes(255, 214, 120), FromBytes(217, 169, 58),
+     FromBytes(40, 60, 90), FromBytes(30, 40, 70), FromBytes(34, 50, 80), FromBytes(20, 28, 52), FromBytes(40, 40, 50),
+     FromBytes(70, 60, 70, 200), false, false, true, false, 53},
+    // 6: a forest city in the morning mist.
+    {FromBytes(70, 110, 124), FromBytes(140, 172, 164), FromBytes(224, 222, 192), {250, 250}, 28, FromBytes(255, 250, 226, 200),
+     FromBytes(240, 240, 210), false, FromBytes(112, 148, 140), FromBytes(96, 132, 124), 100, FromBytes(70, 112, 96),
+     FromBytes(56, 96, 82), FromBytes(50, 66, 70), FromBytes(60, 92, 80), FromBytes(255, 222, 140), FromBytes(79, 138, 60),
+     FromBytes(52, 98, 70), FromBytes(34, 70, 52), FromBytes(38, 80, 58), FromBytes(22, 50, 38), FromBytes(24, 62, 46),
+     FromBytes(48, 96, 64, 220), true, false, false, true, 67},
+    // 7: an autumn afternoon.
+    {FromBytes(84, 120, 184), FromBytes(206, 170, 134), FromBytes(250, 192, 112), {180, 200}, 30, FromBytes(255, 236, 190, 240),
+     FromBytes(255, 210, 150), false, FromBytes(170, 120, 110), FromBytes(150, 104, 96), 70, FromBytes(150, 92, 60),
+     FromBytes(128, 76, 50), FromBytes(82, 54, 56), FromBytes(120, 50, 40), FromBytes(255, 214, 120), FromBytes(179, 38, 45),
+     FromBytes(176, 104, 48), FromBytes(122, 68, 34), FromBytes(140, 80, 38), FromBytes(90, 50, 26), FromBytes(176, 80, 28),
+     FromBytes(236, 150, 52, 220), false, false, false, false, 79},
+    // 8: the dark king's fortress under a red moon.
+    {FromBytes(18, 8, 22), FromBytes(84, 20, 42), FromBytes(196, 70, 52), {240, 150}, 30, FromBytes(255, 120, 90, 230),
+     FromBytes(220, 60, 50), true, FromBytes(70, 30, 48), FromBytes(54, 24, 40), 150, FromBytes(44, 22, 36),
+     FromBytes(34, 18, 30), FromBytes(24, 16, 28), FromBytes(34, 20, 34), FromBytes(255, 140, 60), FromBytes(179, 38, 45),
+     FromBytes(52, 30, 40), FromBytes(28, 16, 24), FromBytes(36, 20, 28), FromBytes(16, 10, 16), FromBytes(30, 20, 24),
+     FromBytes(60, 36, 40, 200), false, false, false, false, 97},
+};
+
+// A band of hills from a noisy ridge down to the bottom, shaded top to bottom.
+void Hills(Canvas& canvas, int w, int h, uint32_t seed, float base, float amplitude, float period, const Rgba& top,
+           const Rgba& bottom)
+{
+    for (int x = 0; x < w; ++x)
+    {
+        const float ridge = Ridge(seed, float(x), base, amplitude, period);
+        for (int y = std::max(0, int(ridge)); y < h; ++y)
+        {
+            const float cover = y == int(ridge) ? 1.0f - (ridge - std::floor(ridge)) : 1.0f;
+            canvas.Blend(x, y, Mix(top, bottom, std::clamp((y - ridge) / 160.0f, 0.0f, 1.0f)), cover);
+        }
+    }
+}
+
+// One city: sky, sun or moon, far and middle hills, the town in silhouette
+// with lit windows, the near land and trees; 800 x 600 at the top left of
+// 1024 x 1024.
+Canvas PaintCityScene(const CityLook& look)
 {
     const int w = 800, h = 600;
     Canvas canvas(1024, 1024);
-    canvas.Clear(kNightBlue);
-    // Sky: night blue above, violet, then a warm glow on the horizon.
-    const Rgba zenith = FromBytes(22, 30, 58), middle = FromBytes(84, 62, 112), horizon = FromBytes(236, 156, 92);
+    canvas.Clear(look.zenith);
     for (int y = 0; y < h; ++y)
     {
         const float t = float(y) / 420.0f;
-        const Rgba c = t < 0.55f ? Mix(zenith, middle, t / 0.55f) : Mix(middle, horizon, std::min(1.0f, (t - 0.55f) / 0.45f));
+        const Rgba c = t < 0.55f ? Mix(look.zenith, look.middle, t / 0.55f)
+                                 : Mix(look.middle, look.horizon, std::min(1.0f, (t - 0.55f) / 0.45f));
         for (int x = 0; x < w; ++x)
             canvas.At(x, y) = c;
     }
-    // The setting sun's glow, behind the town.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const float d = std::hypot((x - 640.0f) / 1.6f, y - 410.0f) / 260.0f;
+            const float d = std::hypot((x - look.sun.x) / 1.6f, y - look.sun.y) / 260.0f;
             if (d < 1.0f)
-                canvas.Blend(x, y, FromBytes(255, 200, 120), 0.45f * (1.0f - d) * (1.0f - d));
+                canvas.Blend(x, y, look.glow, 0.45f * (1.0f - d) * (1.0f - d));
         }
-    canvas.FillCircle(640, 390, 34, FromBytes(255, 226, 160, 230));
-    // Stars in the dark part of the sky.
-    for (uint32_t i = 0; i < 140; ++i)
-    {
-        uint32_t k = i * 2654435761u ^ 0x5bd1e995u;
-        k ^= k >> 13;
-        k *= 0x85EBCA6Bu;
-        k ^= k >> 16;
-        const float x = float(k % 800), y = float((k / 800) % 260);
-        const float bright = 0.35f + 0.65f * float((k >> 24) & 0xFF) / 255.0f * (1.0f - y / 260.0f);
-        canvas.Blend(int(x), int(y), FromBytes(255, 246, 220), bright);
-        if ((k & 7) == 0)
-            canvas.FillCircle(x + 0.5f, y + 0.5f, 1.2f, FromBytes(255, 246, 220, int(200 * bright)));
-    }
-    // Far hills, bluish in the haze.
-    const auto hills = [&](uint32_t seed, float base, float amplitude, float period, const Rgba& top, const Rgba& bottom)
-    {
+    canvas.FillCircle(look.sun.x, look.sun.y, look.sunRadius, look.sun_);
+    if (look.stars)
+        for (uint32_t i = 0; i < 140; ++i)
+        {
+            const uint32_t k = Hash(i + look.seed * 977u);
+            const float x = float(k % 800), y = float((k / 800) % 260);
+            const float bright = 0.35f + 0.65f * float((k >> 24) & 0xFF) / 255.0f * (1.0f - y / 260.0f);
+            canvas.Blend(int(x), int(y), FromBytes(255, 246, 220), bright);
+            if ((k & 7) == 0)
+                canvas.FillCircle(x + 0.5f, y + 0.5f, 1.2f, FromBytes(255, 246, 220, int(200 * bright)));
+        }
+    Hills(canvas, w, h, look.seed, 430, look.farAmplitude, look.farAmplitude > 120 ? 120.0f : 260.0f, look.farTop,
+          look.farBottom);
+    if (look.snow)
+        // Snow caps on the far ridge: the top rows of each column lighter.
         for (int x = 0; x < w; ++x)
         {
-            const float ridge = Ridge(seed, float(x), base, amplitude, period);
-            for (int y = std::max(0, int(ridge)); y < h; ++y)
-            {
-                const float cover = y == int(ridge) ? 1.0f - (ridge - std::floor(ridge)) : 1.0f;
-                canvas.Blend(x, y, Mix(top, bottom, std::clamp((y - ridge) / 160.0f, 0.0f, 1.0f)), cover);
-            }
+            const float ridge = Ridge(look.seed, float(x), 430, look.farAmplitude, 260.0f);
+            for (int y = std::max(0, int(ridge)); y < int(ridge) + 14 && y < h; ++y)
+                canvas.Blend(x, y, FromBytes(246, 250, 255), 0.7f * (1.0f - (y - ridge) / 14.0f));
         }
-    };
-    hills(11, 430, 70, 260, FromBytes(112, 92, 128), FromBytes(92, 82, 120));
-    hills(12, 470, 50, 180, FromBytes(70, 66, 104), FromBytes(56, 58, 92));
-    // The town on its hill: walls, roofs and towers in silhouette, lit windows.
-    const Rgba town = FromBytes(38, 34, 58), roof = FromBytes(48, 38, 64), window = FromBytes(255, 206, 110);
-    hills(13, 500, 24, 400, FromBytes(42, 44, 66), FromBytes(36, 40, 60));
-    struct House
-    {
-        float x, w, h;
-        bool tower;
-    };
-    const House houses[] = {{112, 30, 34, false}, {140, 24, 48, false}, {162, 18, 86, true},  {180, 36, 40, false},
-                            {214, 28, 54, false}, {240, 40, 44, false}, {278, 22, 70, false}, {300, 34, 50, false},
-                            {332, 26, 40, false}, {356, 38, 60, false}, {392, 24, 132, true}, {414, 36, 58, false},
-                            {448, 28, 44, false}, {474, 40, 66, false}, {512, 22, 46, false}, {532, 36, 52, false},
-                            {566, 20, 100, true}, {586, 34, 48, false}, {618, 28, 60, false}, {644, 38, 42, false},
-                            {680, 26, 36, false}};
+    Hills(canvas, w, h, look.seed + 1, 470, 50, 180, look.midTop, look.midBottom);
+    if (look.mist)
+        for (int y = 380; y < 520; ++y)
+            for (int x = 0; x < w; ++x)
+                canvas.Blend(x, y, FromBytes(236, 240, 228), 0.35f * std::sin((y - 380) / 140.0f * 3.14159f) *
+                                                                 (0.7f + 0.3f * Noise2(look.seed, x / 90.0f, y / 30.0f, 0)));
+    Hills(canvas, w, h, look.seed + 2, 500, 24, 400, Mix(look.town, look.midTop, 0.3f), Mix(look.town, look.midBottom, 0.2f));
+    // The town: houses and towers of the city's own skyline.
     const float ground = 486;
-    uint32_t lit = 17;
-    for (const House& house : houses)
+    uint32_t k = look.seed * 31u + 7u;
+    for (float x = 104; x < 690;)
     {
-        const float top = ground - house.h;
-        canvas.FillPolygon({{house.x, ground + 20}, {house.x, top}, {house.x + house.w, top}, {house.x + house.w, ground + 20}}, town);
-        // A pointed roof, steeper on towers.
-        const float peak = house.tower ? house.w * 1.4f : house.w * 0.55f;
-        canvas.FillPolygon({{house.x - 3, top}, {house.x + house.w / 2, top - peak}, {house.x + house.w + 3, top}}, roof);
-        if (house.tower)
-            canvas.FillPolygon({{house.x + house.w / 2 - 1, top - peak - 12}, {house.x + house.w / 2 + 7, top - peak - 8},
-                                {house.x + house.w / 2 - 1, top - peak - 4}},
-                               FromBytes(179, 38, 45));
-        // Windows, some of them lit.
+        k = Hash(k);
+        const bool tower = k % 7 == 0;
+        const float hw = tower ? 18.0f + float(k % 8) : 22.0f + float((k >> 8) % 20);
+        const float hh = tower ? 90.0f + float((k >> 12) % 50) : 34.0f + float((k >> 16) % 36);
+        const float top = ground - hh;
+        canvas.FillPolygon({{x, ground + 20}, {x, top}, {x + hw, top}, {x + hw, ground + 20}}, look.town);
+        const float peak = tower ? hw * 1.4f : hw * 0.55f;
+        canvas.FillPolygon({{x - 3, top}, {x + hw / 2, top - peak}, {x + hw + 3, top}}, look.roof);
+        if (look.snow)
+            canvas.FillPolygon({{x + hw * 0.2f, top - peak * 0.6f}, {x + hw / 2, top - peak}, {x + hw * 0.8f, top - peak * 0.6f}},
+                               FromBytes(236, 242, 252));
+        if (tower)
+            canvas.FillPolygon({{x + hw / 2 - 1, top - peak - 12}, {x + hw / 2 + 7, top - peak - 8}, {x + hw / 2 - 1, top - peak - 4}},
+                               look.flag);
         for (float wy = top + 8; wy < ground - 6; wy += 14)
-            for (float wx = house.x + 5; wx < house.x + house.w - 7; wx += 10)
+            for (float wx = x + 5; wx < x + hw - 7; wx += 10)
             {
-                lit = lit * 1103515245u + 12345u;
-                if ((lit >> 16) % 3 == 0)
+                k = Hash(k);
+                if (k % 3 == 0)
                 {
-                    canvas.FillShape([&](float x, float y) { return x >= wx && x < wx + 4 && y >= wy && y < wy + 6; }, window,
-                                     int(wx) - 1, int(wy) - 1, int(wx) + 6, int(wy) + 8);
-                    canvas.FillCircle(wx + 2, wy + 3, 6, FromBytes(255, 190, 90, 40));
+                    canvas.FillShape([&](float px, float py) { return px >= wx && px < wx + 4 && py >= wy && py < wy + 6; },
+                                     look.window, int(wx) - 1, int(wy) - 1, int(wx) + 6, int(wy) + 8);
+                    canvas.FillCircle(wx + 2, wy + 3, 6, Rgba{look.window.r, look.window.g, look.window.b, 0.16f});
                 }
             }
+        x += hw + 2.0f + float((k >> 20) % 6);
     }
-    // A wall with battlements in front of the houses.
-    for (float x = 100; x < 712; x += 12)
-        canvas.FillPolygon({{x, ground - 8}, {x + 7, ground - 8}, {x + 7, ground - 14}, {x, ground - 14}}, town);
-    canvas.FillPolygon({{100, ground + 20}, {100, ground - 8}, {712, ground - 8}, {712, ground + 20}}, town);
-    // Near hills in leaf green, darkening to the foreground.
-    hills(14, 540, 40, 300, FromBytes(58, 92, 52), FromBytes(30, 50, 34));
-    hills(15, 580, 30, 220, FromBytes(36, 60, 38), FromBytes(20, 34, 24));
-    // Trees on the near hills: round crowns with a lit top-left side.
+    for (float x = 100; x < 704; x += 12)
+        canvas.FillPolygon({{x, ground - 8}, {x + 7, ground - 8}, {x + 7, ground - 14}, {x, ground - 14}}, look.town);
+    canvas.FillPolygon({{100, ground + 20}, {100, ground - 8}, {704, ground - 8}, {704, ground + 20}}, look.town);
+    if (look.water)
+    {
+        // The sea in front of the town, with the sun's path on it.
+        for (int y = 500; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const float t = (y - 500) / 100.0f;
+                Rgba c = Mix(look.nearTop, look.nearBottom, t);
+                const float wave = Noise2(look.seed, x / 40.0f, y / 3.0f, 0);
+                const float path = std::max(0.0f, 1.0f - std::fabs(x - look.sun.x) / (60.0f + 90.0f * t));
+                c = Mix(c, look.glow, std::clamp(path * (0.5f + 0.5f * wave), 0.0f, 1.0f) * 0.7f);
+                canvas.At(x, y) = Scale(c, 1.0f + 0.08f * wave);
+            }
+        // Two ships at anchor.
+        for (const Pt& ship : {Pt{180, 540}, Pt{610, 556}})
+        {
+            canvas.FillPolygon({{ship.x - 30, ship.y}, {ship.x + 30, ship.y}, {ship.x + 22, ship.y + 10}, {ship.x - 22, ship.y + 10}},
+                               FromBytes(40, 26, 30));
+            canvas.FillPolygon({{ship.x - 1, ship.y}, {ship.x - 1, ship.y - 44}, {ship.x + 1, ship.y - 44}, {ship.x + 1, ship.y}},
+                               FromBytes(40, 26, 30));
+            canvas.FillPolygon({{ship.x + 2, ship.y - 40}, {ship.x + 24, ship.y - 8}, {ship.x + 2, ship.y - 8}},
+                               FromBytes(233, 217, 176, 230));
+        }
+    }
+    else
+    {
+        Hills(canvas, w, h, look.seed + 3, 540, 40, 300, look.nearTop, look.nearBottom);
+        Hills(canvas, w, h, look.seed + 4, 580, 30, 220, look.frontTop, look.frontBottom);
+    }
     const Pt trees[] = {{60, 556}, {92, 566}, {128, 548}, {700, 560}, {736, 548}, {770, 566}, {660, 574}};
     for (const Pt& tree : trees)
     {
-        canvas.FillPolygon({{tree.x - 3, tree.y + 30}, {tree.x - 3, tree.y}, {tree.x + 3, tree.y}, {tree.x + 3, tree.y + 30}}, FromBytes(40, 26, 18));
-        canvas.FillCircle(tree.x, tree.y - 8, 20, FromBytes(30, 58, 34));
-        canvas.FillCircle(tree.x - 5, tree.y - 13, 12, FromBytes(52, 92, 50, 200));
+        if (look.water)
+            break;
+        canvas.FillPolygon({{tree.x - 3, tree.y + 30}, {tree.x - 3, tree.y}, {tree.x + 3, tree.y}, {tree.x + 3, tree.y + 30}},
+                           FromBytes(40, 26, 18));
+        if (look.pines)
+        {
+            for (int tier = 0; tier < 3; ++tier)
+            {
+                const float ty = tree.y - 4 - tier * 14.0f, half = 20.0f - tier * 5.0f;
+                canvas.FillPolygon({{tree.x - half, ty + 6}, {tree.x, ty - 20}, {tree.x + half, ty + 6}}, look.crown);
+                canvas.FillPolygon({{tree.x - half * 0.7f, ty + 2}, {tree.x, ty - 18}, {tree.x, ty + 2}}, look.crownLit);
+                if (look.snow)
+                    canvas.FillPolygon({{tree.x - 4, ty - 12}, {tree.x, ty - 20}, {tree.x + 4, ty - 12}}, FromBytes(236, 242, 252));
+            }
+        }
+        else
+        {
+            canvas.FillCircle(tree.x, tree.y - 8, 20, look.crown);
+            canvas.FillCircle(tree.x - 5, tree.y - 13, 12, look.crownLit);
+        }
     }
-    // A soft vignette keeps the eye on the middle.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
@@ -1507,6 +1695,343 @@ Canvas PaintMenuBackground()
     return canvas;
 }
 
+// An A8 picture of one value everywhere: the town pictures' alpha.
+Canvas PaintOpaqueAlpha(int w, int h)
+{
+    Canvas canvas(w, h);
+    canvas.Clear(Rgba{1, 1, 1, 1});
+    return canvas;
+}
+
+// `panel` drawn onto `canvas` at (x, y), its w x h top-left part, with a soft shadow.
+void PastePanel(Canvas& canvas, const Canvas& panel, int x, int y, int w, int h)
+{
+    for (int i = 6; i >= 1; --i)
+        for (int py = y + i; py < y + h + i; ++py)
+            for (int px = x + i; px < x + w + i; ++px)
+                canvas.Blend(px, py, FromBytes(0, 0, 0), 0.05f);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            canvas.Blend(x + px, y + py, panel.At(px, py), 1.0f);
+}
+
+// A dark wooden panel with a gold trim and rounded, transparent corners: the
+// battle HUD's and the results' frames; `inner` colours the field.
+Canvas PaintFramePanel(int w, int h, const Rgba& innerTop, const Rgba& innerBottom, const Rgba& trim, uint32_t seed)
+{
+    int pw = 1, ph = 1;
+    while (pw < w)
+        pw *= 2;
+    while (ph < h)
+        ph *= 2;
+    Canvas canvas(pw, ph);
+    canvas.Clear(Rgba{0, 0, 0, 0});
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, 0, 0, float(w), float(h), 10); },
+        [&](float x, float y)
+        {
+            const float lit = 1.12f - 0.3f * (x / w + y / h) * 0.5f;
+            const float grain = 0.06f * Noise2(seed, x / 3.0f, y / 24.0f, 0);
+            return Scale(kWood, lit + grain);
+        },
+        0, 0, w, h);
+    Box(canvas, 7, 7, w - 7.0f, h - 7.0f, 6, Scale(trim, 1.15f), Scale(trim, 0.75f), Scale(trim, 0.6f), 1);
+    FillShaded(
+        canvas, [&](float x, float y) { return InRounded(x, y, 10, 10, w - 10.0f, h - 10.0f, 4); },
+        [&](float x, float y)
+        {
+            const float t = (y - 10) / std::max(1.0f, h - 20.0f);
+            const float fibre = 0.03f * Noise2(seed + 2, x / 6.0f, y / 6.0f, 0);
+            return Scale(Mix(innerTop, innerBottom, t), 1.0f + fibre - 0.06f * (x / w));
+        },
+        0, 0, w, h);
+    for (int i = 0; i < 3; ++i)
+        for (int x = 10; x < w - 10; ++x)
+            canvas.Blend(x, 10 + i, FromBytes(0, 0, 0, 70 - 20 * i), 1.0f);
+    const Pt studs[] = {{5, 5}, {w - 5.0f, 5}, {5, h - 5.0f}, {w - 5.0f, h - 5.0f}};
+    for (const Pt& p : studs)
+    {
+        canvas.FillCircle(p.x, p.y, 3.0f, Scale(trim, 0.8f));
+        canvas.FillCircle(p.x - 0.8f, p.y - 0.8f, 1.3f, FromBytes(255, 240, 190));
+    }
+    return canvas;
+}
+
+// The town's place signs, 96 x 96 cells in "MainMenuButtons.dds" (512 x 512):
+// rows shop, barber, map, arena; columns normal, over, down, disabled; a
+// padlock of 48 x 48 at (0, 384).
+enum class Place
+{
+    Shop,
+    Barber,
+    Map,
+    Arena
+};
+
+void PaintPlaceSymbol(Canvas& canvas, Place place, float cx, float cy, const Rgba& ink, const Rgba& metal)
+{
+    switch (place)
+    {
+    case Place::Shop:
+        // A coin purse with two coins.
+        canvas.FillCircle(cx, cy + 6, 17, ink);
+        canvas.FillPolygon({{cx - 8, cy - 10}, {cx + 8, cy - 10}, {cx + 4, cy - 2}, {cx - 4, cy - 2}}, ink);
+        canvas.FillPolygon({{cx - 11, cy - 16}, {cx + 11, cy - 16}, {cx + 7, cy - 9}, {cx - 7, cy - 9}}, ink);
+        canvas.FillCircle(cx + 16, cy + 18, 7, metal);
+        canvas.CircleOutline(cx + 16, cy + 18, 7, 1.5f, Scale(metal, 0.6f));
+        canvas.FillCircle(cx - 17, cy + 20, 6, metal);
+        canvas.CircleOutline(cx - 17, cy + 20, 6, 1.5f, Scale(metal, 0.6f));
+        break;
+    case Place::Barber:
+        // Open scissors.
+        canvas.CircleOutline(cx - 9, cy + 14, 7, 4, ink);
+        canvas.CircleOutline(cx + 9, cy + 14, 7, 4, ink);
+        canvas.FillPolygon({{cx - 5, cy + 8}, {cx + 10, cy - 22}, {cx + 13, cy - 20}, {cx + 1, cy + 9}}, metal);
+        canvas.FillPolygon({{cx + 5, cy + 8}, {cx - 10, cy - 22}, {cx - 13, cy - 20}, {cx - 1, cy + 9}}, metal);
+        canvas.FillCircle(cx, cy + 3, 2.5f, ink);
+        break;
+    case Place::Map:
+        // A rolled map with a red route.
+        canvas.FillPolygon({{cx - 22, cy - 16}, {cx - 8, cy - 20}, {cx + 8, cy - 14}, {cx + 22, cy - 18}, {cx + 22, cy + 16},
+                            {cx + 8, cy + 20}, {cx - 8, cy + 14}, {cx - 22, cy + 18}},
+                           metal);
+        canvas.PolygonOutline({{cx - 22, cy - 16}, {cx - 8, cy - 20}, {cx + 8, cy - 14}, {cx + 22, cy - 18}, {cx + 22, cy + 16},
+                               {cx + 8, cy + 20}, {cx - 8, cy + 14}, {cx - 22, cy + 18}},
+                              2, ink);
+        for (int i = 0; i < 5; ++i)
+            canvas.FillCircle(cx - 14 + i * 7.0f, cy + 8 - (i % 2) * 8.0f - i * 1.5f, 1.8f, FromBytes(179, 38, 45));
+        canvas.FillCircle(cx + 16, cy - 6, 3.5f, FromBytes(179, 38, 45));
+        break;
+    case Place::Arena:
+        // Two crossed swords.
+        for (int side = -1; side <= 1; side += 2)
+        {
+            const float s = float(side);
+            canvas.FillPolygon({{cx - 18 * s, cy + 18}, {cx + 16 * s, cy - 20}, {cx + 20 * s, cy - 22}, {cx + 18 * s, cy - 16},
+                                {cx - 15 * s, cy + 21}},
+                               metal);
+            canvas.FillPolygon({{cx - 20 * s, cy + 10}, {cx - 8 * s, cy + 22}, {cx - 10 * s, cy + 24}, {cx - 22 * s, cy + 12}}, ink);
+            canvas.FillCircle(cx - 20 * s, cy + 22, 3, ink);
+        }
+        break;
+    }
+}
+
+void PaintPlaceSign(Canvas& canvas, int left, int top, Place place, Look look)
+{
+    const float drop = look == Look::Down ? 1.0f : 0.0f;
+    const float cx = left + 48.0f, cy = top + 46.0f + drop;
+    Rgba face = kParchment, rim = kGold, ink = FromBytes(74, 44, 22), metal = FromBytes(236, 196, 84);
+    if (look == Look::Over)
+    {
+        face = FromBytes(255, 240, 200);
+        rim = FromBytes(255, 214, 110);
+    }
+    else if (look == Look::Down)
+        face = Scale(kParchment, 0.88f);
+    else if (look == Look::Disabled)
+    {
+        face = FromBytes(170, 164, 152);
+        rim = FromBytes(130, 124, 112);
+        ink = FromBytes(96, 92, 86);
+        metal = FromBytes(150, 146, 138);
+    }
+    if (look == Look::Over)
+        for (int r = 46; r > 38; --r)
+            canvas.CircleOutline(cx, cy, float(r), 1.5f, FromBytes(255, 220, 120, 24));
+    canvas.FillCircle(cx + 2, cy + 3, 38, FromBytes(0, 0, 0, look == Look::Down ? 60 : 100));
+    canvas.FillCircle(cx, cy, 38, Scale(kWood, 1.1f));
+    canvas.CircleOutline(cx, cy, 35, 3, rim);
+    FillShaded(
+        canvas, [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 32 * 32; },
+        [&](float x, float y) { return Scale(face, 1.08f - 0.14f * ((x - cx) + (y - cy)) / 64.0f); }, left, top, left + 96,
+        top + 96);
+    // The top-left rim catches the light.
+    canvas.FillShape(
+        [&](float x, float y)
+        {
+            const float d = std::hypot(x - cx, y - cy);
+            return d > 33 && d < 36.5f && x < cx && y < cy;
+        },
+        FromBytes(255, 244, 200, look == Look::Disabled ? 60 : 160), left, top, left + 96, top + 96);
+    PaintPlaceSymbol(canvas, place, cx, cy, ink, metal);
+}
+
+void PaintPadlock(Canvas& canvas, int left, int top)
+{
+    const float cx = left + 24.0f;
+    canvas.CircleOutline(cx, top + 18.0f, 10, 5, FromBytes(60, 56, 60));
+    canvas.CircleOutline(cx, top + 18.0f, 10, 2.5f, FromBytes(170, 170, 180));
+    Box(canvas, cx - 16, top + 18.0f, cx + 16, top + 44.0f, 4, FromBytes(246, 206, 102), FromBytes(176, 124, 36),
+        FromBytes(92, 58, 20), 2);
+    canvas.FillCircle(cx, top + 29.0f, 3.5f, FromBytes(60, 36, 16));
+    canvas.FillPolygon({{cx - 1.5f, top + 30.0f}, {cx + 1.5f, top + 30.0f}, {cx + 2.5f, top + 38.0f}, {cx - 2.5f, top + 38.0f}},
+                       FromBytes(60, 36, 16));
+}
+
+Canvas PaintTownSigns()
+{
+    Canvas canvas(512, 512);
+    canvas.Clear(Rgba{0, 0, 0, 0});
+    const Place places[] = {Place::Shop, Place::Barber, Place::Map, Place::Arena};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 4; ++i)
+            PaintPlaceSign(canvas, 96 * i, 96 * row, places[row], kLooks[i]);
+    PaintPadlock(canvas, 0, 384);
+    return canvas;
+}
+
+// The map of the kingdom: sea, a coast, forests and mountains, the roads
+// between the eight cities (their centres in kMapCities).
+const Pt kMapCities[8] = {{136, 448}, {264, 368}, {200, 232}, {352, 176}, {480, 280}, {600, 392}, {640, 224}, {560, 112}};
+
+Canvas PaintMap()
+{
+    const int w = 800, h = 600;
+    Canvas canvas(1024, 1024);
+    canvas.Clear(kWood);
+    // The land: parchment where a noisy field is high, the sea elsewhere.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float dx = (x - 400.0f) / 360.0f, dy = (y - 300.0f) / 260.0f;
+            const float land = 1.0f - (dx * dx + dy * dy) + 0.35f * Noise2(5, x / 90.0f, y / 90.0f, 0) +
+                               0.15f * Noise2(6, x / 30.0f, y / 30.0f, 0);
+            const float fibre = 0.03f * Noise2(7, x / 5.0f, y / 5.0f, 0);
+            Rgba c;
+            if (land > 0.12f)
+                c = Scale(Mix(kParchment, FromBytes(214, 190, 140), std::clamp((land - 0.12f) * 1.5f, 0.0f, 0.6f)), 1.0f + fibre);
+            else if (land > 0.08f)
+                c = FromBytes(176, 140, 90); // the coast line
+            else
+                c = Scale(Mix(FromBytes(120, 160, 170), FromBytes(70, 110, 130), std::clamp(-land * 2.0f, 0.0f, 1.0f)), 1.0f + fibre);
+            canvas.At(x, y) = c;
+        }
+    // Waves drawn on the sea.
+    for (uint32_t i = 0; i < 90; ++i)
+    {
+        const uint32_t k = Hash(i + 300);
+        const float x = float(k % 780) + 10, y = float((k >> 10) % 580) + 10;
+        const float dx = (x - 400.0f) / 360.0f, dy = (y - 300.0f) / 260.0f;
+        const float land = 1.0f - (dx * dx + dy * dy) + 0.35f * Noise2(5, x / 90.0f, y / 90.0f, 0) +
+                           0.15f * Noise2(6, x / 30.0f, y / 30.0f, 0);
+        if (land > 0.0f)
+            continue;
+        canvas.PolygonOutline({{x - 6, y}, {x - 3, y - 2}, {x, y}, {x + 3, y - 2}, {x + 6, y}}, 1.2f, FromBytes(40, 80, 100, 140));
+    }
+    // Mountains in the north-east and forests in the west.
+    for (int i = 0; i < 9; ++i)
+    {
+        const float mx = 640 + (i % 3) * 34.0f + (i / 3) * 12.0f, my = 300 + (i / 3) * 26.0f + (i % 2) * 8.0f;
+        canvas.FillPolygon({{mx - 18, my + 14}, {mx, my - 16}, {mx + 18, my + 14}}, FromBytes(150, 120, 86));
+        canvas.FillPolygon({{mx - 18, my + 14}, {mx, my - 16}, {mx, my + 14}}, FromBytes(186, 156, 116));
+        canvas.FillPolygon({{mx - 5, my - 8}, {mx, my - 16}, {mx + 5, my - 8}}, FromBytes(246, 240, 226));
+    }
+    for (int i = 0; i < 22; ++i)
+    {
+        const uint32_t k = Hash(i + 900);
+        const float tx = 150 + float(k % 140), ty = 250 + float((k >> 8) % 120);
+        canvas.FillCircle(tx, ty, 7, FromBytes(79, 138, 60, 220));
+        canvas.FillCircle(tx - 2, ty - 2, 4, FromBytes(120, 176, 90, 200));
+    }
+    // The roads: dashed lines from city to city.
+    for (int c = 0; c + 1 < 8; ++c)
+    {
+        const Pt a = kMapCities[c], b = kMapCities[c + 1];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        for (float t = 0; t < len; t += 12)
+        {
+            const float u0 = t / len, u1 = std::min(len, t + 6) / len;
+            const float bend = 14.0f * std::sin(u0 * 3.14159f);
+            const float nx = -(b.y - a.y) / len, ny = (b.x - a.x) / len;
+            const Pt p0{a.x + (b.x - a.x) * u0 + nx * bend, a.y + (b.y - a.y) * u0 + ny * bend};
+            const Pt p1{a.x + (b.x - a.x) * u1 + nx * bend, a.y + (b.y - a.y) * u1 + ny * bend};
+            canvas.PolygonOutline({p0, p1}, 3, FromBytes(120, 70, 36, 220));
+        }
+    }
+    // A compass rose in the south-east corner.
+    const Pt rose{700, 512};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float a = i * 1.5707963f;
+        const Pt tip{rose.x + 34 * std::cos(a), rose.y + 34 * std::sin(a)};
+        const Pt l{rose.x + 8 * std::cos(a + 0.785f), rose.y + 8 * std::sin(a + 0.785f)};
+        const Pt r{rose.x + 8 * std::cos(a - 0.785f), rose.y + 8 * std::sin(a - 0.785f)};
+        canvas.FillPolygon({rose, l, tip}, Scale(kGold, 0.8f));
+        canvas.FillPolygon({rose, r, tip}, FromBytes(107, 67, 38));
+    }
+    canvas.CircleOutline(rose.x, rose.y, 22, 2, FromBytes(107, 67, 38));
+    // The frame: a wooden border with a gold line inside it.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int edge = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));
+            if (edge < 14)
+                canvas.At(x, y) = Scale(kWood, 1.1f - 0.25f * (float(x) / w + float(y) / h) * 0.5f +
+                                                   0.06f * Noise2(8, x / 3.0f, y / 24.0f, 0));
+            else if (edge < 17)
+                canvas.At(x, y) = Scale(kGold, 1.1f - 0.3f * float(y) / h);
+            else if (edge < 24)
+                canvas.Blend(x, y, FromBytes(90, 60, 30), 0.25f * (24 - edge) / 7.0f);
+        }
+    return canvas;
+}
+
+// A city on the map, 64 x 64: "MapCityColor" unlocked, "MapCityOver" under
+// the pointer, "MapCity" (grey) locked; "MapCity" also holds the chapter dots,
+// 16 x 16 at (64, 0) done and (64, 16) to come, in a 128 x 64 picture.
+void PaintMapCity(Canvas& canvas, const Rgba& walls, const Rgba& roofs, bool glow)
+{
+    const float cx = 32, cy = 34;
+    if (glow)
+        for (int r = 30; r > 20; --r)
+            canvas.CircleOutline(cx, cy, float(r), 1.5f, FromBytes(255, 230, 140, 40));
+    canvas.FillCircle(cx + 1.5f, cy + 2, 22, FromBytes(0, 0, 0, 80));
+    canvas.FillCircle(cx, cy, 22, Scale(kParchment, 1.02f));
+    canvas.CircleOutline(cx, cy, 21, 3, glow ? FromBytes(255, 214, 110) : Scale(walls, 0.7f));
+    // Three towers and a wall.
+    const float towers[3][3] = {{-12, 8, 16}, {-3, 10, 24}, {8, 8, 18}};
+    for (const auto& t : towers)
+    {
+        const float x = cx + t[0], tw = t[1], th = t[2];
+        canvas.FillPolygon({{x, cy + 12}, {x, cy + 12 - th}, {x + tw, cy + 12 - th}, {x + tw, cy + 12}}, walls);
+        canvas.FillPolygon({{x - 2, cy + 12 - th}, {x + tw / 2, cy + 2 - th}, {x + tw + 2, cy + 12 - th}}, roofs);
+    }
+    canvas.FillPolygon({{cx - 16, cy + 14}, {cx - 16, cy + 4}, {cx + 18, cy + 4}, {cx + 18, cy + 14}}, Scale(walls, 0.9f));
+    canvas.FillPolygon({{cx - 2, cy + 14}, {cx - 2, cy + 8}, {cx + 2, cy + 6}, {cx + 6, cy + 8}, {cx + 6, cy + 14}}, FromBytes(52, 32, 16));
+}
+
+void PaintDot(Canvas& canvas, float cx, float cy, const Rgba& fill)
+{
+    canvas.FillCircle(cx + 0.7f, cy + 1, 6.2f, FromBytes(0, 0, 0, 90));
+    canvas.FillCircle(cx, cy, 6, FromBytes(74, 44, 22));
+    canvas.FillCircle(cx, cy, 4.5f, fill);
+    canvas.FillCircle(cx - 1.5f, cy - 1.5f, 1.6f, FromBytes(255, 255, 255, 170));
+}
+
+// A swatch of one of the hero's skin tones, 48 x 48 in a 64 x 64 picture.
+Canvas PaintSkinSwatch(const Rgba& skin)
+{
+    Canvas canvas(64, 64);
+    canvas.Clear(Rgba{0, 0, 0, 0});
+    canvas.FillCircle(25.5f, 26, 22, FromBytes(0, 0, 0, 90));
+    canvas.FillCircle(24, 24, 22, kGold);
+    FillShaded(
+        canvas, [&](float x, float y) { return (x - 24) * (x - 24) + (y - 24) * (y - 24) <= 19 * 19; },
+        [&](float x, float y) { return Scale(skin, 1.15f - 0.3f * ((x - 5) + (y - 5)) / 38.0f); }, 0, 0, 48, 48);
+    canvas.FillCircle(17, 17, 5, Rgba{1, 1, 1, 0.35f});
+    return canvas;
+}
+
+// A full screen of a city with a parchment panel over it, for the story,
+// the end of the game and the how-to-play pages.
+Canvas PaintSceneWithPanel(const CityLook& look, int x, int y, int w, int h, uint32_t seed)
+{
+    Canvas canvas = PaintCityScene(look);
+    PastePanel(canvas, PaintPanel(w, h, seed), x, y, w, h);
+    return canvas;
+}
+
 // The forms' pictures, into <folder>/Textures/.
 bool WriteForms(const std::filesystem::path& folder)
 {
@@ -1514,10 +2039,55 @@ bool WriteForms(const std::filesystem::path& folder)
     std::error_code ec;
     std::filesystem::create_directories(textures, ec);
     bool ok = WriteDds(textures / "FormControls.dds", PaintControls(), DdsFormat::A8R8G8B8);
-    ok &= WriteJpeg(textures / "MainMenuBk.jpg", PaintMenuBackground(), 92);
     ok &= WriteJpeg(textures / "FormOptionMenu.jpg", PaintPanel(480, 400, 101));
     ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", PaintPanel(560, 464, 102));
     ok &= WriteJpeg(textures / "FormWindow.jpg", PaintPanel(432, 208, 103));
+    // The town: eight cities, their signs and the side panels.
+    for (int n = 1; n <= 8; ++n)
+    {
+        ok &= WriteJpeg(textures / ("MainMenu" + std::to_string(n) + ".jpg"), PaintCityScene(kCityLooks[n - 1]), 92);
+        ok &= WriteDds(textures / ("MainMenuA" + std::to_string(n) + ".dds"), PaintOpaqueAlpha(1024, 1024), DdsFormat::A8);
+    }
+    ok &= WriteDds(textures / "MainMenuButtons.dds", PaintTownSigns(), DdsFormat::A8R8G8B8);
+    ok &= WriteJpeg(textures / "MainMenuButtonBk.jpg", PaintPanel(176, 336, 104));
+    // The map and its cities.
+    ok &= WriteJpeg(textures / "FormMap.jpg", PaintMap(), 92);
+    Canvas city(128, 64), over(64, 64), colour(64, 64);
+    city.Clear(Rgba{0, 0, 0, 0});
+    over.Clear(Rgba{0, 0, 0, 0});
+    colour.Clear(Rgba{0, 0, 0, 0});
+    PaintMapCity(city, FromBytes(150, 144, 134), FromBytes(120, 114, 106), false);
+    PaintDot(city, 72, 8, FromBytes(217, 169, 58));
+    PaintDot(city, 72, 24, FromBytes(179, 38, 45));
+    PaintMapCity(colour, FromBytes(196, 160, 110), FromBytes(179, 38, 45), false);
+    PaintMapCity(over, FromBytes(220, 184, 130), FromBytes(206, 60, 60), true);
+    ok &= WriteDds(textures / "MapCity.dds", city, DdsFormat::A8R8G8B8);
+    ok &= WriteDds(textures / "MapCityOver.dds", over, DdsFormat::A8R8G8B8);
+    ok &= WriteDds(textures / "MapCityColor.dds", colour, DdsFormat::A8R8G8B8);
+    // The hero's screens, the arena, the story and the last screens.
+    ok &= WriteJpeg(textures / "FormInventory.jpg", PaintPanel(800, 600, 105), 92);
+    ok &= WriteJpeg(textures / "FormArena.jpg", PaintSceneWithPanel(kCityLooks[7], 0, 376, 800, 224, 106), 92);
+    ok &= WriteJpeg(textures / "FormDialog.jpg", PaintSceneWithPanel(kCityLooks[0], 112, 88, 576, 424, 107), 92);
+    ok &= WriteJpeg(textures / "FormHowToPlay.jpg", PaintPanel(800, 600, 108), 92);
+    ok &= WriteJpeg(textures / "FormGameWin.jpg", PaintSceneWithPanel(kCityLooks[1], 112, 88, 576, 424, 109), 92);
+    ok &= WriteDds(textures / "FormCredits.dds",
+                   PaintFramePanel(480, 512, FromBytes(240, 226, 190), FromBytes(214, 190, 140), kGold, 110),
+                   DdsFormat::A8R8G8B8);
+    // The battle's panels and the results.
+    ok &= WriteDds(textures / "HUDBackground.dds",
+                   PaintFramePanel(200, 320, FromBytes(46, 38, 52, 235), FromBytes(30, 26, 38, 235), kGold, 111),
+                   DdsFormat::A8R8G8B8);
+    ok &= WriteDds(textures / "FormVictory.dds",
+                   PaintFramePanel(460, 400, FromBytes(240, 226, 190), FromBytes(214, 190, 140), kGold, 112),
+                   DdsFormat::A8R8G8B8);
+    ok &= WriteDds(textures / "FormVictoryBoss.dds",
+                   PaintFramePanel(460, 400, FromBytes(244, 224, 180), FromBytes(222, 186, 126), FromBytes(179, 38, 45), 113),
+                   DdsFormat::A8R8G8B8);
+    // The barber's skin tones, named after the skins' texture suffixes.
+    const char* const swatches[5] = {"HeroSkin4Icon.dds", "HeroSkinIcon.dds", "HeroSkin1Icon.dds", "HeroSkin3Icon.dds",
+                                     "HeroSkin2Icon.dds"};
+    for (int skin = 0; skin < 5; ++skin)
+        ok &= WriteDds(textures / swatches[skin], PaintSkinSwatch(kHeroSkins[skin]), DdsFormat::A8R8G8B8);
     return ok;
 }
 
