@@ -178,6 +178,9 @@ TEST_F(ShippedBattleContentTest, TheHeroWearsEverySkinAndEveryAccessory)
                 // A frame the item names is one of the mesh's, else it shows nothing.
                 for (const String* frame : {&item->frame, &item->frame2})
                     EXPECT_TRUE(frame->IsEmpty() || hero->GetBody()->HasNode(*frame)) << frame->c_str();
+                // The fixture's inventory has no form to lay it out, so it holds
+                // nothing: the slot is emptied first rather than taken back.
+                EXPECT_TRUE(hero->UnequipSlot(item->slot, false, false));
                 EXPECT_EQ(def_test::LoadErrorOf([&] { EXPECT_TRUE(hero->Equip(item, true)); }), "");
             }
     }
