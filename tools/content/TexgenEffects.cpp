@@ -919,7 +919,8 @@ bool WriteScenery(const std::filesystem::path& textures, const Scenery& s)
         {
             const float farLine = Hills(p.x, 130, 18, s.seed), nearLine = Hills(p.x, 188, 14, s.seed + 9);
             if (p.y > nearLine)
-                return Lerp(Rgb(s.nearHill), Lit(Rgb(s.nearHill), 0.7f), (p.y - nearLine) / 60);
+                // Down to the ground's own colour, where the ground meets it.
+                return Lerp(Rgb(s.nearHill), Rgb(s.ground), (p.y - nearLine) / (256.0f - nearLine));
             if (p.y > farLine)
                 return Lerp(Rgb(s.far), Rgb(s.nearHill), (p.y - farLine) / 120);
             return Lerp(Rgb(s.skyTop), Rgb(s.skyLow), p.y / 150);
@@ -994,22 +995,33 @@ bool WriteScenery(const std::filesystem::path& textures, const Scenery& s)
     }
     Sheet soil(128, 128);
     const Cell tile(soil, 0, 0, 128, 128);
+    // Soft patches from a lattice that wraps at the tile's edge, and fine
+    // specks: seen at a grazing angle, anything sharper turns into streaks.
+    const auto lattice = [&](int x, int y, int period)
+    {
+        return Hash(s.seed * 131u + uint32_t((x + period) % period) * 17u +
+                    uint32_t((y + period) % period) * 7919u);
+    };
+    const auto patches = [&](P p, int period)
+    {
+        const float fx = p.x / 128.0f * float(period), fy = p.y / 128.0f * float(period);
+        const int ix = int(fx), iy = int(fy);
+        const float tx = fx - float(ix), ty = fy - float(iy);
+        const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+        const float top =
+            lattice(ix, iy, period) + (lattice(ix + 1, iy, period) - lattice(ix, iy, period)) * sx;
+        const float low = lattice(ix, iy + 1, period) +
+                          (lattice(ix + 1, iy + 1, period) - lattice(ix, iy + 1, period)) * sx;
+        return top + (low - top) * sy;
+    };
     tile.Each(
         [&](P p)
         {
-            const float n = 0.5f + 0.25f * std::sin(2 * kPi * p.x / 64) * std::sin(2 * kPi * p.y / 32) +
-                            0.25f * std::sin(2 * kPi * (p.x + p.y) / 128 * 3);
-            return Lerp(Rgb(s.groundDark), Rgb(s.ground), n);
+            const float n = 0.6f * patches(p, 4) + 0.4f * patches(p, 16);
+            const float speck =
+                Hash(uint32_t(p.x) * 131u + uint32_t(p.y) * 977u + s.seed) > 0.93f ? 0.12f : 0.0f;
+            return Lit(Lerp(Rgb(s.groundDark), Rgb(s.ground), 0.2f + 0.8f * n), 1.0f + speck);
         });
-    for (int i = 0; i < 60; ++i)
-    {
-        const P at{128 * Hash(s.seed + uint32_t(i) * 2), 128 * Hash(s.seed + uint32_t(i) * 2 + 1)};
-        tile.Fill(
-            [&](P p) {
-                return Segment(p, at, {at.x + 1.5f, at.y - 5}, 0.7f);
-            },
-            Lit(Rgb(s.ground), 1.35f));
-    }
     return back.WriteDds(textures / (std::string(s.name) + "Backdrop.dds"), true) &&
            soil.WriteDds(textures / (std::string(s.name) + "Ground.dds"), true);
 }

@@ -1298,16 +1298,20 @@ std::string WriteStaticMesh(const std::string& name, const std::vector<Quad>& qu
 std::string WriteScenery(const std::string& level)
 {
     constexpr float kLeft = -40.0f, kRight = 130.0f, kNear = -4.0f, kFar = 30.0f;
-    constexpr float kSpan = 10.0f; // ground quads, so that the lighting and fog vary along the line
+    // Textures are clamped at their edges, so every quad holds its texture
+    // once: the ground's tile (which repeats without a seam) once per quad
+    // across and once from front to back, as a finer repeat would shimmer
+    // at this grazing angle.
+    constexpr float kSpan = 6.0f;
     std::vector<Quad> ground;
     for (float x = kLeft; x < kRight; x += kSpan)
         // Seen from above, clockwise: far-left, far-right, near-right, near-left.
         ground.push_back({{{x, 0, kFar}, {x + kSpan, 0, kFar}, {x + kSpan, 0, kNear}, {x, 0, kNear}},
                           {0, 1, 0},
-                          x / 4.0f,
-                          kFar / 4.0f,
-                          (x + kSpan) / 4.0f,
-                          kNear / 4.0f});
+                          0.0f,
+                          0.0f,
+                          1.0f,
+                          1.0f});
     // The backdrop repeats every 20 units across, 5 high, its foot below the
     // ground's far edge so no seam shows.
     constexpr float kRepeat = 20.0f, kBottom = -0.6f, kTop = 4.4f;
