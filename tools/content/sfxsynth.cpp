@@ -635,18 +635,26 @@ Signal Fireball()
     return s;
 }
 
-Signal Heal()
+// A soft sine line in stereo with a slow vibrato; each note holds for
+// `hold` steps.
+Signal SineLine(const char* line, double step, double hold, double seconds, double amp, Envelope env,
+                double vibratoHz, double vibratoDepth, double pan)
 {
-    Signal s(44100, 2, 1.3);
+    Signal s(44100, 2, seconds);
     Tone v;
     v.wave = Wave::Sine;
-    v.amp = 0.35;
-    v.env = Pad(0.08, 0.5);
-    v.vibratoHz = 5.0;
-    v.vibratoDepth = 0.15;
-    v.pan = -0.3;
-    AddLine(s, "C5 E5 G5 C6", 0.12, 0.0, v, 3.0);
+    v.amp = amp;
+    v.env = env;
+    v.vibratoHz = vibratoHz;
+    v.vibratoDepth = vibratoDepth;
+    v.pan = pan;
+    AddLine(s, line, step, 0.0, v, hold);
     return s;
+}
+
+Signal Heal()
+{
+    return SineLine("C5 E5 G5 C6", 0.12, 3.0, 1.3, 0.35, Pad(0.08, 0.5), 5.0, 0.15, -0.3);
 }
 
 Signal Jingle(bool victory)
@@ -938,15 +946,7 @@ Signal BossDarkness()
 
 Signal CreditsChime()
 {
-    Signal s(44100, 2, 3.0);
-    Tone v;
-    v.wave = Wave::Sine;
-    v.amp = 0.3;
-    v.env = Pad(0.1, 1.2);
-    v.vibratoHz = 4.5;
-    v.vibratoDepth = 0.1;
-    AddLine(s, "C5 G5 E5 A5 G5 C6", 0.22, 0.0, v, 2.0);
-    return s;
+    return SineLine("C5 G5 E5 A5 G5 C6", 0.22, 2.0, 3.0, 0.3, Pad(0.1, 1.2), 4.5, 0.1, 0.0);
 }
 
 void AddWorldPresets(std::map<std::string, Preset>& p)
