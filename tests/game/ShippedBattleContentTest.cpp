@@ -366,7 +366,8 @@ TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
         SCOPED_TRACE(name.c_str());
         const ParticleItemDef* def = particle(name);
         ASSERT_NE(def, nullptr);
-        EXPECT_TRUE(def->is2D);
+        // The hit number stands over the defender in the world; the others are the screen's.
+        EXPECT_EQ(def->is2D, name != String("HitPoints"));
         if (!def->sound.IsEmpty())
         {
             EXPECT_TRUE(fs::exists(ProgramFolder() / "Sounds" / (std::string(def->sound.c_str()) + ".ogg")));
