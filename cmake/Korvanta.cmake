@@ -27,12 +27,16 @@ macro(korvanta_top_library out)
   list(GET KORVANTA_LIBS -1 ${out})
 endmacro()
 
-# Every tools/**/NAME.cpp is a single-file program NAME.
+# Every tools/**/name.cpp is a program "name"; a source named in PascalCase
+# (tools/content/TexgenEffects.cpp) is a part of one, added to it by its owner.
 function(korvanta_tools)
   korvanta_top_library(top)
   file(GLOB_RECURSE tools CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*.cpp)
   foreach(src IN LISTS tools)
     get_filename_component(stem ${src} NAME_WE)
+    if(stem MATCHES "^[A-Z]")
+      continue()
+    endif()
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${top} PkgConfig::VORBISENC)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)

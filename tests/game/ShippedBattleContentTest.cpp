@@ -13,6 +13,7 @@
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/game/ShippedContentUtil.h"
+#include "tests/game/ShippedWorldFixture.h"
 #include "tests/media/PictureTestUtil.h"
 #include "tests/world/DefTestUtil.h"
 #include "tests/world/ParticleTestUtil.h"
@@ -39,71 +40,10 @@ using shipped_test::ProgramFolder;
 
 const char* const kSkinSuffixes[] = {".dds", "_skin1.dds", "_skin2.dds", "_skin3.dds", "_skin4.dds"};
 
-bool HasTexture(const std::string& name)
-{
-    return fs::exists(ProgramFolder() / "Textures" / name);
-}
+using shipped_test::HasTexture;
 
-class ShippedBattleContentTest : public def_test::ContentFixture
+class ShippedBattleContentTest : public shipped_test::ShippedWorldFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ContentFixture::SetUp();
-        if (!fs::exists(ProgramFolder() / "Defs" / "World.def") || !HasTexture("MonsterShadow.dds"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        Open(ProgramFolder());
-        meshes = std::make_unique<MeshCache>(&null.G(), resources.get(), manager.get());
-        engine.resources = resources.get();
-        engine.textures = manager.get();
-        engine.meshes = meshes.get();
-        engine.graphics = &null.G();
-        RegisterGameItemClasses();
-        ASSERT_TRUE(shipped.Init(&engine));
-        ASSERT_TRUE(shipped_test::ReadLevels(levels));
-        common = levels.Find(String("LevelCommon"));
-        ASSERT_NE(common, nullptr);
-        tables.LoadHeroTables(*common);
-        tables.LoadMonsterTable(*common);
-        host.tables = &tables;
-    }
-    void TearDown() override
-    {
-        shipped.ClearItems();
-        shipped.ClearDefinitions();
-        meshes.reset();
-        ContentFixture::TearDown();
-    }
-    FighterItem* Make(const String& definition)
-    {
-        WorldItemDef* def = shipped.FindDefinition(WorldDefType::Object, definition);
-        return def != nullptr ? dynamic_cast<FighterItem*>(shipped.CreateItemFromDefinition(def)) : nullptr;
-    }
-    // The level's monsters in their order ("Monster1" ... of the level).
-    std::vector<const Monster*> ChapterMonsters(const char* level)
-    {
-        std::vector<const Monster*> found;
-        const PropertySet* set = levels.Find(String(level));
-        if (set == nullptr)
-            return found;
-        for (int i = 1; i <= 15; ++i)
-        {
-            const String name = set->Get((std::string("Monster") + std::to_string(i)).c_str());
-            if (name.IsEmpty())
-                break;
-            found.push_back(tables.FindMonster(name));
-        }
-        return found;
-    }
-
-    std::unique_ptr<MeshCache> meshes;
-    particle_test::ParticleTestEngine engine;
-    World shipped;
-    LevelTable levels;
-    const PropertySet* common = nullptr;
-    GameTables tables;
-    fighter_test::FakeHost host;
-    fighter_test::HostScope scope{&host};
 };
 
 TEST_F(ShippedBattleContentTest, TheCommonLevelGivesEverySlotADefaultTheGiftAndTwoMagics)
@@ -178,6 +118,9 @@ TEST_F(ShippedBattleContentTest, TheHeroWearsEverySkinAndEveryAccessory)
                 // A frame the item names is one of the mesh's, else it shows nothing.
                 for (const String* frame : {&item->frame, &item->frame2})
                     EXPECT_TRUE(frame->IsEmpty() || hero->GetBody()->HasNode(*frame)) << frame->c_str();
+                // The fixture's inventory has no form to lay it out, so it holds
+                // nothing: the slot is emptied first rather than taken back.
+                EXPECT_TRUE(hero->UnequipSlot(item->slot, false, false));
                 EXPECT_EQ(def_test::LoadErrorOf([&] { EXPECT_TRUE(hero->Equip(item, true)); }), "");
             }
     }
@@ -228,13 +171,13 @@ TEST_F(ShippedBattleContentTest, TheFirstChapterIsTwoMonstersOnTheShippedMeshesT
 // animation, and a death that holds with the victory form's delay.
 TEST_F(ShippedBattleContentTest, EveryFighterMeshChainsTheBattlesAnimations)
 {
-    std::vector<std::string> meshNames;
-    for (const char* object : {"Hero", "Monster1", "Monster2"})
+    std::vector<std::pair<std::string, std::string>> meshNames; // object, its mesh
+    for (const char* object : {"Hero", "Monster1", "Monster2", "Monster3", "Monster4", "Monster5"})
     {
         auto* def = dynamic_cast<ObjectItemDef*>(shipped.FindDefinition(WorldDefType::Object, String(object)));
         ASSERT_NE(def, nullptr) << object;
         ASSERT_FALSE(def->meshes.IsEmpty());
-        meshNames.push_back(def->meshes[0].meshName.c_str());
+        meshNames.push_back({object, def->meshes[0].meshName.c_str()});
     }
     static const char* const kAnimations[] = {
         "Stand",         "Pose",         "Run",           "RunBack",   "StandBack",       "RunForward",
@@ -249,14 +192,14 @@ TEST_F(ShippedBattleContentTest, EveryFighterMeshChainsTheBattlesAnimations)
     };
     auto has = [](const std::vector<std::string>& list, const char* name)
     { return std::find(list.begin(), list.end(), name) != list.end(); };
-    for (const std::string& meshName : meshNames)
+    for (const auto& [object, meshName] : meshNames)
     {
         SCOPED_TRACE(meshName);
         const MeshItemDef* mesh = shipped.FindMeshDefinition(String(meshName.c_str()));
         ASSERT_NE(mesh, nullptr);
         for (const char* name : kAnimations)
             EXPECT_NE(mesh->animations.Find(String(name)), nullptr) << name;
-        FighterItem* fighter = Make(String(meshName == "Hero" ? "Hero" : meshName == "Goblin" ? "Monster1" : "Monster2"));
+        FighterItem* fighter = Make(String(object.c_str()));
         ASSERT_NE(fighter, nullptr);
         FighterBody& body = *fighter->GetBody();
         for (const char* name : kAnimations)
@@ -423,7 +366,8 @@ TEST_F(ShippedBattleContentTest, TheBattlesEffectsAndMusicAreDefined)
         SCOPED_TRACE(name.c_str());
         const ParticleItemDef* def = particle(name);
         ASSERT_NE(def, nullptr);
-        EXPECT_TRUE(def->is2D);
+        // The hit number stands over the defender in the world; the others are the screen's.
+        EXPECT_EQ(def->is2D, name != String("HitPoints"));
         if (!def->sound.IsEmpty())
         {
             EXPECT_TRUE(fs::exists(ProgramFolder() / "Sounds" / (std::string(def->sound.c_str()) + ".ogg")));

@@ -432,15 +432,19 @@ std::map<std::string, std::string> ReadTree(const fs::path& folder)
     return files;
 }
 
-// Two runs write the same bytes: the figures, the test meshes and the
-// figures' textures.
+// Two runs write the same bytes: the figures, the test meshes, the scenery,
+// the figures' textures and the effects' pictures.
 TEST(MeshgenTool, WritesTheSameBytesOnEveryRun)
 {
     const struct
     {
         const char* tool;
         const char* mode;
-    } runs[] = {{"meshgen", "figures"}, {"meshgen", "fixtures"}, {"texgen", "figures"}};
+    } runs[] = {{"meshgen", "figures"},
+                {"meshgen", "fixtures"},
+                {"meshgen", "scenery"},
+                {"texgen", "figures"},
+                {"texgen", "effects"}};
     for (const auto& run : runs)
     {
         SCOPED_TRACE(std::string(run.tool) + " " + run.mode);

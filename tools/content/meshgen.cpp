@@ -6,6 +6,7 @@
 //
 //   meshgen figures <folder>   the game's figures, into <folder>/Objects/
 //   meshgen fixtures <folder>  small test meshes, into <folder>/Objects/
+//   meshgen scenery <folder>   the battle levels' scenery, into <folder>/Objects/
 //
 // Conventions of every figure: left-handed, y up, feet on y = 0, facing -z
 // (towards the default camera). The root frame carries the figure's name;
@@ -1230,6 +1231,110 @@ Figure MakeFixture()
     return f;
 }
 
+// ---------------------------------------------------------------------------
+// Battle scenery: static meshes under a root frame named after the level. The
+// ground, lit, under the whole battle line; behind it a painted backdrop in a
+// frame whose name ends with "NoFog", drawn unlit and unfogged. Fighters stand
+// on y = 0 along x from -10 to 90; the camera looks along +z.
+
+struct Quad
+{
+    V3 corners[4]; // clockwise seen from the lit side
+    V3 normal;
+    float u0, v0, u1, v1;
+};
+
+std::string WriteStaticMesh(const std::string& name, const std::vector<Quad>& quads,
+                            const std::string& texture)
+{
+    std::string out = " Mesh " + name + " {\n  " + std::to_string(quads.size() * 4) + ";\n";
+    auto list = [&](size_t count, const std::function<std::string(size_t)>& item)
+    {
+        for (size_t i = 0; i < count; ++i)
+            out += "  " + item(i) + (i + 1 < count ? ",\n" : ";\n");
+    };
+    const size_t vertices = quads.size() * 4;
+    list(vertices,
+         [&](size_t i)
+         {
+             const V3& p = quads[i / 4].corners[i % 4];
+             return Num(p.x) + ";" + Num(p.y) + ";" + Num(p.z) + ";";
+         });
+    const auto faces = [&](size_t i)
+    {
+        const size_t base = (i / 2) * 4;
+        return i % 2 == 0 ? "3;" + std::to_string(base) + "," + std::to_string(base + 1) + "," +
+                                std::to_string(base + 2) + ";"
+                          : "3;" + std::to_string(base) + "," + std::to_string(base + 2) + "," +
+                                std::to_string(base + 3) + ";";
+    };
+    out += "  " + std::to_string(quads.size() * 2) + ";\n";
+    list(quads.size() * 2, faces);
+    out += "  MeshNormals {\n  " + std::to_string(vertices) + ";\n";
+    list(vertices,
+         [&](size_t i)
+         {
+             const V3& n = quads[i / 4].normal;
+             return Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + ";";
+         });
+    out += "  " + std::to_string(quads.size() * 2) + ";\n";
+    list(quads.size() * 2, faces);
+    out += "  }\n  MeshTextureCoords {\n  " + std::to_string(vertices) + ";\n";
+    list(vertices,
+         [&](size_t i)
+         {
+             const Quad& q = quads[i / 4];
+             const size_t k = i % 4;
+             const float u = (k == 1 || k == 2) ? q.u1 : q.u0, v = k >= 2 ? q.v1 : q.v0;
+             return Num(u) + ";" + Num(v) + ";";
+         });
+    out += "  }\n  MeshMaterialList {\n  1;\n  " + std::to_string(quads.size() * 2) + ";\n";
+    list(quads.size() * 2, [](size_t) { return std::string("0"); });
+    WriteMaterial(out, "1;1;1;1", texture);
+    out += "  }\n }\n";
+    return out;
+}
+
+std::string WriteScenery(const std::string& level)
+{
+    constexpr float kLeft = -40.0f, kRight = 130.0f, kNear = -4.0f, kFar = 30.0f;
+    // Textures are clamped at their edges, so every quad holds its texture
+    // once: the ground's tile (which repeats without a seam) once per quad
+    // across and once from front to back, as a finer repeat would shimmer
+    // at this grazing angle.
+    constexpr float kSpan = 6.0f;
+    std::vector<Quad> ground;
+    for (float x = kLeft; x < kRight; x += kSpan)
+        // Seen from above, clockwise: far-left, far-right, near-right, near-left.
+        ground.push_back({{{x, 0, kFar}, {x + kSpan, 0, kFar}, {x + kSpan, 0, kNear}, {x, 0, kNear}},
+                          {0, 1, 0},
+                          0.0f,
+                          0.0f,
+                          1.0f,
+                          1.0f});
+    // The backdrop repeats every 20 units across, 5 high, its foot below the
+    // ground's far edge so no seam shows.
+    constexpr float kRepeat = 20.0f, kBottom = -0.6f, kTop = 4.4f;
+    std::vector<Quad> backdrop;
+    for (float x = kLeft; x < kRight; x += kRepeat)
+        backdrop.push_back(
+            {{{x, kTop, kFar}, {x + kRepeat, kTop, kFar}, {x + kRepeat, kBottom, kFar}, {x, kBottom, kFar}},
+             {0, 0, -1},
+             0.0f,
+             0.0f,
+             1.0f,
+             1.0f});
+    std::string out = "xof 0303txt 0032\nFrame " + level + " {\n FrameTransformMatrix {\n";
+    WriteMatrix(out, V3{}, "  ");
+    out += " }\n Frame Ground {\n  FrameTransformMatrix {\n";
+    WriteMatrix(out, V3{}, "   ");
+    out += "  }\n" + WriteStaticMesh("GroundStrip", ground, level + "Ground.dds") + " }\n";
+    out += " Frame BackdropNoFog {\n  FrameTransformMatrix {\n";
+    WriteMatrix(out, V3{}, "   ");
+    out += "  }\n" + WriteStaticMesh("BackdropWall", backdrop, level + "Backdrop.dds") + " }\n}\n";
+    return out;
+}
+
 bool WriteFile(const std::filesystem::path& path, const std::string& text)
 {
     std::error_code error;
@@ -1251,10 +1356,24 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: meshgen figures|fixtures <folder>\n");
+        std::fprintf(stderr, "usage: meshgen figures|fixtures|scenery <folder>\n");
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode == "scenery")
+    {
+        for (const char* level : {"Level1", "Level2"})
+        {
+            const std::filesystem::path path =
+                std::filesystem::path(argv[2]) / "Objects" / (std::string(level) + ".x");
+            if (!WriteFile(path, WriteScenery(level)))
+            {
+                std::fprintf(stderr, "meshgen: cannot write %s\n", path.string().c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
     std::vector<Figure> figures;
     if (mode == "figures")
     {

@@ -635,18 +635,26 @@ Signal Fireball()
     return s;
 }
 
-Signal Heal()
+// A soft sine line in stereo with a slow vibrato; each note holds for
+// `hold` steps.
+Signal SineLine(const char* line, double step, double hold, double seconds, double amp, Envelope env,
+                double vibratoHz, double vibratoDepth, double pan)
 {
-    Signal s(44100, 2, 1.3);
+    Signal s(44100, 2, seconds);
     Tone v;
     v.wave = Wave::Sine;
-    v.amp = 0.35;
-    v.env = Pad(0.08, 0.5);
-    v.vibratoHz = 5.0;
-    v.vibratoDepth = 0.15;
-    v.pan = -0.3;
-    AddLine(s, "C5 E5 G5 C6", 0.12, 0.0, v, 3.0);
+    v.amp = amp;
+    v.env = env;
+    v.vibratoHz = vibratoHz;
+    v.vibratoDepth = vibratoDepth;
+    v.pan = pan;
+    AddLine(s, line, step, 0.0, v, hold);
     return s;
+}
+
+Signal Heal()
+{
+    return SineLine("C5 E5 G5 C6", 0.12, 3.0, 1.3, 0.35, Pad(0.08, 0.5), 5.0, 0.15, -0.3);
 }
 
 Signal Jingle(bool victory)
@@ -804,6 +812,163 @@ void AddBoardPresets(std::map<std::string, Preset>& p)
     p["Combo"] = {[] { return Arpeggio({"G5", "C6", "E6", "G6"}, 0.035, Wave::Sine, 0.25, 0.4); }, true};
 }
 
+// ---- the cues of the last screens' effects: whose turn it is, the super
+// bars, the magic slots, the inventory, the run, a monster's fall, the
+// boss's storm, the map and the credits.
+
+// Noise through a low-pass, `length` seconds with the envelope given.
+Tone Rustle(double lowpass, double amp, Envelope env, uint32_t seed, double start = 0.0)
+{
+    Tone n;
+    n.start = start;
+    n.length = 0.01;
+    n.wave = Wave::Noise;
+    n.lowpass = lowpass;
+    n.amp = amp;
+    n.env = env;
+    n.seed = seed;
+    return n;
+}
+
+Signal Sweep(double from, double to, double seconds, Wave wave, double lowpass, double amp)
+{
+    Signal s(44100, 1, seconds + 0.2);
+    Tone t;
+    t.freq = from;
+    t.freqEnd = to;
+    t.length = seconds;
+    t.wave = wave;
+    t.lowpass = lowpass;
+    t.amp = amp;
+    t.env = Envelope{0.02, 0.1, 0.8, 0.15};
+    AddTone(s, t);
+    return s;
+}
+
+Signal SuperAttack()
+{
+    Signal s = Sweep(140.0, 620.0, 0.45, Wave::Saw, 2200.0, 0.6);
+    AddTone(s, Rustle(3000.0, 0.5, Envelope{0.3, 0.1, 0.5, 0.15}, 51));
+    return s;
+}
+
+Signal SuperShield()
+{
+    Signal s(44100, 2, 1.1);
+    Tone v;
+    v.wave = Wave::Triangle;
+    v.amp = 0.3;
+    v.env = Pad(0.05, 0.5);
+    v.vibratoHz = 7.0;
+    v.vibratoDepth = 0.2;
+    for (const char* note : {"D4", "A4", "D5"})
+    {
+        v.freq = NoteFrequency(note);
+        v.length = 0.4;
+        AddTone(s, v);
+    }
+    AddTone(s, Rustle(1200.0, 0.3, Envelope{0.15, 0.2, 0.3, 0.3}, 53));
+    return s;
+}
+
+// Footsteps: soft thuds with a scuff, two a step.
+Signal HeroRun()
+{
+    Signal s(44100, 1, 0.9);
+    for (int i = 0; i < 4; ++i)
+    {
+        Tone t;
+        t.start = 0.2 * i;
+        t.freq = i % 2 ? 110.0 : 130.0;
+        t.freqEnd = t.freq * 0.6;
+        t.length = 0.01;
+        t.amp = 0.6;
+        t.env = Pluck(0.06);
+        AddTone(s, t);
+        AddTone(s, Rustle(2600.0, 0.2, Pluck(0.04), 60u + uint32_t(i), t.start + 0.01));
+    }
+    return s;
+}
+
+Signal MonsterDeath()
+{
+    Signal s = Sweep(220.0, 60.0, 0.7, Wave::Saw, 900.0, 0.55);
+    Tone thud;
+    thud.start = 0.75;
+    thud.freq = 90.0;
+    thud.freqEnd = 40.0;
+    thud.length = 0.01;
+    thud.amp = 0.9;
+    thud.env = Pluck(0.25);
+    Signal out(44100, 1, 1.3);
+    for (size_t i = 0; i < s.samples.size() && i < out.samples.size(); ++i)
+        out.samples[i] = s.samples[i];
+    AddTone(out, thud);
+    AddTone(out, Rustle(700.0, 0.4, Pluck(0.2), 63, 0.75));
+    return out;
+}
+
+Signal BossThunder()
+{
+    Signal s(44100, 2, 2.2);
+    AddTone(s, Rustle(6000.0, 0.9, Envelope{0.002, 0.08, 0.0, 0.05}, 71));
+    AddTone(s, Rustle(300.0, 1.0, Envelope{0.05, 0.6, 0.4, 1.2}, 73, 0.05));
+    Tone rumble;
+    rumble.freq = 45.0;
+    rumble.freqEnd = 32.0;
+    rumble.length = 0.6;
+    rumble.wave = Wave::Saw;
+    rumble.lowpass = 160.0;
+    rumble.amp = 0.6;
+    rumble.env = Envelope{0.1, 0.3, 0.6, 1.0};
+    AddTone(s, rumble);
+    return s;
+}
+
+// A low, slowly beating drone under the boss's entrance.
+Signal BossDarkness()
+{
+    Signal s(44100, 2, 3.5);
+    for (double f : {55.0, 55.8, 82.4})
+    {
+        Tone t;
+        t.freq = f;
+        t.length = 2.4;
+        t.wave = Wave::Saw;
+        t.lowpass = 260.0;
+        t.amp = 0.35;
+        t.pan = f > 60 ? 0.4 : -0.3;
+        t.env = Pad(0.8, 1.0);
+        AddTone(s, t);
+    }
+    return s;
+}
+
+Signal CreditsChime()
+{
+    return SineLine("C5 G5 E5 A5 G5 C6", 0.22, 2.0, 3.0, 0.3, Pad(0.1, 1.2), 4.5, 0.1, 0.0);
+}
+
+void AddWorldPresets(std::map<std::string, Preset>& p)
+{
+    p["Turn"] = {[] { return Arpeggio({"G5", "D6"}, 0.08, Wave::Triangle, 0.3, 0.4); }, true};
+    p["SuperAttack"] = {SuperAttack, true};
+    p["SuperShield"] = {SuperShield, true};
+    p["MagicIcon"] = {[] { return Arpeggio({"E6", "B6", "E7"}, 0.04, Wave::Sine, 0.2, 0.4); }, true};
+    p["InvDrag"] = {[] { return Sweep(500.0, 900.0, 0.08, Wave::Noise, 1800.0, 0.5); }, true};
+    p["InvDrop"] = {[] { return StopIcon(1); }, true};
+    p["InvMoney"] = {[] { return Arpeggio({"E6", "B5", "E6", "G#6"}, 0.05, Wave::Square, 0.18, 0.3); }, true};
+    p["HeroRun"] = {HeroRun, true};
+    p["MonsterDeath"] = {MonsterDeath, true};
+    p["BossThunder"] = {BossThunder, true};
+    p["BossDarkness"] = {BossDarkness, true};
+    p["MapNewCity"] = {[] {
+                           return Arpeggio({"C5", "G5", "C6", "E6", "G6"}, 0.09, Wave::Triangle, 0.35, 0.6);
+                       },
+                       true};
+    p["Credits"] = {CreditsChime, true};
+}
+
 std::map<std::string, Preset> Presets()
 {
     std::map<std::string, Preset> p;
@@ -826,6 +991,7 @@ std::map<std::string, Preset> Presets()
     p["Victory"] = {[] { return Jingle(true); }, true};
     p["Defeat"] = {[] { return Jingle(false); }, true};
     AddBoardPresets(p);
+    AddWorldPresets(p);
     // Loops keep their ends so that they repeat seamlessly.
     static const std::pair<const char*, Song> kSongs[] = {
         {"MenuMusic",

@@ -9,6 +9,7 @@
 //   texgen board <folder>      the board's icons and rings, into <folder>/Textures/BoardIcons.dds
 
 #include "platform/image/ImageWriter.h"
+#include "tools/content/TexgenEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2313,6 +2314,8 @@ int main(int argc, char** argv)
         return WriteForms(argv[2]) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "board") == 0)
         return WriteBoardIcons(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "effects") == 0)
+        return WriteEffects(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "usage: texgen fixtures|figures|ui|board <folder>\n");
     return 2;
 }
