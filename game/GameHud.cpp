@@ -92,7 +92,7 @@ void GameApp::RemoveMagicTwinkles()
 
 int GameApp::GetBarberPrice()
 {
-    return 0;
+    return GetCurrentBarberPrice();
 }
 
 // ---- the panels
