@@ -164,6 +164,8 @@ class GameEngine : public WindowGame, public WorldEngine
     bool IsCapturingMouse() const { return capturingMouse; }
     void TrackMouseLeave();
     bool CallUpdateCursor() { return UpdateCursor(); }
+    // A game's own cursor rule: shows or hides it, and mouse input follows.
+    void ShowGameCursor(bool shown);
     float GetIdleTime() const { return idleTime; }
 
     // ---- forms
