@@ -99,6 +99,19 @@ void GameApp::RecordMove(FighterItem* attacker, int length, int points)
     moveQueue.Add(((length << 8) & 0x7fff) | (points & 0xff) | (attacker == hero ? kHeroMoveBit : 0));
 }
 
+bool GameApp::AnyQueuedMoveKills()
+{
+    for (int entry : moveQueue)
+    {
+        FighterItem* attacker = (entry & kHeroMoveBit) != 0 ? static_cast<FighterItem*>(hero) : opponent;
+        FighterItem* defender = OtherFighter(attacker);
+        if (attacker != nullptr && defender != nullptr &&
+            ComputeDamage(attacker, EntryLength(entry), EntryPoints(entry)) >= defender->GetHealth())
+            return true;
+    }
+    return false;
+}
+
 bool GameApp::HasQueuedMove(FighterItem* fighter)
 {
     if (opponent == nullptr || hero == nullptr)
@@ -209,7 +222,17 @@ void GameApp::ApplyHit(FighterItem* attacker, int damage)
         moveQueue.Clear(false);
     }
     else
+    {
         defender->RequestFallBack();
+        // A shortened attack whose hits fell short leaves the fight open again,
+        // unless an attack still waiting would end it.
+        const bool lastHit = attacker->GetHitTime() < 0.0f || attacker->GetSecondHitTime() < 0.0f;
+        if (fightDecided && lastHit && !AnyQueuedMoveKills())
+        {
+            fightDecided = false;
+            UpdateTurnIndicator(false);
+        }
+    }
     if (attacker == hero && !hints[kHintAttack] && !IsFormOpen())
     {
         ShowHintWithArrow("HINT3", "HintForm2", Vec2(445.0f, 35.0f), Vec2(730.0f, 190.0f), "HintArrowR");

@@ -166,6 +166,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     bool IsBattleLevel();
     void AddLevelMonster(const Monster* record) { levelMonsters.Add(record); }
     int GetLevelMonsterCount() const { return levelMonsters.GetCount(); }
+    const Monster* GetLevelMonster(int index) const { return levelMonsters[index]; }
 
     // ---- counters
     int mapCityNum = 1;
@@ -351,6 +352,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
   private:
     void RemoveBattleEffects();
     void RemoveLowHealthGlow();
+    bool AnyQueuedMoveKills();
     void ReleaseOpponent();
     // The battle levels' hero, attached to the World under "Hero".
     void CreateHero();
