@@ -186,6 +186,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     float GetOpponentFadeRate() const { return opponentFadeRate; }
     float GetVictoryDelay() const { return victoryDelay; }
     int GetCountUpIndex() const { return countUpIndex; }
+    bool AreBossEffectsStarted() const { return bossEffectsStarted; }
     // The result form's numbers in the order they are revealed ("XP_N", "Gold_N",
     // "BonusXP_N", "BonusGold_N", "TotalXP_N", "TotalGold_N"), and how many are shown.
     static const char* GetCountUpControl(int index);

@@ -236,6 +236,83 @@ TEST_F(BattleTest, TheMusicFollowsWhoseHealthIsLow)
     game.monsterNum = 1;
     game.UpdateBattle(0.0204f);
     EXPECT_EQ(game.GetStat("Chapter1-1"), "20");
+    // The fight's own time counts plainly, the battle's time with its early-play variants.
+    EXPECT_TRUE(game.GetStat("Chapter1-1First10").IsEmpty());
+    EXPECT_EQ(game.GetStat("PlayTimeBattleFirst10"), game.GetStat("PlayTimeBattle"));
+}
+
+TEST_F(BattleTest, AShortenedAttackWhoseHitsFallShortLeavesTheFightOpen)
+{
+    Fighter(monster, 20, 100, 100);
+    game.RecordMove(&hero, 6, 7); // 21 would kill
+    ASSERT_TRUE(game.IsFightDecided());
+    int length = 0;
+    int points = 0;
+    ASSERT_TRUE(game.TakeQueuedMove(&hero, length, points));
+    EXPECT_EQ(length, 5);
+    // The attack's only hit lands and the opponent stands: the fight goes on.
+    game.ApplyHit(&hero, game.ComputeDamage(&hero, length, points));
+    EXPECT_EQ(monster.GetHealth(), 3);
+    EXPECT_FALSE(game.IsFightDecided());
+
+    // An attack still waiting that will kill keeps it decided.
+    game.RecordMove(&hero, 3, 4);
+    game.RecordMove(&hero, 3, 4);
+    ASSERT_TRUE(game.IsFightDecided());
+    ASSERT_TRUE(game.TakeQueuedMove(&hero, length, points));
+    game.ApplyHit(&hero, 1);
+    EXPECT_TRUE(game.IsFightDecided());
+}
+
+TEST_F(BattleTest, TheBossEntersOnceTheHeroHasRunTwoThirdsOfTheWayToIt)
+{
+    heroBody->animations["Run"] = {1.5f, {"Stand"}, {}};
+    struct Case
+    {
+        const char* level;
+        int monsterNum;
+        const char* animation;
+        float time;
+        bool starts;
+    };
+    Monster rat;
+    Monster boss;
+    for (const Case& c : {Case{"Chapter1", 2, "Run", 1.1f, true}, Case{"Chapter1", 2, "Run", 0.9f, false},
+                          Case{"Chapter1", 2, "Stand", 0.9f, false}, Case{"Chapter1", 1, "Run", 1.1f, false},
+                          Case{"ArenaFight", 2, "Run", 1.1f, false}})
+    {
+        TestGame level(c.level);
+        level.SetFighters(&hero, &monster);
+        level.AddLevelMonster(&rat);
+        level.AddLevelMonster(&boss);
+        level.monsterNum = c.monsterNum;
+        heroBody->PlayAnimation(c.animation);
+        heroBody->AdvanceAnimation(c.time);
+        level.UpdateBossEntrance();
+        EXPECT_EQ(level.AreBossEffectsStarted(), c.starts) << c.level << " " << c.monsterNum << " " << c.animation
+                                                           << " " << c.time;
+        level.SetFighters(nullptr, nullptr);
+    }
+}
+
+TEST_F(BattleTest, TheResultNumbersAreRevealedAQuarterSecondApart)
+{
+    monster.SetXP(30);
+    monster.SetGold(8);
+    game.OnOpponentFallen();
+    game.ShowFormByName("Victory");
+    game.FillResultForm("Victory");
+    EXPECT_EQ(game.GetRevealedCount(), 0);
+    game.UpdateBattleTimers(0.25f);
+    EXPECT_EQ(game.GetRevealedCount(), 0);
+    for (int shown = 1; shown <= GameApp::kCountUpControls; ++shown)
+    {
+        game.UpdateBattleTimers(0.25f + (shown == 1 ? 0.001f : 0.0f));
+        EXPECT_EQ(game.GetRevealedCount(), shown);
+    }
+    EXPECT_EQ(game.GetCountUpIndex(), -1);
+    EXPECT_EQ(game.GetResultNumber(2), 30);
+    EXPECT_EQ(game.GetResultNumber(3), 8);
 }
 
 TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToVictory)
