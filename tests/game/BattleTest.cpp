@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace game_test;
 
@@ -409,6 +411,55 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
     EXPECT_GT(game.GetBoard().GetCellCount(), 0);
     EXPECT_FALSE(game.OnResultCommand("Defeat", "Options"));
     EXPECT_FALSE(game.OnResultCommand("GameWin", "Continue"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The board's icons are plain items of the test's own, so the board comes to rest.
+class IconGame : public TestGame
+{
+  public:
+    WorldItem* CreateEffectAt(const String&, float x, float y) override
+    {
+        icons.push_back(std::make_unique<WorldItem>());
+        icons.back()->SetPositionXYZ(x, y, 0.0f);
+        return icons.back().get();
+    }
+    WorldItem* CreateEffect(const String&) override { return nullptr; }
+    void MoveEffect(WorldItem* item, float x, float y) override { item->SetPositionXYZ(x, y, 0.0f); }
+    void RemoveEffect(WorldItem*) override {}
+    void SetEffectAlpha(WorldItem*, float) override {}
+    void FadeEffect(WorldItem*, float) override {}
+
+    std::vector<std::unique_ptr<WorldItem>> icons;
+};
+
+TEST(TurnTimerTest, TheTurnIsLostOnlyOnTheRestingHerosTurnOnceItsIndicatorIsGone)
+{
+    IconGame game;
+    SeedRandom(4);
+    game.GetBoard().Init(&game, true, true, game.GetIconTypeCount());
+    game.GetBoard().Start();
+    game.GetBoard().SetTurn(true);
+    // Nothing marks the turn: nothing is lost.
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_TRUE(game.GetBoard().IsHeroTurn());
+    // While the icons still fall the indicator waits.
+    game.turnIndicator = 5;
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_TRUE(game.GetBoard().IsHeroTurn());
+    EXPECT_EQ(game.turnIndicator, 5);
+    for (int i = 0; i < 500 && !game.GetBoard().IsResting(); ++i)
+        game.GetBoard().Update(0.02f);
+    ASSERT_TRUE(game.GetBoard().IsResting());
+    // An indicator the World no longer holds (there is none here) ends the turn.
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_FALSE(game.GetBoard().IsHeroTurn());
+    EXPECT_EQ(game.turnIndicator, kNoItem);
+    EXPECT_EQ(game.turnTime, 0.0f);
 }
 
 } // namespace

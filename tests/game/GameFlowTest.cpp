@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +192,78 @@ TEST_F(GameFlowTest, LeavingALevelLeavesNoHeroOpponentOrBackground)
         EXPECT_EQ(game->GetBoard().GetCellCount(), 0) << level;
         game->Release();
     }
+}
+
+class BattleFlowTest : public GameFlowTest
+{
+  protected:
+    BattleFlowTest()
+    {
+        WriteWorld({{"Hero", "HeroItem"}, {"Monster1", "FighterItem"}, {"Backdrop", "ObjectItem"}});
+        for (const char* shadow : {"MonsterShadow", "MonsterShadow2", "MonsterShadow3"})
+            def_test::WriteArgbDds(root.path, shadow, 1, 1, {0, 0, 0, 255});
+        WriteGameDef(engine_test::MakeGameDef(
+            std::string(kFlowLevels) + " Chapter4 { Background = Backdrop Monster1 = Monster10 Monster2 = Monster11 }",
+            std::string(kFlowForms) +
+                " Victory { Size = 400x300 Controls { Static XP_N { Size = 50x20 } Static Gold_N { Size = 50x20 } "
+                "Static BonusXP_N { Size = 50x20 } Static BonusGold_N { Size = 50x20 } "
+                "Static TotalXP_N { Size = 50x20 } Static TotalGold_N { Size = 50x20 } } }"));
+    }
+};
+
+TEST_F(BattleFlowTest, AFreshOrResumedFightPlacesBothFightersAndPansBetweenThem)
+{
+    struct Case
+    {
+        int monsterNum;
+        int monsterHealth;
+        float heroX;
+        float opponentX;
+    };
+    // Distances 4 and 10: a fresh fight brings the hero in from one spot back.
+    for (const Case& c : {Case{0, 0, -12.0f, 2.0f}, Case{2, 20, 8.0f, 12.0f}})
+    {
+        auto game = StartGame();
+        game->monsterNum = c.monsterNum;
+        game->monsterHealth = c.monsterHealth;
+        // The hero as a save would bring it back: standing, in health.
+        ASSERT_TRUE(game->StartLevel(game->FindLevel("Chapter4")));
+        ASSERT_NE(game->GetHero(), nullptr);
+        game->GetHero()->ResetForBattle(true);
+        game->BeginLevel();
+        ASSERT_NE(game->GetHero(), nullptr);
+        ASSERT_NE(game->GetOpponent(), nullptr);
+        EXPECT_NE(game->GetBackgroundItem(), nullptr);
+        EXPECT_FLOAT_EQ(game->GetHero()->GetPosition().x, c.heroX) << c.monsterNum;
+        EXPECT_FLOAT_EQ(game->GetOpponent()->GetPosition().x, c.opponentX) << c.monsterNum;
+        EXPECT_FLOAT_EQ(game->GetCameraPan(), 2.0f + game->GetHero()->GetShadowPosition().x) << c.monsterNum;
+        if (c.monsterHealth > 0)
+        {
+            EXPECT_EQ(game->GetOpponent()->GetHealth(), c.monsterHealth);
+        }
+        EXPECT_EQ(game->monsterNum, std::max(c.monsterNum, 1));
+        game->Release();
+    }
+}
+
+TEST_F(BattleFlowTest, TheResultFormHidesItsNumbersAndRevealsThemOneByOne)
+{
+    auto game = StartGame();
+    ASSERT_TRUE(Enter(*game, "Chapter4"));
+    game->GameEngine::ShowFormByName("Victory", false);
+    ::Form* form = game->GetCurrentForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->GetName(), "Victory");
+    const char* names[] = {"XP_N", "Gold_N", "BonusXP_N", "BonusGold_N", "TotalXP_N", "TotalGold_N"};
+    for (const char* name : names)
+        EXPECT_FALSE(form->FindControl(name)->IsVisible()) << name;
+    for (int shown = 1; shown <= 6; ++shown)
+    {
+        game->UpdateBattleTimers(0.26f);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(form->FindControl(names[i])->IsVisible(), i < shown) << names[i] << " after " << shown;
+    }
+    game->Release();
 }
 
 TEST_F(GameFlowTest, TheLoadingListNamesMenuPicturesTexturesMusicAndSoundsInTurn)
