@@ -6,6 +6,7 @@
 #include "game/GameApp.h"
 #include "game/GameRecords.h"
 #include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
 #include "common/Random.h"
 #include "common/directx/Texture.h"
 #include "forms/Form.h"
@@ -13,7 +14,6 @@
 #include "forms/Static.h"
 #include "world/MeshItem.h"
 #include "world/ParticleItem.h"
-#include "world/TexAnimationDef.h"
 #include "world/World.h"
 #include "world/WorldItemDef.h"
 
@@ -415,21 +415,18 @@ void GameApp::FillResultForm(const String& formName)
 
 void GameApp::ShowFirstFrame(Form* form, const String& controlName, const String& animationName)
 {
-    World* world = GetWorld();
     auto* picture = dynamic_cast<Static*>(form != nullptr ? form->FindControl(controlName) : nullptr);
-    const TexAnimationDef* animation = world != nullptr ? world->FindTextureAnimation(animationName) : nullptr;
-    if (picture == nullptr || animation == nullptr)
+    if (picture == nullptr)
         return;
-    int frame = 0;
-    Point2F topLeft;
-    Point2F bottomRight;
-    animation->FrameRect(frame, topLeft, bottomRight);
-    // The frame is kept in texture fractions; the picture wants pixels.
-    const float width = float(animation->textureWidth);
-    const float height = float(animation->textureHeight);
-    picture->SetTexture(animation->texture);
-    picture->SetTextureRect(Vec2(topLeft.x * width, topLeft.y * height),
-                            Vec2((bottomRight.x - topLeft.x) * width, (bottomRight.y - topLeft.y) * height));
+    String texture;
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    if (!InventoryFormView(*form, *this).FindPicture(animationName, texture, left, top, width, height))
+        return;
+    picture->SetTexture(texture);
+    picture->SetTextureRect(Vec2(left, top), Vec2(width, height));
 }
 
 bool GameApp::OnResultCommand(const String& formName, const String& command)

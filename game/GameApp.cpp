@@ -273,7 +273,10 @@ void GameApp::EnterTownScreen(const String& level)
             shopGrid->FromString(set->Get(key), heroGrid);
         }
     if (sheet && heroGrid != nullptr)
-        heroGrid->Attach(GetGridView(hud), shopGrid);
+    {
+        heroGridView = std::make_unique<InventoryFormView>(*hud, *this);
+        heroGrid->Attach(heroGridView.get(), shopGrid);
+    }
     if (level == "Barber")
         SetupBarber();
 }
@@ -325,6 +328,7 @@ void GameApp::OnLevelUnloaded()
     if (shopGrid != nullptr)
         shopGrid->ClearHover();
     DeleteHero();
+    heroGridView.reset();
     ReleaseBackground();
     ReleaseOpponent();
     if (World* world = GetWorld())

@@ -21,7 +21,7 @@ class Control;
 class Form;
 class HeroItem;
 class InventoryGrid;
-class InventoryView;
+class InventoryFormView;
 class PropertySet;
 class Stream;
 class WorldItem;
@@ -261,8 +261,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     float turnTime = 0.0f;
     // The lightning and the darkness sound of the boss's entrance.
     ItemHandle GetBossEffect(int index) const { return bossEffects[index]; }
-    // The form side of a grid on a form; none until the forms give one.
-    virtual InventoryView* GetGridView(Form*) { return nullptr; }
 
     // ---- game view (GameView.cpp)
     // The main camera (the framework's stays reachable as GameEngine::GetCamera).
@@ -398,6 +396,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     String GetPreloadFolder();
     Array<String> preloadList{320, 16};
     int preloadIndex = 0;
+    // The HUD's side of the hero's grid on the town's screens.
+    std::unique_ptr<InventoryFormView> heroGridView;
     WorldItem* backgroundItem = nullptr;
     WorldItem* lowHealthGlow = nullptr;
     ItemHandle bossEffects[2] = {kNoItem, kNoItem};

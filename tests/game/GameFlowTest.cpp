@@ -9,6 +9,7 @@
 #include "forms/Form.h"
 #include "forms/ProgressBar.h"
 #include "game/GameRecords.h"
+#include "game/InventoryGrid.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,22 @@ TEST_F(GameFlowTest, TheMapShowsAtMostTheLastCityAndRaisesTheChapterReached)
         EXPECT_EQ(game->maxCityNum, c.expectedMax) << c.map << " " << c.max;
         game->Release();
     }
+}
+
+TEST_F(GameFlowTest, TheHeroInventoryScreenLaysTheHerosGridOutOnItsHudAndCountsTheVisit)
+{
+    auto game = StartGame();
+    ASSERT_TRUE(Enter(*game, "HeroInventory"));
+    ASSERT_NE(game->GetHero(), nullptr);
+    auto* grid = dynamic_cast<InventoryGrid*>(game->GetHero()->GetInventory());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetColumns(), 6);
+    EXPECT_EQ(grid->GetRows(), 3);
+    EXPECT_EQ(game->GetStatInt("HeroInventory"), 1);
+    // Leaving forgets the hero, its grid and the HUD's side of it together.
+    EXPECT_TRUE(game->UnloadLevel());
+    EXPECT_EQ(game->GetHero(), nullptr);
+    game->Release();
 }
 
 TEST_F(GameFlowTest, LeavingALevelLeavesNoHeroOpponentOrBackground)

@@ -27,7 +27,8 @@ inline const char* kFlowLevels =
     "LevelCommon { FightDistance = 4 RunDistance = 10 MaxIcons = 6 "
     "  IconCountX = 8 IconCountY = 8 FirstIconX = 225 FirstIconY = 125 IconOffsetX = 50 IconOffsetY = 50 "
     "  Monster10Level = 1 Monster11Level = 2 Monster20Level = 3 Monster30Level = 4 } "
-    "Loading { } MainMenu { } Map { } Shop { } Barber { } HeroInventory { } "
+    "Loading { } MainMenu { } Map { } Shop { } Barber { } "
+    "HeroInventory { HeroAccessoryCellSize = 40 HeroAccessoryCellTexSize = 32 } "
     "Credits1 { } HowToPlay1 { Form = Help } Story1 { } "
     "Arena { Monster1 = Monster30 } ArenaFight { Monster1 = Monster30 } "
     "Chapter1 { Monster1 = Monster10 Monster2 = Nobody Monster3 = Monster11 Monster5 = Monster30 } "
@@ -35,7 +36,8 @@ inline const char* kFlowLevels =
 
 inline const char* kFlowForms =
     "MainMenu { Size = 800x600 } Map { Size = 800x600 } ShopInventory { Size = 800x600 } "
-    "Barber { Size = 800x600 } HeroInventory { Size = 800x600 } Credits { Size = 800x600 } "
+    "Barber { Size = 800x600 } Credits { Size = 800x600 } "
+    "HeroInventory { Size = 800x600 Controls { Static HeroInventoryItems { Size = 240x120 } } } "
     "Arena { Size = 800x600 } HUD_ARENA { Size = 800x600 } Help { Size = 400x300 } Story1 { Size = 400x300 } "
     "CreatePlayer { Size = 400x200 } "
     "PopUp { Size = 160x32 TopMargin = 0 LeftMargin = 0 Controls { Static Text { Size = 144x20 } } } "
