@@ -340,6 +340,9 @@ void GameApp::ResetBattle(bool heroTurn, bool full)
     StopBattleTimers();
     fightDecided = false;
     xpBonusGiven = false;
+    // The arena's fighters stay where they stand: a run in progress stops.
+    if (hero != nullptr && GetLevelName() == "ArenaFight")
+        hero->MoveTo(hero->GetPosition().x, hero->GetYaw(), false, false, false);
 }
 
 void GameApp::FillResultForm(const String& formName)
@@ -702,9 +705,7 @@ void GameApp::PlaceBattle()
             else if (fresh)
             {
                 // The hero arrives from the previous spot, most of its run done.
-                hero->MoveTo(float(monsterNum - 2) * r - f / 2.0f, -kQuarterTurn, true, false, false);
-                if (FighterBody* body = hero->GetBody())
-                    body->AdvanceAnimation(0.95f);
+                hero->MoveTo(float(monsterNum - 2) * r - f / 2.0f, -kQuarterTurn, true, true, false);
             }
             else
                 hero->MoveTo(spot(monsterNum) - f / 2.0f, -kQuarterTurn, false, false, true);

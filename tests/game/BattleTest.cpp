@@ -463,3 +463,26 @@ TEST(TurnTimerTest, TheTurnIsLostOnlyOnTheRestingHerosTurnOnceItsIndicatorIsGone
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BattleTest, ABattleResetInTheArenaStopsTheHerosRunWhereItStands)
+{
+    heroBody->animations["Run"] = {1.0f, {"Stand"}, {}};
+    for (const char* level : {"ArenaFight", "Chapter1"})
+    {
+        TestGame fight(level);
+        fight.SetFighters(&hero, &monster);
+        hero.MoveTo(5.0f, -1.0f, true, false, false);
+        ASSERT_EQ(hero.GetAnimationName(), "Run");
+        const float yaw = hero.GetYaw();
+        fight.ResetBattle(true, true);
+        EXPECT_EQ(hero.GetAnimationName(), std::string(level) == "ArenaFight" ? "Stand" : "Run") << level;
+        EXPECT_FLOAT_EQ(hero.GetPosition().x, 5.0f) << level;
+        EXPECT_FLOAT_EQ(hero.GetYaw(), yaw) << level;
+        fight.SetFighters(nullptr, nullptr);
+    }
+}
+
+} // namespace
