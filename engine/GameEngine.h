@@ -166,6 +166,7 @@ class GameEngine : public WindowGame, public WorldEngine
     bool CallUpdateCursor() { return UpdateCursor(); }
     // A game's own cursor rule: shows or hides it, and mouse input follows.
     void ShowGameCursor(bool shown);
+    bool IsCursorShown() const { return cursorShown; }
     float GetIdleTime() const { return idleTime; }
 
     // ---- forms

@@ -486,3 +486,38 @@ TEST_F(BattleTest, ABattleResetInTheArenaStopsTheHerosRunWhereItStands)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(BattleCursorTest, TheCursorHidesWhileTheBoardPlaysOutAMoveOrTheOpponentsTurn)
+{
+    IconGame game;
+    HeroItem hero;
+    game.SetFighters(&hero, nullptr);
+    SeedRandom(4);
+    game.GetBoard().Init(&game, true, true, game.GetIconTypeCount());
+    // Not yet dealt into play: the arrow.
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.GetBoard().Start();
+    game.GetBoard().SetTurn(true);
+    // The icons still fall.
+    game.UpdateCursor();
+    EXPECT_FALSE(game.IsCursorShown());
+    for (int i = 0; i < 500 && !game.GetBoard().IsResting(); ++i)
+        game.GetBoard().Update(0.02f);
+    ASSERT_TRUE(game.GetBoard().IsResting());
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.GetBoard().SetTurn(false);
+    game.UpdateCursor();
+    EXPECT_FALSE(game.IsCursorShown());
+    // Off the battle levels the arrow always shows.
+    game.level.SetName("Map");
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.SetFighters(nullptr, nullptr);
+}
+
+} // namespace
