@@ -439,6 +439,14 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
         RequestLevelByName("MainMenu");
         return true;
     }
+    if (command == "Replay" && (formName == "Defeat" || formName == "Victory" || formName == "BossVictory"))
+    {
+        // The level again from its last save; the command goes on to the rest of the dispatch.
+        SetSaveOnUnload(false);
+        if (PropertySet* level = GetCurrentLevel(); level != nullptr && StartLevel(level))
+            BeginLevel();
+        return false;
+    }
     if (command == "PlayAgain")
     {
         ShowForm(nullptr, true);
@@ -479,6 +487,7 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
     UpdateHud();
     UpdateTurnIndicator(false);
     ShowForm(nullptr, true);
+    SaveGame();
     return true;
 }
 

@@ -377,3 +377,27 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SaveFileTest, ContinuingAfterAFightSavesTheGameButABossVictoryLeavesThatToTheMap)
+{
+    struct Case
+    {
+        const char* form;
+        bool saved;
+    };
+    Monster rat;
+    for (const Case& c : {Case{"Defeat", true}, Case{"Victory", true}, Case{"ArenaDefeat", true},
+                          Case{"BossVictory", false}})
+    {
+        std::filesystem::remove(folder / "Player.save");
+        saver.AddLevelMonster(&rat);
+        saver.monsterNum = saver.GetLevelMonsterCount();
+        EXPECT_TRUE(saver.OnResultCommand(c.form, "Continue")) << c.form;
+        EXPECT_EQ(std::filesystem::exists(folder / "Player.save"), c.saved) << c.form;
+    }
+}
+
+} // namespace

@@ -263,6 +263,22 @@ TEST_F(BattleFlowTest, AFreshOrResumedFightPlacesBothFightersAndPansBetweenThem)
     }
 }
 
+TEST_F(BattleFlowTest, ReplayStartsTheLevelAgainAndLetsTheCommandGoOn)
+{
+    auto game = StartGame();
+    ASSERT_TRUE(Enter(*game, "Chapter4"));
+    ASSERT_NE(game->GetOpponent(), nullptr);
+    const int full = game->GetOpponent()->GetHealth();
+    game->GetOpponent()->TakeDamage(10);
+    EXPECT_FALSE(game->OnResultCommand("Victory", "Replay"));
+    ASSERT_NE(game->GetCurrentLevel(), nullptr);
+    EXPECT_EQ(game->GetCurrentLevel()->GetName(), "Chapter4");
+    ASSERT_NE(game->GetOpponent(), nullptr);
+    EXPECT_EQ(game->GetOpponent()->GetHealth(), full);
+    EXPECT_EQ(game->GetLevelMonsterCount(), 2);
+    game->Release();
+}
+
 TEST_F(BattleFlowTest, TheResultFormHidesItsNumbersAndRevealsThemOneByOne)
 {
     auto game = StartGame();
