@@ -112,7 +112,7 @@ bool GameApp::OnLevelStart()
     ShowLevelHud(level);
     // The arena offers every chapter's monsters, chapter by chapter.
     if (NameContains(level, "Arena"))
-        for (int n = 1; n <= 8; ++n)
+        for (int n = 1; n <= kChapterCount; ++n)
         {
             String name("Chapter");
             name.AppendInt(n);
