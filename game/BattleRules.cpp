@@ -661,6 +661,11 @@ const char* GameApp::GetCountUpControl(int index)
 
 void GameApp::ReleaseOpponent()
 {
+    RemoveOpponent(true);
+}
+
+void GameApp::RemoveOpponent(bool releaseResources)
+{
     if (opponent == nullptr)
         return;
     if (hero != nullptr)
@@ -670,16 +675,18 @@ void GameApp::ReleaseOpponent()
     {
         WorldItemDef* definition = opponent->GetDefinition();
         world->RemoveItem(opponent);
-        if (definition != nullptr && definition->name.StartsWith("Monster"))
+        if (releaseResources && definition != nullptr)
         {
-            const String level = GetLevelName();
-            const int index = level == "Arena" || level == "ArenaFight" ? arenaMonsterNum : monsterNum;
-            if (index >= 1 && index <= levelMonsters.GetCount())
-                if (TextureManager* textures = GetTextureManager())
-                    textures->Release(levelMonsters[index - 1]->texture);
-        }
-        if (definition != nullptr)
+            if (definition->name.StartsWith("Monster"))
+            {
+                const String level = GetLevelName();
+                const int index = level == "Arena" || level == "ArenaFight" ? arenaMonsterNum : monsterNum;
+                if (index >= 1 && index <= levelMonsters.GetCount())
+                    if (TextureManager* textures = GetTextureManager())
+                        textures->Release(levelMonsters[index - 1]->texture);
+            }
             world->ReleaseDefinitionMeshes(definition, true);
+        }
     }
     spawnedOpponent = false;
     opponent = nullptr;
@@ -762,7 +769,8 @@ void GameApp::PlaceBattle()
 
 void GameApp::SpawnMonster(int index, float x)
 {
-    ReleaseOpponent();
+    // The next monster often shares the last one's meshes and skins: they stay cached.
+    RemoveOpponent(false);
     const int count = levelMonsters.GetCount();
     World* world = GetWorld();
     if (count == 0 || world == nullptr)

@@ -303,6 +303,8 @@ void GameApp::DeleteHero()
 {
     if (!ownsHero)
         return;
+    if (opponent != nullptr && opponent->GetOpponent() == hero)
+        opponent->SetOpponent(nullptr);
     if (World* world = GetWorld())
         world->DetachItem(hero);
     delete hero;

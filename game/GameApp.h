@@ -353,6 +353,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void RemoveLowHealthGlow();
     bool AnyQueuedMoveKills();
     void ReleaseOpponent();
+    // Out of the World; with `releaseResources` its skin and meshes leave the caches too.
+    void RemoveOpponent(bool releaseResources);
     // The battle levels' hero, attached to the World under "Hero".
     void CreateHero();
     void DeleteHero();

@@ -4,6 +4,7 @@
 // update.
 
 #include "GameFlowTestUtil.h"
+#include "common/directx/MeshCache.h"
 #include "common/directx/WorldTimeOfDay.h"
 #include "forms/Control.h"
 #include "forms/Form.h"
@@ -261,6 +262,25 @@ TEST_F(BattleFlowTest, AFreshOrResumedFightPlacesBothFightersAndPansBetweenThem)
         EXPECT_EQ(game->monsterNum, std::max(c.monsterNum, 1));
         game->Release();
     }
+}
+
+TEST_F(BattleFlowTest, TheNextMonsterTakesTheFallenOnesPlaceAndAVictoryReleasesItsMeshes)
+{
+    auto game = StartGame();
+    ASSERT_TRUE(Enter(*game, "Chapter4"));
+    ASSERT_NE(game->GetOpponent(), nullptr);
+    MeshCache& meshes = *game->GetMeshCache();
+    const int cached = meshes.GetCount();
+    game->NextMonster();
+    ASSERT_NE(game->GetOpponent(), nullptr);
+    EXPECT_EQ(game->monsterNum, 2);
+    EXPECT_FLOAT_EQ(game->GetOpponent()->GetPosition().x, game->GetHero()->GetPosition().x + 10.0f + 4.0f);
+    EXPECT_EQ(meshes.GetCount(), cached);
+    // The boss fell: its meshes leave the cache with it.
+    game->OnVictory();
+    EXPECT_EQ(game->GetOpponent(), nullptr);
+    EXPECT_LT(meshes.GetCount(), cached);
+    game->Release();
 }
 
 TEST_F(BattleFlowTest, ReplayStartsTheLevelAgainAndLetsTheCommandGoOn)
