@@ -21,8 +21,6 @@ class Control;
 class Form;
 class HeroItem;
 class InventoryGrid;
-class InventoryFormView;
-class PropertySet;
 class Stream;
 class WorldItem;
 struct HintRecord;
@@ -399,7 +397,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     Array<String> preloadList{320, 16};
     int preloadIndex = 0;
     // The HUD's side of the hero's grid on the town's screens.
-    std::unique_ptr<InventoryFormView> heroGridView;
+    std::unique_ptr<class InventoryFormView> heroGridView;
     WorldItem* backgroundItem = nullptr;
     WorldItem* lowHealthGlow = nullptr;
     ItemHandle bossEffects[2] = {kNoItem, kNoItem};
