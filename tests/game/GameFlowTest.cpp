@@ -5,6 +5,7 @@
 
 #include "GameFlowTestUtil.h"
 #include "common/directx/MeshCache.h"
+#include "engine/ProcessTexts.h"
 #include "common/directx/WorldTimeOfDay.h"
 #include "forms/Control.h"
 #include "forms/Form.h"
@@ -385,6 +386,21 @@ TEST_F(GameFlowTest, TheLoadingScreenLoadsOneEntryAStepOnceRevealedThenAsksForTh
     EXPECT_FLOAT_EQ(progress.front(), 100.0f / float(count));
     EXPECT_FLOAT_EQ(progress.back(), 100.0f);
     game->Release();
+}
+
+TEST_F(GameFlowTest, ReleaseKeepsTheLastStatisticsForTheErrorReportAndEmptiesTheNewHeroChoices)
+{
+    auto game = StartGame();
+    ASSERT_GT(game->GetGameTables().GetNewHeroHair().GetCount(), 0);
+    ASSERT_GT(game->GetGameTables().GetNewHeroOutfits().GetCount(), 0);
+    ASSERT_TRUE(Enter(*game, "Shop"));
+    const String stats = game->FormatStats();
+    ASSERT_NE(std::string(stats.c_str()).find("Shop"), std::string::npos);
+    game->Release();
+    EXPECT_EQ(GetStatisticsText(), stats);
+    EXPECT_EQ(game->GetGameTables().GetNewHeroHair().GetCount(), 0);
+    EXPECT_EQ(game->GetGameTables().GetNewHeroOutfits().GetCount(), 0);
+    SetStatisticsText(String());
 }
 
 TEST_F(GameFlowTest, AnUpdateRunsItsTwelveStepsInOrder)
