@@ -257,8 +257,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The effect showing whose turn it is (placed by the HUD's turn indicator).
     ItemHandle turnIndicator = kNoItem;
     float turnTime = 0.0f;
-    // The lightning and the darkness sound of the boss's entrance.
-    ItemHandle GetBossEffect(int index) const { return bossEffects[index]; }
 
     // ---- game view (GameView.cpp)
     // The main camera (the framework's stays reachable as GameEngine::GetCamera).
@@ -443,7 +441,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     std::unique_ptr<class InventoryFormView> heroGridView;
     WorldItem* backgroundItem = nullptr;
     WorldItem* lowHealthGlow = nullptr;
-    ItemHandle bossEffects[2] = {kNoItem, kNoItem};
 
     // ---- game view
     Camera mainCamera;
@@ -462,7 +459,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // ---- battle HUD
     bool IsFormCurrent() const { return GetCurrentForm() != nullptr; }
     ItemHandle magicTwinkles[FighterItem::kMagicSlotCount] = {kNoItem, kNoItem, kNoItem, kNoItem};
-    ItemHandle turnIndicator = kNoItem;
 
     // ---- hints
     Array<HintRecord> levelHints{320, 16};

@@ -8,6 +8,7 @@
 #include "game/HeroItem.h"
 #include "tests/world/DefTestUtil.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/game/MenuBackgrounds.h"
 
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ class FlowFixture : public engine_test::EngineFixture
   public:
     FlowFixture() : EngineFixture(engine_test::MakeGameDef(kFlowLevels, kFlowForms))
     {
+        game_test::WriteMenuBackgrounds(root.path);
         WriteWorld({{"Hero", "HeroItem"}});
         engine_test::WriteAll(root / "Defs/SkySunAndHorizon.def",
                               std::string(engine_test::kNoonLighting) + LightingBlock("Afternoon") +

@@ -7,6 +7,7 @@
 #include "forms/Form.h"
 #include "game/GameApp.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/game/MenuBackgrounds.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ class ScreensFixture : public engine_test::EngineFixture
     explicit ScreensFixture(const std::string& levels = kLevels, const std::string& forms = kForms)
         : EngineFixture(engine_test::MakeGameDef(levels, forms))
     {
+        game_test::WriteMenuBackgrounds(root.path);
     }
 
     // Started, with a player, at the level; its fades settled.
