@@ -420,8 +420,8 @@ TEST_F(ShippedWorldContentTest, TheCameraShowsBothFightersBesideTheBoardInTheBan
     const float boardLeft = float(std::atof(LevelValue("LevelCommon", "FirstIconX").c_str())) -
                             float(std::atof(LevelValue("LevelCommon", "IconOffsetX").c_str())) / 2.0f;
     const float boardRight = 800.0f - boardLeft;
-    // The tallest fighter: the golem, and the goblin chief at half as large again.
-    constexpr float kTallest = 1.9f;
+    // The tallest fighter: the goblin chief, half as large again, with its crown.
+    constexpr float kTallest = 2.0f;
     for (float side : {-1.0f, 1.0f})
     {
         SCOPED_TRACE(side);

@@ -831,13 +831,21 @@ void FightMotions(Figure& f)
     auto add = [&](const char* name, float seconds, bool loops, PoseFunction pose) {
         f.animations.push_back({name, seconds, loops, std::move(pose)});
     };
+    // The attacker steps in towards the other fighter, not so far that it
+    // passes behind the board between them: the jump carries it forward (a
+    // figure faces -z), the blows land there and the jump back returns it.
+    constexpr float kLunge = 0.6f;
+    const auto lunge = [](Pose& pose, float k) { pose["Hips"].offset.z -= kLunge * k; };
     // `count` strikes, each played `speed` times as fast.
     auto strikes = [&](const char* name, int count, float speed)
     {
         const float share = strike / speed;
         add(name, share * float(count), false,
             [=](float t, Pose& pose)
-            { attackPose(std::fmod(std::min(t, share * count - 1e-4f), share) * speed, pose); });
+            {
+                attackPose(std::fmod(std::min(t, share * count - 1e-4f), share) * speed, pose);
+                lunge(pose, 1.0f);
+            });
     };
     const auto guard = [](Pose& pose, float k)
     {
@@ -887,8 +895,18 @@ void FightMotions(Figure& f)
     strikes("AttackHitDouble", 2, 1.25f);
     strikes("AttackHitTripple", 3, 1.4f);
     strikes("AttackHit2", 1, 1.25f);
-    add("AttackJump", 0.8f, false, [=](float t, Pose& pose) { jump(t, pose, -0.2f); });
-    add("AttackJumpBack", 0.8f, false, [=](float t, Pose& pose) { jump(t, pose, 0.25f); });
+    add("AttackJump", 0.8f, false,
+        [=](float t, Pose& pose)
+        {
+            jump(t, pose, -0.2f);
+            lunge(pose, EaseInOut(Phase(t, 0.2f, 0.7f)));
+        });
+    add("AttackJumpBack", 0.8f, false,
+        [=](float t, Pose& pose)
+        {
+            jump(t, pose, 0.25f);
+            lunge(pose, 1.0f - EaseInOut(Phase(t, 0.2f, 0.7f)));
+        });
     add("SuperShildStart", 0.5f, false,
         [=](float t, Pose& pose)
         {
