@@ -233,11 +233,8 @@ void GameApp::ApplyHit(FighterItem* attacker, int damage)
             UpdateTurnIndicator(false);
         }
     }
-    if (attacker == hero && !hints[kHintAttack] && !IsFormOpen())
-    {
-        ShowHintWithArrow("HINT3", "HintForm2", Vec2(445.0f, 35.0f), Vec2(730.0f, 190.0f), "HintArrowR");
-        hints[kHintAttack] = true;
-    }
+    if (attacker == hero)
+        ShowArrowHint(kHintAttack);
     UpdateHud();
 }
 
@@ -855,6 +852,7 @@ void GameApp::StopBattleTimers()
 void GameApp::RemoveBattleEffects()
 {
     RemoveLowHealthGlow();
+    RemoveMagicTwinkles();
 }
 
 void GameApp::RemoveLowHealthGlow()

@@ -64,6 +64,8 @@ GameApp::GameApp(EngineBackends backends) : GameEngine(std::move(backends))
 
 GameApp::~GameApp()
 {
+    // A shop form still open at shutdown was never closed.
+    DeleteShopGrid();
     DeleteHero();
     if (&FighterItem::GetHost() == this)
         FighterItem::SetHost(nullptr);
@@ -93,6 +95,7 @@ bool GameApp::OnLevelStart()
 {
     // The last level's effects went with its items.
     lowHealthGlow = nullptr;
+    ForgetHudEffects();
     fightDecided = false;
     xpBonusGiven = false;
     levelMonsters.Clear(false);
@@ -250,6 +253,7 @@ bool GameApp::EnterLevel(Stream* save)
         UpdateMonsterChooser(-1, true);
     else if (IsBattleLevel())
         PlaceBattle();
+    RestartLevelHints();
     ShowPlaceHint();
     return entered;
 }
@@ -350,6 +354,7 @@ void GameApp::OnLevelUnloaded()
     bossEffects[0] = kNoItem;
     bossEffects[1] = kNoItem;
     lowHealthGlow = nullptr;
+    ClearLevelHints();
     GameEngine::OnLevelUnloaded();
 }
 
