@@ -421,3 +421,13 @@ TEST_F(GameFlowTest, AnUpdateRunsItsTwelveStepsInOrder)
 }
 
 } // namespace
+
+TEST_F(BattleFlowTest, TheOpponentIsCalledByItsNameInTheStrings)
+{
+    engine_test::WriteAll(root / "Languages/Strings.def", "Monster10\n{\n   ENU = \"Mill Goblin\"\n}\n");
+    auto game = StartGame();
+    ASSERT_TRUE(Enter(*game, "Chapter4"));
+    ASSERT_NE(game->GetOpponent(), nullptr);
+    EXPECT_EQ(game->GetOpponent()->GetDisplayName(), WString(u"Mill Goblin"));
+    game->Release();
+}
