@@ -1930,7 +1930,7 @@ Canvas PaintMap()
     for (int i = 0; i < 22; ++i)
     {
         const uint32_t k = Hash(i + 900);
-        const float tx = 150 + float(k % 140), ty = 250 + float((k >> 8) % 120);
+        const float tx = 300 + float(k % 140), ty = 436 + float((k >> 8) % 80);
         canvas.FillCircle(tx, ty, 7, FromBytes(79, 138, 60, 220));
         canvas.FillCircle(tx - 2, ty - 2, 4, FromBytes(120, 176, 90, 200));
     }
@@ -2040,7 +2040,10 @@ bool WriteForms(const std::filesystem::path& folder)
     std::filesystem::create_directories(textures, ec);
     bool ok = WriteDds(textures / "FormControls.dds", PaintControls(), DdsFormat::A8R8G8B8);
     ok &= WriteJpeg(textures / "FormOptionMenu.jpg", PaintPanel(480, 400, 101));
-    ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", PaintPanel(560, 464, 102));
+    // The hero forms' panel, and beside it at x 576 the narrow one of the hero's looks and values.
+    Canvas heroForms = PaintPanel(560, 464, 102);
+    PastePanel(heroForms, PaintPanel(184, 464, 114), 576, 0, 184, 464);
+    ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", heroForms);
     ok &= WriteJpeg(textures / "FormWindow.jpg", PaintPanel(432, 208, 103));
     // The town: eight cities, their signs and the side panels.
     for (int n = 1; n <= 8; ++n)
