@@ -1468,7 +1468,7 @@ struct CityLook
     Rgba zenith, middle, horizon;
     Pt sun;
     float sunRadius;
-    Rgba sun_, glow;
+    Rgba sunColour, glow;
     bool stars;
     Rgba farTop, farBottom;
     float farAmplitude;
@@ -1569,7 +1569,7 @@ Canvas PaintCityScene(const CityLook& look)
             if (d < 1.0f)
                 canvas.Blend(x, y, look.glow, 0.45f * (1.0f - d) * (1.0f - d));
         }
-    canvas.FillCircle(look.sun.x, look.sun.y, look.sunRadius, look.sun_);
+    canvas.FillCircle(look.sun.x, look.sun.y, look.sunRadius, look.sunColour);
     if (look.stars)
         for (uint32_t i = 0; i < 140; ++i)
         {
