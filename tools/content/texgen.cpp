@@ -202,6 +202,14 @@ class Canvas
         if (points.size() < 2)
             return;
         const float h = thickness / 2.0f;
+        float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+        for (const Pt& p : points)
+        {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
         FillShape(
             [&](float x, float y)
             {
@@ -218,7 +226,7 @@ class Canvas
                 }
                 return false;
             },
-            c, 0, 0, width, height);
+            c, int(minX - h) - 1, int(minY - h) - 1, int(maxX + h) + 2, int(maxY + h) + 2);
     }
 
     // Value noise on a grid of `cell` pixels: each colour channel moves by up to +-amount.
