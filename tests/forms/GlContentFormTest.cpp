@@ -1,4 +1,6 @@
-// Screens of the shipped content (the main menu, the options), read from the
+// Screens of the shipped content (the town, the options and the game's
+// screens between and around the battles, as their content lays them out
+// before the game fills them in), read from the
 // program folder's Game.def with the World's own fonts, texts and pictures,
 // drawn at 800 x 600 by the OpenGL device without a display (SDL's offscreen
 // driver) and compared with the reference pictures kept beside the tests; then
@@ -179,6 +181,19 @@ TEST_F(GlContentFormTest, ScreensLookLikeTheirReferencePictures)
              if (Button* fullScreen = button(form, "CheckboxFullScreen"))
                  fullScreen->SetDisabled(true, true);
          }},
+        {"Map", [](Form&) {}},
+        {"ShopInventory", [](Form&) {}},
+        {"Barber", [](Form&) {}},
+        {"HeroInventory", [](Form&) {}},
+        {"Arena", [](Form&) {}},
+        {"HUD_1", [](Form&) {}},
+        {"CreatePlayer", [](Form&) {}},
+        {"SelectPlayer", [](Form&) {}},
+        {"StoryChapter1", [](Form&) {}},
+        {"HowToPlay", [](Form&) {}},
+        {"Credits", [](Form&) {}},
+        {"Victory", [](Form&) {}},
+        {"GameWin", [](Form&) {}},
     };
     for (const auto& screen : screens)
     {

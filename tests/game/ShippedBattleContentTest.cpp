@@ -13,6 +13,7 @@
 #include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/game/ShippedContentUtil.h"
+#include "tests/game/ShippedFormsUtil.h"
 #include "tests/game/ShippedWorldFixture.h"
 #include "tests/media/PictureTestUtil.h"
 #include "tests/world/DefTestUtil.h"
@@ -393,48 +394,19 @@ TEST_F(ShippedBattleContentTest, TheBattlesTextsAreWritten)
 
 // ---- the forms
 
-void CollectControls(const Control& control, std::map<std::string, const Control*>& out)
-{
-    for (int i = 0; i < control.GetChildCount(); ++i)
-    {
-        const Control* child = control.GetChild(i);
-        out[child->GetName().c_str()] = child;
-        CollectControls(*child, out);
-    }
-}
-
 class ShippedBattleFormsTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        const fs::path gameDef = ProgramFolder() / "Defs" / "Game.def";
-        if (!fs::exists(gameDef))
+        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def"))
             KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        MemoryStream game(picture_test::ReadBytes(gameDef));
-        GameSettings settings;
-        LevelTable levels;
-        ASSERT_TRUE(settings.Read(game) && levels.Read(game));
-        ASSERT_TRUE(ReadForms(game,
-                              [&](const String& name, Stream& stream)
-                              {
-                                  read.push_back(std::make_unique<Form>());
-                                  if (!read.back()->Read(stream))
-                                      return false;
-                                  CollectControls(*read.back(), forms[name.c_str()]);
-                                  return true;
-                              }));
+        ASSERT_TRUE(shipped.Read());
     }
-    // The button's action, or "(no button)".
-    std::string Action(const char* form, const char* control)
-    {
-        auto found = forms[form].find(control);
-        const auto* button = found != forms[form].end() ? dynamic_cast<const Button*>(found->second) : nullptr;
-        return button != nullptr ? button->GetAction().c_str() : "(no button)";
-    }
+    std::string Action(const char* form, const char* control) { return shipped.Action(form, control); }
 
-    std::vector<std::unique_ptr<Form>> read;
-    std::map<std::string, std::map<std::string, const Control*>> forms;
+    shipped_test::ShippedForms shipped;
+    std::map<std::string, std::map<std::string, const Control*>>& forms = shipped.forms;
 };
 
 TEST_F(ShippedBattleFormsTest, TheBattleHudHoldsBothPanelsTheMagicSlotsAndTheTurnAnchors)

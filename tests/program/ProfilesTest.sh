@@ -86,8 +86,9 @@ appears "$profiles/Tester.save" || fail "no save was written for the typed name"
 [[ -f $profiles/Tester.prefs ]] || fail "no preferences were written for the typed name"
 greets Tester || fail "the main menu does not greet the new hero"
 
-# The options: the music slider's thumb (at 0.8) dragged to the left.
-click 400 308
+# The options (the town's menu, on the right): the music slider's thumb (at
+# 0.8) dragged to the left.
+click 688 204
 xdotool mousemove 540 208 mousedown 1 && sleep 0.3
 xdotool mousemove 480 208 && sleep 0.3 && xdotool mousemove 420 208 && sleep 0.3 && xdotool mouseup 1
 sleep 1
@@ -101,7 +102,7 @@ stop_game
 start_game
 greets Tester || fail "after a restart the main menu does not greet the hero"
 # Muting writes the preferences from what the game holds.
-click 400 308
+click 688 204
 click 224 328
 click 400 452
 muted=$(pref "$profiles/Tester.prefs" SoundMute)
@@ -109,17 +110,17 @@ muted=$(pref "$profiles/Tester.prefs" SoundMute)
 again=$(pref "$profiles/Tester.prefs" MusicVolume)
 [[ $again == "$music" ]] || fail "the music volume was not kept after a restart ($music, then $again)"
 # A second hero, from the heroes screen; then the first chosen again.
-click 400 259
-click 320 396
+click 688 148
+click 224 396
 for _ in $(seq 20); do xdotool key BackSpace; done
 xdotool type --delay 80 "Second"
 xdotool key Return
 appears "$profiles/Second.save" || fail "no save was written for the second hero"
 sleep 3
 greets Tester && fail "the main menu still greets the first hero"
-click 400 259
-click 360 228 # the second row: Second, Tester
-click 480 476 # Done
+click 688 148
+click 264 228 # the second row: Second, Tester
+click 384 476 # Done
 sleep 2
 greets Tester || fail "choosing the first hero again does not greet it"
 stop_game

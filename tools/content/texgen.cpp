@@ -203,6 +203,14 @@ class Canvas
         if (points.size() < 2)
             return;
         const float h = thickness / 2.0f;
+        float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+        for (const Pt& p : points)
+        {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
         FillShape(
             [&](float x, float y)
             {
@@ -219,7 +227,7 @@ class Canvas
                 }
                 return false;
             },
-            c, 0, 0, width, height);
+            c, int(minX - h) - 1, int(minY - h) - 1, int(maxX + h) + 2, int(maxY + h) + 2);
     }
 
     // Value noise on a grid of `cell` pixels: each colour channel moves by up to +-amount.
@@ -1469,7 +1477,7 @@ struct CityLook
     Rgba zenith, middle, horizon;
     Pt sun;
     float sunRadius;
-    Rgba sun_, glow;
+    Rgba sunColour, glow;
     bool stars;
     Rgba farTop, farBottom;
     float farAmplitude;
@@ -1570,7 +1578,7 @@ Canvas PaintCityScene(const CityLook& look)
             if (d < 1.0f)
                 canvas.Blend(x, y, look.glow, 0.45f * (1.0f - d) * (1.0f - d));
         }
-    canvas.FillCircle(look.sun.x, look.sun.y, look.sunRadius, look.sun_);
+    canvas.FillCircle(look.sun.x, look.sun.y, look.sunRadius, look.sunColour);
     if (look.stars)
         for (uint32_t i = 0; i < 140; ++i)
         {
@@ -1931,7 +1939,7 @@ Canvas PaintMap()
     for (int i = 0; i < 22; ++i)
     {
         const uint32_t k = Hash(i + 900);
-        const float tx = 150 + float(k % 140), ty = 250 + float((k >> 8) % 120);
+        const float tx = 300 + float(k % 140), ty = 436 + float((k >> 8) % 80);
         canvas.FillCircle(tx, ty, 7, FromBytes(79, 138, 60, 220));
         canvas.FillCircle(tx - 2, ty - 2, 4, FromBytes(120, 176, 90, 200));
     }
@@ -2041,7 +2049,10 @@ bool WriteForms(const std::filesystem::path& folder)
     std::filesystem::create_directories(textures, ec);
     bool ok = WriteDds(textures / "FormControls.dds", PaintControls(), DdsFormat::A8R8G8B8);
     ok &= WriteJpeg(textures / "FormOptionMenu.jpg", PaintPanel(480, 400, 101));
-    ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", PaintPanel(560, 464, 102));
+    // The hero forms' panel, and beside it at x 576 the narrow one of the hero's looks and values.
+    Canvas heroForms = PaintPanel(560, 464, 102);
+    PastePanel(heroForms, PaintPanel(184, 464, 114), 576, 0, 184, 464);
+    ok &= WriteJpeg(textures / "FormNewSelectHero.jpg", heroForms);
     ok &= WriteJpeg(textures / "FormWindow.jpg", PaintPanel(432, 208, 103));
     // The town: eight cities, their signs and the side panels.
     for (int n = 1; n <= 8; ++n)
