@@ -7,6 +7,7 @@
 
 #include "platform/d3dx/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Stream;
@@ -314,6 +315,9 @@ class SharedMatrix
 
     // Reference count of the block (-1 for the identity block); for tests.
     int GetShareCount() const { return block->count; }
+    // Where the count and the matrix lie, for prefetching.
+    const void* GetBlock() const { return block; }
+    static constexpr size_t kBlockBytes = 68;
 
   private:
     struct Block
@@ -321,7 +325,7 @@ class SharedMatrix
         int32_t count;
         platform::Matrix matrix;
     };
-    static_assert(sizeof(Block) == 68, "matrix blocks are 68 bytes");
+    static_assert(sizeof(Block) == kBlockBytes, "matrix blocks are 68 bytes");
     static Block* IdentityBlock();
 
     Block* block;

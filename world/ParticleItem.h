@@ -103,6 +103,7 @@ class ParticleItem : public WorldItem
     bool CanCollide(int boxIndex, WorldItem* other) override;
     bool Update(float seconds) override;
     void PrefetchParts(bool rendering) const override;
+    void PrefetchDeep(bool rendering) const override;
     bool SetDefinition(WorldItemDef* newDefinition) override;
     // Drops the text, sound, sprite, mesh, emitters and sub-particles.
     void ClearDefinition() override;

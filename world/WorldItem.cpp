@@ -28,6 +28,17 @@ void StoreMatrix(SharedMatrix& target, const platform::Matrix& m)
     std::memcpy(target.GetWritableData(), &m, sizeof(m));
 }
 
+// m x the translation, without the products with its zeros and ones.
+void Translate(platform::Matrix& m, const Vec3& by)
+{
+    for (auto& row : m.m)
+    {
+        row[0] += row[3] * by.x;
+        row[1] += row[3] * by.y;
+        row[2] += row[3] * by.z;
+    }
+}
+
 } // namespace
 
 WorldItem::WorldItem() = default;
@@ -568,10 +579,16 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
     if (!matrixDirty)
         return worldMatrix;
     const Camera* camera = GetCamera();
-    platform::Matrix m =
-        camera != nullptr ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
+    // Most items have none of the factors before the rotation: it then starts the product.
+    bool leading = camera != nullptr && !camera->GetWorldMatrix().IsIdentity();
+    platform::Matrix m = leading ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
+    auto multiply = [&m, &leading](const platform::Matrix& by)
+    {
+        m = leading ? platform::MatrixMultiply(m, by) : by;
+        leading = true;
+    };
     if (hasPreTransform)
-        m = platform::MatrixMultiply(m, preTransform.GetMatrix());
+        multiply(preTransform.GetMatrix());
     const float definitionScale = definition != nullptr ? definition->scale : 1.0f;
     if (scale != 1.0f || axisScale.x != 1.0f || axisScale.y != 1.0f || axisScale.z != 1.0f ||
         definitionScale != 1.0f)
@@ -579,12 +596,11 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
         if (scale != 1.0f)
         {
             const float s = scale * definitionScale;
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(s, s, s));
+            multiply(platform::MatrixScaling(s, s, s));
         }
         else
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(axisScale.x * definitionScale,
-                                                                    axisScale.y * definitionScale,
-                                                                    axisScale.z * definitionScale));
+            multiply(platform::MatrixScaling(axisScale.x * definitionScale, axisScale.y * definitionScale,
+                                             axisScale.z * definitionScale));
     }
     if (engine != nullptr && engine->IsSideScrollMode() &&
         (definition == nullptr || (!definition->IsBridgeDef() && !definition->IsFenceDef())))
@@ -594,11 +610,11 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
         if (rate != 1.0f && position.z > start)
         {
             const float shrink = 1.0f - (position.z - start) * rate;
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(shrink, shrink, shrink));
+            multiply(platform::MatrixScaling(shrink, shrink, shrink));
         }
     }
-    m = platform::MatrixMultiply(m, platform::MatrixRotationYawPitchRoll(yaw, pitch, roll));
-    m = platform::MatrixMultiply(m, platform::MatrixTranslation(position.x, position.y, position.z));
+    multiply(platform::MatrixRotationYawPitchRoll(yaw, pitch, roll));
+    Translate(m, position);
     if (hasPostTransform)
         m = platform::MatrixMultiply(m, postTransform.GetMatrix());
     StoreMatrix(worldMatrix, m);
