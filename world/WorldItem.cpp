@@ -28,6 +28,27 @@ void StoreMatrix(SharedMatrix& target, const platform::Matrix& m)
     std::memcpy(target.GetWritableData(), &m, sizeof(m));
 }
 
+// Roll about z, then pitch about x, then yaw about y: the product of the three
+// plane rotations written out, with the same products and sums less those
+// with their zeros and ones.
+platform::Matrix YawPitchRoll(float yaw, float pitch, float roll)
+{
+    const float sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sx = std::sin(pitch), cx = std::cos(pitch);
+    const float sz = std::sin(roll), cz = std::cos(roll);
+    // Roll then pitch: rows (cz, sz cx, sz sx), (-sz, cz cx, cz sx), (0, -sx, cx).
+    const float a[3][3] = {{cz, sz * cx, sz * sx}, {-sz, cz * cx, cz * sx}, {0.0f, -sx, cx}};
+    platform::Matrix m{};
+    for (int r = 0; r < 3; ++r)
+    {
+        m.m[r][0] = a[r][0] * cy + a[r][2] * sy;
+        m.m[r][1] = a[r][1];
+        m.m[r][2] = a[r][0] * -sy + a[r][2] * cy;
+    }
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
 // m x the translation, without the products with its zeros and ones.
 void Translate(platform::Matrix& m, const Vec3& by)
 {
@@ -581,7 +602,9 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
     const Camera* camera = GetCamera();
     // Most items have none of the factors before the rotation: it then starts the product.
     bool leading = camera != nullptr && !camera->GetWorldMatrix().IsIdentity();
-    platform::Matrix m = leading ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
+    platform::Matrix m{};
+    if (leading)
+        m = camera->GetWorldMatrix().GetMatrix();
     auto multiply = [&m, &leading](const platform::Matrix& by)
     {
         m = leading ? platform::MatrixMultiply(m, by) : by;
@@ -613,7 +636,7 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
             multiply(platform::MatrixScaling(shrink, shrink, shrink));
         }
     }
-    multiply(platform::MatrixRotationYawPitchRoll(yaw, pitch, roll));
+    multiply(YawPitchRoll(yaw, pitch, roll));
     Translate(m, position);
     if (hasPostTransform)
         m = platform::MatrixMultiply(m, postTransform.GetMatrix());
