@@ -468,9 +468,10 @@ void ParticleItem::PrefetchParts(bool rendering) const
 {
     if (rendering)
     {
+        // Both are written: the quad while it is mapped, the matrix by a world sprite's transform.
         if (quad != nullptr)
-            PrefetchBytes(quad, sizeof(ParticleQuad));
-        PrefetchBytes(worldMatrix.GetBlock(), SharedMatrix::kBlockBytes + 63);
+            PrefetchBytesForWrite(quad, sizeof(ParticleQuad));
+        PrefetchBytesForWrite(worldMatrix.GetBlock(), SharedMatrix::kBlockBytes + 63);
         return;
     }
     // Only the moving tracks are advanced; they lie apart from the values.
@@ -749,7 +750,13 @@ void ParticleItem::RebuildQuad()
         quad->CreatePlain(*graphics, VertexFormat::Table[screen ? kScreenVertexFormat : kWorldVertexFormat],
                           false);
     // Unmapped, the writes go to the staging copy.
-    quad->Lock();
+    if (uint8_t* mapped = static_cast<uint8_t*>(quad->Lock()))
+    {
+        // The sprites made one after another have their vertices one after
+        // another: the next two of this format are written soon.
+        const size_t bytes = 4 * size_t(quad->GetVertexBuffer().GetFormat()->stride);
+        PrefetchBytesForWrite(mapped + bytes, 2 * bytes);
+    }
     const uint32_t diffuse = Color(255, 255, 255, AlphaByte(GetAlpha())).argb;
     // In vertex order: top-left, top-right, bottom-left, bottom-right.
     const float u[4] = {frameTopLeft.x, frameBottomRight.x, frameTopLeft.x, frameBottomRight.x};

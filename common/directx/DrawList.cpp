@@ -135,7 +135,7 @@ void Graphics::AddDrawItem(int list, float key)
     // The items of a frame are written one after another: the next few are asked for.
     constexpr int kAhead = 3;
     if (index + kAhead < l.items.GetCount())
-        PrefetchBytes(l.items.GetAt(index + kAhead), sizeof(DrawItem));
+        PrefetchBytesForWrite(l.items.GetAt(index + kAhead), sizeof(DrawItem) + 63);
     if (l.sorted)
     {
         // Ordered when first read: one sort instead of an insertion each.

@@ -163,22 +163,20 @@ TEST_F(DrawListTest, SortedOrderIsThatOfInsertionByBisection)
 // order, and reads nothing past its order.
 TEST_F(DrawListTest, ListSortedLateReplaysItsOrderedItems)
 {
-    TexturedQuad a, b, c;
-    MakeQuad(a, 1);
-    MakeQuad(b, 2);
-    MakeQuad(c, 3);
+    TexturedQuad quads[3];
+    for (int i = 0; i < 3; ++i)
+        MakeQuad(quads[i], float(i + 1));
     Graphics& g = null.G();
     g.BeginDrawLists(1);
-    g.AddDrawItem(0, 5.0f);
-    a.Draw();
-    g.EndDrawItem();
-    g.SetDrawListSorted(0, true);
-    g.AddDrawItem(0, 1.0f);
-    b.Draw();
-    g.EndDrawItem();
-    g.AddDrawItem(0, 2.0f);
-    c.Draw();
-    g.EndDrawItem();
+    const float keys[3] = {5.0f, 1.0f, 2.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == 1)
+            g.SetDrawListSorted(0, true);
+        g.AddDrawItem(0, keys[i]);
+        quads[i].Draw();
+        g.EndDrawItem();
+    }
     g.StopRecording();
     null.Device().Log().Clear();
     g.DrawList(0);
