@@ -471,24 +471,18 @@ void ParticleItem::PrefetchParts(bool rendering) const
         // Both are written: the quad while it is mapped, the matrix by a world sprite's transform.
         if (quad != nullptr)
             PrefetchBytesForWrite(quad, sizeof(ParticleQuad));
+        // The rebuild maps the vertex record, the draw shares both.
+        PrefetchBytes(quadRecords[0], sizeof(VertexAllocation) + 63);
+        PrefetchBytes(quadRecords[1], sizeof(IndexAllocation) + 63);
         PrefetchBytesForWrite(worldMatrix.GetBlock(), SharedMatrix::kBlockBytes + 63);
         return;
     }
-    // Only the moving tracks are advanced; they lie apart from the values.
+    // Only the moving tracks are advanced (and written); they lie apart from the values.
     for (uint32_t bits = moving; bits != 0; bits &= bits - 1)
     {
         const AnimatedValue& track = tracks[std::countr_zero(bits)];
-        PrefetchBytes(&track, sizeof(track) + 63);
+        PrefetchBytesForWrite(&track, sizeof(track) + 63);
     }
-}
-
-void ParticleItem::PrefetchDeep(bool rendering) const
-{
-    // The sprite's buffer records: the rebuild maps one, the draw shares both.
-    if (!rendering || quad == nullptr)
-        return;
-    PrefetchBytes(quad->GetVertexBuffer().GetAllocation().Get(), sizeof(VertexAllocation) + 63);
-    PrefetchBytes(quad->GetIndexBuffer().GetAllocation().Get(), sizeof(IndexAllocation) + 63);
 }
 
 bool ParticleItem::Update(float seconds)
@@ -790,6 +784,8 @@ void ParticleItem::RebuildQuad()
         quad->SetVertices(four);
     }
     quad->Unlock();
+    quadRecords[0] = quad->GetVertexBuffer().GetAllocation().Get();
+    quadRecords[1] = quad->GetIndexBuffer().GetAllocation().Get();
 }
 
 void ParticleItem::BuildText()

@@ -165,8 +165,6 @@ class WorldItem
     // Then, one item later, for what lies behind pointers or further away:
     // for the update or for the render pass.
     virtual void PrefetchParts(bool /*rendering*/) const {}
-    // And one item later still, for what those parts point to.
-    virtual void PrefetchDeep(bool /*rendering*/) const {}
     WorldItem* GetPrevious(int list) const { return previous[list]; }
     void SetNext(int list, WorldItem* item) { next[list] = item; }
     void SetPrevious(int list, WorldItem* item) { previous[list] = item; }

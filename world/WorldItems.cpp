@@ -319,11 +319,10 @@ void World::UpdateItemList(WorldItem* item, uint32_t flagBit, bool on)
 
 void World::PrefetchAhead(const WorldItem* following, int list, bool rendering)
 {
-    // Three items ahead the item itself, two ahead what it points to, one
-    // ahead what those point to: each request has a few items' work to arrive in.
+    // Three items ahead the item itself, two ahead what it points to: each
+    // request has a few items' work to arrive in.
     if (following == nullptr)
         return;
-    following->PrefetchDeep(rendering);
     const WorldItem* after = following->GetNext(list);
     if (after == nullptr)
         return;

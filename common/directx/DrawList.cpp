@@ -85,6 +85,8 @@ bool Graphics::BeginDrawLists(int count)
         for (int i = 0; i < list.used; ++i)
         {
             // What the reset releases lies all over memory: asked for a few items ahead.
+            if (i + 2 * kAhead < list.used)
+                PrefetchBytesForWrite(list.items.GetAt(i + 2 * kAhead), sizeof(DrawItem) + 63);
             if (i + kAhead < list.used)
                 list.items[i + kAhead].PrefetchHeld();
             list.items[i].Reset();
