@@ -339,7 +339,20 @@ void SetIdentityMatrix(float* m16);
 // Degrees to radians, as definitions and property sets convert their angles.
 constexpr float kDegreesToRadians = 0.017453292f;
 
-// In place: into [0, 6.2831855].
-void WrapAngle(float& angle);
+// In place: into [0, 6.2831855]. Inline: the angle is nearly always inside already.
+inline void WrapAngle(float& angle)
+{
+    const float full = 6.2831855f;
+    if (angle < 0.0f)
+    {
+        while (angle < 0.0f)
+            angle += full;
+    }
+    else
+    {
+        while (angle > full)
+            angle -= full;
+    }
+}
 // One-at-a-time hash of an 8-byte key.
 uint32_t HashEightBytes(const void* key);
