@@ -24,6 +24,22 @@ inline void PrefetchBytes(const void* block, size_t bytes)
         __builtin_prefetch(at + offset);
 }
 
+// The same for memory about to be written: the lines come ready to be changed.
+inline void PrefetchBytesForWrite(const void* block, size_t bytes)
+{
+    const char* at = static_cast<const char*>(block);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+    {
+#if defined(__x86_64__)
+        // The compiler's write prefetch needs a target option; every x86-64 of
+        // our range has the instruction.
+        __asm__("prefetchw %0" : : "m"(at[offset]));
+#else
+        __builtin_prefetch(at + offset, 1);
+#endif
+    }
+}
+
 // The pair that engine objects and the containers use.
 void* EngineAlloc(size_t size);
 void EngineFree(void* block);

@@ -477,21 +477,6 @@ void SetIdentityMatrix(float* m16)
 
 // ---------------------------------------------------------------- helpers
 
-void WrapAngle(float& angle)
-{
-    const float full = 6.2831855f;
-    if (angle < 0.0f)
-    {
-        while (angle < 0.0f)
-            angle += full;
-    }
-    else
-    {
-        while (angle > full)
-            angle -= full;
-    }
-}
-
 uint32_t HashEightBytes(const void* key)
 {
     const uint8_t* p = static_cast<const uint8_t*>(key);

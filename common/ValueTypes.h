@@ -7,6 +7,7 @@
 
 #include "platform/d3dx/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Stream;
@@ -314,6 +315,9 @@ class SharedMatrix
 
     // Reference count of the block (-1 for the identity block); for tests.
     int GetShareCount() const { return block->count; }
+    // Where the count and the matrix lie, for prefetching.
+    const void* GetBlock() const { return block; }
+    static constexpr size_t kBlockBytes = 68;
 
   private:
     struct Block
@@ -321,7 +325,7 @@ class SharedMatrix
         int32_t count;
         platform::Matrix matrix;
     };
-    static_assert(sizeof(Block) == 68, "matrix blocks are 68 bytes");
+    static_assert(sizeof(Block) == kBlockBytes, "matrix blocks are 68 bytes");
     static Block* IdentityBlock();
 
     Block* block;
@@ -335,7 +339,20 @@ void SetIdentityMatrix(float* m16);
 // Degrees to radians, as definitions and property sets convert their angles.
 constexpr float kDegreesToRadians = 0.017453292f;
 
-// In place: into [0, 6.2831855].
-void WrapAngle(float& angle);
+// In place: into [0, 6.2831855]. Inline: the angle is nearly always inside already.
+inline void WrapAngle(float& angle)
+{
+    const float full = 6.2831855f;
+    if (angle < 0.0f)
+    {
+        while (angle < 0.0f)
+            angle += full;
+    }
+    else
+    {
+        while (angle > full)
+            angle -= full;
+    }
+}
 // One-at-a-time hash of an 8-byte key.
 uint32_t HashEightBytes(const void* key);

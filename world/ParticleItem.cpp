@@ -26,10 +26,20 @@ namespace
 constexpr float kScreenCentreX = 400.0f;
 constexpr int kScreenVertexFormat = 3; // pre-transformed, diffuse, specular, one UV set
 constexpr int kWorldVertexFormat = 11; // position, diffuse, one UV set
-constexpr int kScreenDiffuseOffset = 16;
-constexpr int kScreenUVOffset = 24;
-constexpr int kWorldDiffuseOffset = 12;
-constexpr int kWorldUVOffset = 16;
+// The vertices of those formats.
+struct ScreenVertex
+{
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+struct WorldVertex
+{
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 32 && sizeof(WorldVertex) == 24);
 const Color kOpaqueWhite(255, 255, 255, 255);
 const Color kOpaqueBlack(0, 0, 0, 255);
 
@@ -458,15 +468,20 @@ void ParticleItem::PrefetchParts(bool rendering) const
 {
     if (rendering)
     {
+        // Both are written: the quad while it is mapped, the matrix by a world sprite's transform.
         if (quad != nullptr)
-            PrefetchBytes(quad, sizeof(ParticleQuad));
+            PrefetchBytesForWrite(quad, sizeof(ParticleQuad));
+        // The rebuild maps the vertex record, the draw shares both.
+        PrefetchBytes(quadRecords[0], sizeof(VertexAllocation) + 63);
+        PrefetchBytes(quadRecords[1], sizeof(IndexAllocation) + 63);
+        PrefetchBytesForWrite(worldMatrix.GetBlock(), SharedMatrix::kBlockBytes + 63);
         return;
     }
-    // Only the moving tracks are advanced; they lie apart from the values.
+    // Only the moving tracks are advanced (and written); they lie apart from the values.
     for (uint32_t bits = moving; bits != 0; bits &= bits - 1)
     {
         const AnimatedValue& track = tracks[std::countr_zero(bits)];
-        PrefetchBytes(&track, sizeof(track) + 63);
+        PrefetchBytesForWrite(&track, sizeof(track) + 63);
     }
 }
 
@@ -729,8 +744,17 @@ void ParticleItem::RebuildQuad()
         quad->CreatePlain(*graphics, VertexFormat::Table[screen ? kScreenVertexFormat : kWorldVertexFormat],
                           false);
     // Unmapped, the writes go to the staging copy.
-    quad->Lock();
-    const Color diffuse(255, 255, 255, AlphaByte(GetAlpha()));
+    if (uint8_t* mapped = static_cast<uint8_t*>(quad->Lock()))
+    {
+        // The sprites made one after another have their vertices one after
+        // another: the next two of this format are written soon.
+        const size_t bytes = 4 * size_t(quad->GetVertexBuffer().GetFormat()->stride);
+        PrefetchBytesForWrite(mapped + bytes, 2 * bytes);
+    }
+    const uint32_t diffuse = Color(255, 255, 255, AlphaByte(GetAlpha())).argb;
+    // In vertex order: top-left, top-right, bottom-left, bottom-right.
+    const float u[4] = {frameTopLeft.x, frameBottomRight.x, frameTopLeft.x, frameBottomRight.x};
+    const float v[4] = {frameTopLeft.y, frameTopLeft.y, frameBottomRight.y, frameBottomRight.y};
     if (screen)
     {
         Vec2 corners[4];
@@ -738,24 +762,30 @@ void ParticleItem::RebuildQuad()
         const Camera& camera = engine->GetCamera();
         const float z = camera.GetNearPlane();
         const float rhw = camera.ComputeRhw(z);
+        ScreenVertex four[4];
         for (int i = 0; i < 4; ++i)
         {
             engine->ZoomPoint(corners[i]);
-            quad->SetVertexPosition(i, corners[i].x, corners[i].y, z, rhw, true);
+            four[i] = ScreenVertex{corners[i].x, corners[i].y, z, rhw, diffuse, kOpaqueBlack.argb, u[i], v[i]};
         }
-        quad->SetDiffuse(kScreenDiffuseOffset, diffuse);
-        quad->SetSpecular(kScreenDiffuseOffset, kOpaqueBlack);
+        quad->SetVertices(four);
     }
     else
     {
         const float scaleValue = Value(ParticleTrack::Scale);
-        quad->SetCenteredCorners(Value(ParticleTrack::SizeX) * scaleValue, Value(ParticleTrack::SizeY) * scaleValue,
-                                 0.0f);
-        quad->SetDiffuse(kWorldDiffuseOffset, diffuse);
+        const float halfWidth = Value(ParticleTrack::SizeX) * scaleValue / 2.0f;
+        const float halfHeight = Value(ParticleTrack::SizeY) * scaleValue / 2.0f;
+        // y up.
+        const float x[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
+        const float y[4] = {halfHeight, halfHeight, -halfHeight, -halfHeight};
+        WorldVertex four[4];
+        for (int i = 0; i < 4; ++i)
+            four[i] = WorldVertex{x[i], y[i], 0.0f, diffuse, u[i], v[i]};
+        quad->SetVertices(four);
     }
-    quad->SetUVs(screen ? kScreenUVOffset : kWorldUVOffset, Vec2(frameTopLeft.x, frameTopLeft.y),
-                 Vec2(frameBottomRight.x, frameBottomRight.y));
     quad->Unlock();
+    quadRecords[0] = quad->GetVertexBuffer().GetAllocation().Get();
+    quadRecords[1] = quad->GetIndexBuffer().GetAllocation().Get();
 }
 
 void ParticleItem::BuildText()

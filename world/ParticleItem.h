@@ -240,6 +240,9 @@ class ParticleItem : public WorldItem
     const TexAnimationDef* texAnimation = nullptr; // not owned
 
     ParticleQuad* quad = nullptr;   // owned
+    // Where the quad's buffer records lay at its last rebuild: asked for ahead
+    // of the next without going through the quad (a hint, never read).
+    const void* quadRecords[2] = {};
     SoundInstance* sound = nullptr; // owned (Destroy)
 
     FontDef* font = nullptr; // not owned

@@ -28,6 +28,38 @@ void StoreMatrix(SharedMatrix& target, const platform::Matrix& m)
     std::memcpy(target.GetWritableData(), &m, sizeof(m));
 }
 
+// Roll about z, then pitch about x, then yaw about y: the product of the three
+// plane rotations written out, with the same products and sums less those
+// with their zeros and ones.
+platform::Matrix YawPitchRoll(float yaw, float pitch, float roll)
+{
+    const float sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sx = std::sin(pitch), cx = std::cos(pitch);
+    const float sz = std::sin(roll), cz = std::cos(roll);
+    // Roll then pitch: rows (cz, sz cx, sz sx), (-sz, cz cx, cz sx), (0, -sx, cx).
+    const float a[3][3] = {{cz, sz * cx, sz * sx}, {-sz, cz * cx, cz * sx}, {0.0f, -sx, cx}};
+    platform::Matrix m{};
+    for (int r = 0; r < 3; ++r)
+    {
+        m.m[r][0] = a[r][0] * cy + a[r][2] * sy;
+        m.m[r][1] = a[r][1];
+        m.m[r][2] = a[r][0] * -sy + a[r][2] * cy;
+    }
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+// m x the translation, without the products with its zeros and ones.
+void Translate(platform::Matrix& m, const Vec3& by)
+{
+    for (auto& row : m.m)
+    {
+        row[0] += row[3] * by.x;
+        row[1] += row[3] * by.y;
+        row[2] += row[3] * by.z;
+    }
+}
+
 } // namespace
 
 WorldItem::WorldItem() = default;
@@ -568,10 +600,18 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
     if (!matrixDirty)
         return worldMatrix;
     const Camera* camera = GetCamera();
-    platform::Matrix m =
-        camera != nullptr ? camera->GetWorldMatrix().GetMatrix() : platform::MatrixIdentity();
+    // Most items have none of the factors before the rotation: it then starts the product.
+    bool leading = camera != nullptr && !camera->GetWorldMatrix().IsIdentity();
+    platform::Matrix m{};
+    if (leading)
+        m = camera->GetWorldMatrix().GetMatrix();
+    auto multiply = [&m, &leading](const platform::Matrix& by)
+    {
+        m = leading ? platform::MatrixMultiply(m, by) : by;
+        leading = true;
+    };
     if (hasPreTransform)
-        m = platform::MatrixMultiply(m, preTransform.GetMatrix());
+        multiply(preTransform.GetMatrix());
     const float definitionScale = definition != nullptr ? definition->scale : 1.0f;
     if (scale != 1.0f || axisScale.x != 1.0f || axisScale.y != 1.0f || axisScale.z != 1.0f ||
         definitionScale != 1.0f)
@@ -579,12 +619,11 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
         if (scale != 1.0f)
         {
             const float s = scale * definitionScale;
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(s, s, s));
+            multiply(platform::MatrixScaling(s, s, s));
         }
         else
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(axisScale.x * definitionScale,
-                                                                    axisScale.y * definitionScale,
-                                                                    axisScale.z * definitionScale));
+            multiply(platform::MatrixScaling(axisScale.x * definitionScale, axisScale.y * definitionScale,
+                                             axisScale.z * definitionScale));
     }
     if (engine != nullptr && engine->IsSideScrollMode() &&
         (definition == nullptr || (!definition->IsBridgeDef() && !definition->IsFenceDef())))
@@ -594,11 +633,11 @@ const SharedMatrix& WorldItem::ComputeWorldMatrix()
         if (rate != 1.0f && position.z > start)
         {
             const float shrink = 1.0f - (position.z - start) * rate;
-            m = platform::MatrixMultiply(m, platform::MatrixScaling(shrink, shrink, shrink));
+            multiply(platform::MatrixScaling(shrink, shrink, shrink));
         }
     }
-    m = platform::MatrixMultiply(m, platform::MatrixRotationYawPitchRoll(yaw, pitch, roll));
-    m = platform::MatrixMultiply(m, platform::MatrixTranslation(position.x, position.y, position.z));
+    multiply(YawPitchRoll(yaw, pitch, roll));
+    Translate(m, position);
     if (hasPostTransform)
         m = platform::MatrixMultiply(m, postTransform.GetMatrix());
     StoreMatrix(worldMatrix, m);

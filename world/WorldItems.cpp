@@ -319,13 +319,16 @@ void World::UpdateItemList(WorldItem* item, uint32_t flagBit, bool on)
 
 void World::PrefetchAhead(const WorldItem* following, int list, bool rendering)
 {
-    // Two items ahead the item itself, one ahead what it points to: each
-    // request has a whole item's work to arrive in.
+    // Three items ahead the item itself, two ahead what it points to: each
+    // request has a few items' work to arrive in.
     if (following == nullptr)
         return;
-    if (const WorldItem* after = following->GetNext(list))
-        after->PrefetchHot();
-    following->PrefetchParts(rendering);
+    const WorldItem* after = following->GetNext(list);
+    if (after == nullptr)
+        return;
+    if (const WorldItem* later = after->GetNext(list))
+        later->PrefetchHot();
+    after->PrefetchParts(rendering);
 }
 
 void World::CollectFinished(int list, bool (WorldItem::*step)(float), float seconds,

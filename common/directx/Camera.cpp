@@ -108,6 +108,7 @@ void Camera::Set(Graphics& graphics, const Vec3& newEye, const Vec3& newTarget, 
     near = nearPlane;
     far = farPlane;
     world.Reset();
+    worldViewProjectionKnown = false;
     SetViewportFromDevice(graphics);
     if (newAspect != kAspectFromViewport)
     {
@@ -196,6 +197,7 @@ void Camera::UpdateView(bool withFrustum)
 {
     const platform::Matrix m = platform::MatrixLookAtLH(eye, target, up);
     std::memcpy(view.GetWritableData(), &m, sizeof(m));
+    worldViewProjectionKnown = false;
     if (withFrustum)
         UpdateFrustum();
 }
@@ -211,6 +213,7 @@ void Camera::UpdateProjection(bool withFrustum)
     m.m[2][3] = 1.0f;
     m.m[3][2] = -near * far / (far - near);
     std::memcpy(projection.GetWritableData(), &m, sizeof(m));
+    worldViewProjectionKnown = false;
     if (withFrustum)
         UpdateFrustum();
 }
@@ -227,10 +230,26 @@ platform::Viewport Camera::MathViewport() const
                               viewport.height, viewport.minZ, viewport.maxZ};
 }
 
+const platform::Matrix& Camera::WorldViewProjection() const
+{
+    if (!worldViewProjectionKnown)
+    {
+        worldViewProjection = platform::MatrixMultiply(platform::MatrixMultiply(world.GetMatrix(), view.GetMatrix()),
+                                                       projection.GetMatrix());
+        worldViewProjectionKnown = true;
+    }
+    return worldViewProjection;
+}
+
 void Camera::Project(Vec3& out, const Vec3& point) const
 {
-    out = platform::Vector3Project(point, MathViewport(), projection.GetMatrix(), view.GetMatrix(),
-                                   world.GetMatrix());
+    // What Vector3Project does, with the product of the matrices kept.
+    const platform::Viewport vp = MathViewport();
+    const platform::Vector3 c = platform::Vector3TransformCoord(point, WorldViewProjection());
+    const float w = static_cast<float>(vp.width);
+    const float h = static_cast<float>(vp.height);
+    out = Vec3(static_cast<float>(vp.x) + (1.0f + c.x) * w * 0.5f, static_cast<float>(vp.y) + (1.0f - c.y) * h * 0.5f,
+               vp.minZ + c.z * (vp.maxZ - vp.minZ));
 }
 
 void Camera::ProjectWithWorld(Vec3& out, const Vec3& point, const SharedMatrix& objectWorld) const

@@ -115,6 +115,8 @@ class Camera
 
   private:
     platform::Viewport MathViewport() const;
+    // world x view x projection, made on first use after a change of any.
+    const platform::Matrix& WorldViewProjection() const;
 
     Vec3 eye{0.0f, 0.0f, 0.0f};
     Vec3 target{0.0f, 0.0f, 0.0f};
@@ -126,6 +128,8 @@ class Camera
     SharedMatrix world;
     SharedMatrix view;
     SharedMatrix projection;
+    mutable platform::Matrix worldViewProjection{};
+    mutable bool worldViewProjectionKnown = false;
     ViewportDesc viewport;
     Frustum frustum;
     int32_t changeCounter = 0;

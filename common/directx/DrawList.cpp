@@ -1,8 +1,12 @@
 #include "common/directx/DrawList.h"
 
+#include "common/Memory.h"
 #include "common/directx/Graphics.h"
 #include "common/directx/MeshFile.h"
 #include "platform/d3dx/SystemFont.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +35,14 @@ void DrawMeshNodeNow(platform::d3d::Device* device, MeshFile* mesh, MeshNode* no
         mesh->DrawNode(*node, colour, *instance, substitutions, *device);
 }
 } // namespace
+
+void DrawItem::PrefetchHeld() const
+{
+    PrefetchBytes(world.GetBlock(), SharedMatrix::kBlockBytes + 63);
+    PrefetchBytes(vertexRange.Get(), sizeof(VertexAllocation));
+    PrefetchBytes(indexRange.Get(), sizeof(IndexAllocation));
+    PrefetchBytes(plainRange.Get(), sizeof(VertexAllocation));
+}
 
 void DrawItem::Reset()
 {
@@ -67,12 +79,23 @@ void Graphics::SetMeshDrawFunctions(const MeshDrawFunctions& functions)
 
 bool Graphics::BeginDrawLists(int count)
 {
+    constexpr int kAhead = 4;
     for (::DrawList& list : drawLists)
     {
         for (int i = 0; i < list.used; ++i)
+        {
+            // What the reset releases lies all over memory: asked for a few items ahead.
+            if (i + 2 * kAhead < list.used)
+                PrefetchBytesForWrite(list.items.GetAt(i + 2 * kAhead), sizeof(DrawItem) + 63);
+            if (i + kAhead < list.used)
+                list.items[i + kAhead].PrefetchHeld();
             list.items[i].Reset();
+        }
         list.used = 0;
         list.order.Clear(false);
+        list.entries.Clear(false);
+        list.settled = 0;
+        list.unordered = false;
         list.sorted = false;
     }
     GrowDrawLists(count);
@@ -111,21 +134,64 @@ void Graphics::AddDrawItem(int list, float key)
         l.items.AddNew();
     DrawItem* item = l.items.GetAt(index);
     ++l.used;
+    // The items of a frame are written one after another: the next few are asked for.
+    constexpr int kAhead = 3;
+    if (index + kAhead < l.items.GetCount())
+        PrefetchBytesForWrite(l.items.GetAt(index + kAhead), sizeof(DrawItem) + 63);
     if (l.sorted)
     {
-        int lo = 0, hi = l.order.GetCount() - 1;
-        while (lo <= hi)
-        {
-            const int mid = (lo + hi) / 2;
-            if (key > l.items[int(l.order[mid])].key)
-                hi = mid - 1;
-            else
-                lo = mid + 1;
-        }
-        l.order.InsertAt(lo, uint32_t(index));
+        // Ordered when first read: one sort instead of an insertion each.
+        l.entries.Add(DrawSortEntry{key, uint32_t(index)});
+        if (key != key)
+            l.unordered = true;
     }
     item->key = key;
     currentItem = item;
+}
+
+void Graphics::SettleOrder(::DrawList& l)
+{
+    const int count = l.entries.GetCount();
+    if (l.settled == count)
+        return;
+    DrawSortEntry* entries = l.entries.GetData();
+    if (!l.unordered)
+    {
+        // Descending keys, equal keys in the order they were added: the
+        // settled ones stay where they are among the new.
+        std::sort(entries, entries + count, [](const DrawSortEntry& a, const DrawSortEntry& b)
+                  { return a.key > b.key || (a.key == b.key && a.index < b.index); });
+    }
+    else
+    {
+        // Each new entry goes after every settled one whose key it does not exceed, found by bisection.
+        for (int n = l.settled; n < count; ++n)
+        {
+            const DrawSortEntry entry = entries[n];
+            int lo = 0, hi = n - 1;
+            while (lo <= hi)
+            {
+                const int mid = (lo + hi) / 2;
+                if (entry.key > entries[mid].key)
+                    hi = mid - 1;
+                else
+                    lo = mid + 1;
+            }
+            std::memmove(entries + lo + 1, entries + lo, sizeof(DrawSortEntry) * size_t(n - lo));
+            entries[lo] = entry;
+        }
+    }
+    l.order.SetSize(count, false);
+    for (int i = 0; i < count; ++i)
+        l.order[i] = entries[i].index;
+    l.settled = count;
+}
+
+const ::DrawList& Graphics::GetDrawListAt(int list) const
+{
+    ::DrawList& l = drawLists[list];
+    SettleOrder(l);
+    return l;
 }
 
 void Graphics::ReplayTextures(const DrawItem& item)
@@ -151,7 +217,10 @@ void Graphics::DrawList(int list)
     if (list < 0 || list >= drawLists.GetCount())
         return;
     ::DrawList& l = drawLists[list];
-    for (int i = 0; i < l.used; ++i)
+    SettleOrder(l);
+    // A list made sorted after items were added orders only the later ones.
+    const int count = l.sorted ? std::min(int(l.used), l.order.GetCount()) : l.used;
+    for (int i = 0; i < count; ++i)
     {
         const DrawItem& item = l.sorted ? l.items[int(l.order[i])] : l.items[i];
         if (item.vertexBound && item.indexed)

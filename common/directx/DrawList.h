@@ -59,6 +59,16 @@ struct DrawItem
 
     // Back to a fresh item; the buffer references go back to their pools.
     void Reset();
+    // Asks for the memory that Reset releases.
+    void PrefetchHeld() const;
+};
+
+// An item of a sorted list with its key, kept apart from the items so that
+// ordering them reads none.
+struct DrawSortEntry
+{
+    float key;
+    uint32_t index;
 };
 
 struct DrawList
@@ -66,8 +76,15 @@ struct DrawList
     bool sorted = false;
     Array<DrawItem> items{256, 64};
     int32_t used = 0;
-    // Replay order of a sorted list (descending key).
+    // Replay order of a sorted list (descending key; equal keys as added).
+    // Read through Graphics, which brings it up to date first.
     Array<uint32_t> order{256, 64};
+    // The items added while sorted; from `settled` on not yet in `order`.
+    Array<DrawSortEntry> entries{256, 64};
+    int32_t settled = 0;
+    // A key that compares with nothing (NaN) was added: the later ones are
+    // placed one by one among those before them, as a search would.
+    bool unordered = false;
 };
 
 // Stand-ins for the mesh draws (tests); an empty entry draws through the

@@ -698,6 +698,16 @@ void Graphics::SetTexture(int stage, Texture* texture)
           "Graphics", __LINE__);
 }
 
+void Graphics::SetTexture(int stage, const TextureRef& texture)
+{
+    if (recording && texture != nullptr && currentItem != nullptr)
+    {
+        (stage == 0 ? currentItem->texture0 : currentItem->texture1) = texture;
+        return;
+    }
+    SetTexture(stage, texture.get());
+}
+
 void Graphics::SetDefaultStates()
 {
     SetDefaultMaterial();

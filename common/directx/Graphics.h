@@ -146,7 +146,8 @@ class Graphics
     void SetTextureStageOps(int stage, const TextureOp& colour, const TextureOp& alpha);
     // While recording, the current item keeps a reference to a shared texture.
     void SetTexture(int stage, Texture* texture);
-    void SetTexture(int stage, const TextureRef& texture) { SetTexture(stage, texture.get()); }
+    // While recording, the item shares the handle's reference.
+    void SetTexture(int stage, const TextureRef& texture);
     void SetDefaultStates();
 
     // ---- draw lists
@@ -159,7 +160,7 @@ class Graphics
     void DrawList(int list);
     bool IsRecording() const { return recording; }
     int GetDrawListCount() const { return drawLists.GetCount(); }
-    const ::DrawList& GetDrawListAt(int list) const { return drawLists[list]; }
+    const ::DrawList& GetDrawListAt(int list) const;
     // Told of every replay before it runs, for tracing the passes (none: nothing).
     using ReplayObserver = std::function<void(int list)>;
     void SetReplayObserver(ReplayObserver observer) { replayObserver = std::move(observer); }
@@ -211,6 +212,8 @@ class Graphics
     void GrowDrawLists(int count);
     void ReplayTextures(const DrawItem& item);
     void ClearReplayTextures(const DrawItem& item);
+    // Brings a sorted list's order up to date with the items added since.
+    static void SettleOrder(::DrawList& l);
 
     GraphicsSystem* system = nullptr;
     GraphicsWindow* window = nullptr;
@@ -223,7 +226,8 @@ class Graphics
     bool stencilClear = false;
     HashMap<IndexPoolKey, IndexBufferPool*> indexPools{17};
     HashMap<VertexPoolKey, VertexBufferPool*> vertexPools{17};
-    Array<::DrawList> drawLists{320, 16};
+    // Mutable: a sorted list's order is brought up to date when it is read.
+    mutable Array<::DrawList> drawLists{320, 16};
     bool recording = false;
     DrawItem* currentItem = nullptr;
     int currentFirstVertex = 0;

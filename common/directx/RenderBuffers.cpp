@@ -587,6 +587,21 @@ void VertexBuffer::SetVertex(int i, const void* data)
     std::memcpy(GetVertex(i), data, size_t(format->stride));
 }
 
+void VertexBuffer::SetVertices(int first, int n, const void* data)
+{
+    if (format == nullptr || n <= 0)
+        return;
+    const size_t stride = size_t(format->stride);
+    if (mapped != nullptr && first >= 0 && first + n <= mappedCount)
+    {
+        std::memcpy(mapped + size_t(first) * stride, data, stride * size_t(n));
+        return;
+    }
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < n; ++i)
+        std::memcpy(GetVertex(first + i), from + size_t(i) * stride, stride);
+}
+
 void* VertexBuffer::GetStagedVertex(int i)
 {
     if (i >= staging.GetCount())

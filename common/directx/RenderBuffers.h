@@ -418,6 +418,9 @@ class VertexBuffer : public StagedBuffer<VertexAllocationRef, VertexBufferPool, 
     void Create(Graphics& graphics, int mode, const VertexFormat& format, int count, bool writeOnly,
                 bool dynamic, bool systemMemory);
     void SetVertex(int i, const void* data);
+    // `n` vertices from `first` out of one block of n strides: a single copy
+    // when they are mapped.
+    void SetVertices(int first, int n, const void* data);
     // Mapped vertices are reached here; the staging copy out of line.
     void* GetVertex(int i)
     {

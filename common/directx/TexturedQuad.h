@@ -46,6 +46,8 @@ class TexturedQuad
     void SetVertexDword(int vertex, int byteOffset, uint32_t value);
     void SetUVs(int byteOffset, const Vec2& uvTopLeft, const Vec2& uvBottomRight);
     void SetVertexFloat2(int vertex, int byteOffset, const Vec2& pair);
+    // All four vertices at once, laid out in the quad's format one after another.
+    void SetVertices(const void* four) { vertices.SetVertices(0, 4, four); }
 
     // Texture and states are the caller's; recorded while Graphics records.
     void Draw();

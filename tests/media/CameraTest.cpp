@@ -118,6 +118,41 @@ TEST_F(CameraTest, ProjectUnprojectAndPicking)
     EXPECT_NEAR(back.z, world.z, 1e-3f);
 }
 
+// Projecting keeps the product of the matrices; every change of the camera
+// (and a copy of it) projects as the full computation does.
+TEST_F(CameraTest, ProjectFollowsEveryChange)
+{
+    Camera camera(null.G());
+    const Vec3 point(2.0f, -1.0f, 5.0f);
+    auto expectFull = [&point](const Camera& c, const char* what)
+    {
+        const ViewportDesc& v = c.GetViewport();
+        const platform::Vector3 full = platform::Vector3Project(
+            point, platform::Viewport{v.x, v.y, v.width, v.height, v.minZ, v.maxZ},
+            c.GetProjectionMatrix().GetMatrix(), c.GetViewMatrix().GetMatrix(), c.GetWorldMatrix().GetMatrix());
+        Vec3 p;
+        c.Project(p, point);
+        EXPECT_EQ(p.x, full.x) << what;
+        EXPECT_EQ(p.y, full.y) << what;
+        EXPECT_EQ(p.z, full.z) << what;
+    };
+    expectFull(camera, "made");
+    camera.SetEye(Vec3(1, 2, -10));
+    expectFull(camera, "eye");
+    camera.SetTarget(Vec3(0, 1, 0));
+    expectFull(camera, "target");
+    camera.SetProjection(0.5f, 2.0f, 50.0f, 1.25f);
+    expectFull(camera, "projection");
+    camera.SetViewRect(Rect(10, 20, 300, 200));
+    expectFull(camera, "viewport");
+    Camera copy = camera;
+    copy.SetEye(Vec3(-3, 0, -4));
+    expectFull(copy, "a copy moved");
+    expectFull(camera, "the original");
+    camera.Set(null.G(), Vec3(0, 0, -5), Vec3(0, 0, 0), Vec3(0, 1, 0), 1.0f, 1.0f, 100.0f, 1.0f);
+    expectFull(camera, "set again");
+}
+
 TEST_F(CameraTest, RhwAndTruncation)
 {
     Camera camera(null.G());

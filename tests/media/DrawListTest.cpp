@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,92 @@ TEST_F(DrawListTest, SortedAndUnsortedReplayOrder)
         EXPECT_EQ(DrawnX(), k.expected);
         g.BeginDrawLists(0);
     }
+}
+
+// The replay order is what inserting each new item by bisection gives (after
+// every item whose key it does not exceed), however the keys fall, including
+// keys that compare with nothing, and when the order is read between items.
+TEST_F(DrawListTest, SortedOrderIsThatOfInsertionByBisection)
+{
+    auto reference = [](const std::vector<float>& keys)
+    {
+        std::vector<uint32_t> order;
+        for (uint32_t index = 0; index < keys.size(); ++index)
+        {
+            int lo = 0, hi = int(order.size()) - 1;
+            while (lo <= hi)
+            {
+                const int mid = (lo + hi) / 2;
+                if (keys[index] > keys[order[size_t(mid)]])
+                    hi = mid - 1;
+                else
+                    lo = mid + 1;
+            }
+            order.insert(order.begin() + lo, index);
+        }
+        return order;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed.push_back(float((i * 37) % 23) - 11.0f);
+    mixed.insert(mixed.end(), {0.0f, -0.0f, inf, -inf, 0.0f, -0.0f});
+    std::vector<float> withNan = mixed;
+    withNan.insert(withNan.begin() + 40, nan);
+    withNan.insert(withNan.begin() + 200, nan);
+    const std::vector<std::vector<float>> cases = {{}, {5, 9, 5}, mixed, withNan};
+    Graphics& g = null.G();
+    for (const std::vector<float>& keys : cases)
+    {
+        for (int readEvery : {0, 7, 100})
+        {
+            g.BeginDrawLists(2);
+            g.SetDrawListSorted(1, true);
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                g.AddDrawItem(1, keys[i]);
+                g.EndDrawItem();
+                if (readEvery != 0 && (i + 1) % size_t(readEvery) == 0)
+                {
+                    const std::vector<float> head(keys.begin(), keys.begin() + std::ptrdiff_t(i + 1));
+                    const ::DrawList& list = g.GetDrawListAt(1);
+                    ASSERT_EQ(std::vector<uint32_t>(list.order.begin(), list.order.end()), reference(head))
+                        << keys.size() << " keys, read after " << i + 1;
+                }
+            }
+            g.StopRecording();
+            const ::DrawList& list = g.GetDrawListAt(1);
+            EXPECT_EQ(std::vector<uint32_t>(list.order.begin(), list.order.end()), reference(keys))
+                << keys.size() << " keys, read every " << readEvery;
+        }
+    }
+    g.BeginDrawLists(0);
+}
+
+// A list made sorted after some items were added replays the later ones, in
+// order, and reads nothing past its order.
+TEST_F(DrawListTest, ListSortedLateReplaysItsOrderedItems)
+{
+    TexturedQuad quads[3];
+    for (int i = 0; i < 3; ++i)
+        MakeQuad(quads[i], float(i + 1));
+    Graphics& g = null.G();
+    g.BeginDrawLists(1);
+    const float keys[3] = {5.0f, 1.0f, 2.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == 1)
+            g.SetDrawListSorted(0, true);
+        g.AddDrawItem(0, keys[i]);
+        quads[i].Draw();
+        g.EndDrawItem();
+    }
+    g.StopRecording();
+    null.Device().Log().Clear();
+    g.DrawList(0);
+    EXPECT_EQ(DrawnX(), (std::vector<float>{3, 2}));
+    g.BeginDrawLists(0);
 }
 
 TEST_F(DrawListTest, RecordedReplayIssuesTheImmediateStream)

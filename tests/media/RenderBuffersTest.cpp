@@ -320,3 +320,30 @@ TEST_F(BuffersTest, MoveToHandsEverythingOver)
     EXPECT_EQ(j.GetMaxIndex(), 7);
     EXPECT_EQ(i.GetMaxIndex(), -1);
 }
+
+// A block of vertices lands where single writes would put it: in the mapped
+// memory when mapped, in the staging copy (which then widens) when not.
+TEST_F(BuffersTest, SetVerticesWritesMappedAndStaged)
+{
+    const float block[6] = {1, 2, 3, 4, 5, 6}; // two vertices of format 6 (x, y, z)
+    for (const bool mapped : {true, false})
+    {
+        VertexBuffer vertices;
+        if (mapped)
+            vertices.Create(null.G(), 3, VertexFormat::Table[6], 3, true, true, false);
+        else
+            vertices.Create(null.G(), 3, VertexFormat::Table[6], 0, true, true, false);
+        vertices.Lock();
+        vertices.SetVertices(0, 1, block + 3);
+        vertices.SetVertices(1, 2, block);
+        vertices.Unlock();
+        ASSERT_EQ(vertices.GetCount(), 3) << mapped;
+        null.Device().Log().Clear();
+        vertices.Draw(PrimitiveDesc::TriangleList);
+        ASSERT_EQ(null.Device().Draws().size(), 1u) << mapped;
+        const auto& draw = null.Device().Draws()[0];
+        EXPECT_EQ(draw.Position(0).x, 4.0f) << mapped;
+        EXPECT_EQ(draw.Position(1).x, 1.0f) << mapped;
+        EXPECT_EQ(draw.Position(2).z, 6.0f) << mapped;
+    }
+}

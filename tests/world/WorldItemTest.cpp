@@ -258,6 +258,33 @@ TEST_F(WorldMatrixTest, IsTheProductInItsFixedOrder)
     }
 }
 
+// Without factors before the rotation the product is built from the rotation
+// itself; every element equals the full product's.
+TEST_F(WorldMatrixTest, RotationAndPlaceAloneEqualTheFullProduct)
+{
+    const float angles[][3] = {{0.0f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}, {0.0f, 1.2f, 0.0f},
+                               {0.0f, 0.0f, 2.5f}, {0.3f, 0.2f, 0.1f}, {6.0f, 3.1f, 4.7f}};
+    const Vec3 places[] = {Vec3(0.0f, 0.0f, 0.0f), Vec3(4.0f, -5.0f, 1e6f)};
+    for (const auto& a : angles)
+    {
+        for (const Vec3& place : places)
+        {
+            WorldItem item;
+            item.SetEngine(&engine);
+            item.SetPositionYawPitchRoll(place, a[0], a[1], a[2]);
+            platform::Matrix expected = engine.camera.GetWorldMatrix().GetMatrix();
+            expected = platform::MatrixMultiply(
+                expected, platform::MatrixRotationYawPitchRoll(item.GetYaw(), item.GetPitch(), item.GetRoll()));
+            expected = platform::MatrixMultiply(expected, platform::MatrixTranslation(place.x, place.y, place.z));
+            const platform::Matrix& got = item.ComputeWorldMatrix().GetMatrix();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(got.m[r][c], expected.m[r][c])
+                        << r << "," << c << " at " << a[0] << " " << a[1] << " " << a[2];
+        }
+    }
+}
+
 TEST_F(WorldMatrixTest, IsKeptUntilASetterChangesIt)
 {
     WorldItem item;
