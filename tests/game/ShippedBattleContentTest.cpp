@@ -394,18 +394,11 @@ TEST_F(ShippedBattleContentTest, TheBattlesTextsAreWritten)
 
 // ---- the forms
 
-class ShippedBattleFormsTest : public ::testing::Test
+class ShippedBattleFormsTest : public shipped_test::ShippedFormsTest
 {
   protected:
-    void SetUp() override
-    {
-        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        ASSERT_TRUE(shipped.Read());
-    }
     std::string Action(const char* form, const char* control) { return shipped.Action(form, control); }
 
-    shipped_test::ShippedForms shipped;
     std::map<std::string, std::map<std::string, const Control*>>& forms = shipped.forms;
 };
 

@@ -5,9 +5,12 @@
 #include "engine/GameDef.h"
 #include "forms/Button.h"
 #include "forms/Form.h"
+#include "tests/SkipOrFail.h"
 #include "tests/common/MemoryStream.h"
 #include "tests/media/PictureTestUtil.h"
 #include "tests/world/GlProgramFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -72,6 +75,20 @@ class ShippedForms
             Collect(*child, out);
         }
     }
+};
+
+// A test over the shipped forms; it cannot do its work without built content.
+class ShippedFormsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(world_test::ProgramFolder() / "Defs" / "Game.def"))
+            KORVANTA_SKIP_OR_FAIL("the program folder " << world_test::ProgramFolder() << " holds no built content");
+        ASSERT_TRUE(shipped.Read());
+    }
+
+    ShippedForms shipped;
 };
 
 } // namespace shipped_test

@@ -7,7 +7,6 @@
 
 #include "forms/Button.h"
 #include "forms/Static.h"
-#include "tests/SkipOrFail.h"
 #include "tests/game/ShippedFormsUtil.h"
 #include "tests/media/PictureTestUtil.h"
 #include "tests/world/GlProgramFolder.h"
@@ -35,15 +34,9 @@ std::string Numbered(const char* pattern, int n)
     return text;
 }
 
-class ShippedScreensTest : public ::testing::Test
+class ShippedScreensTest : public shipped_test::ShippedFormsTest
 {
   protected:
-    void SetUp() override
-    {
-        if (!fs::exists(ProgramFolder() / "Defs" / "Game.def"))
-            KORVANTA_SKIP_OR_FAIL("the program folder " << ProgramFolder() << " holds no built content");
-        ASSERT_TRUE(shipped.Read());
-    }
     // Each name a control of the form.
     void ExpectControls(const std::string& form, const std::vector<std::string>& names)
     {
@@ -59,8 +52,6 @@ class ShippedScreensTest : public ::testing::Test
         for (const auto& [name, action] : buttons)
             EXPECT_EQ(shipped.Action(form, name), action) << name;
     }
-
-    shipped_test::ShippedForms shipped;
 };
 
 const std::vector<std::string> kHeroSheet = {"Name", "Chapter", "Level", "XP", "Gold", "HealthVal", "AttackVal",
