@@ -166,6 +166,9 @@ class GameEngine : public WindowGame, public WorldEngine
     bool IsCapturingMouse() const { return capturingMouse; }
     void TrackMouseLeave();
     bool CallUpdateCursor() { return UpdateCursor(); }
+    // A game's own cursor rule: shows or hides it, and mouse input follows.
+    void ShowGameCursor(bool shown);
+    bool IsCursorShown() const { return cursorShown; }
     float GetIdleTime() const { return idleTime; }
     void ResetIdleTime() { idleTime = 0.0f; }
     // The left and right Shift, Control and Alt keys are told apart.

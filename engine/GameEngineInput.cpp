@@ -125,6 +125,13 @@ bool GameEngine::UpdateCursor()
     return true;
 }
 
+void GameEngine::ShowGameCursor(bool shown)
+{
+    cursorShown = shown;
+    if (platform::Window* platformWindow = GetPlatformWindow())
+        platformWindow->ShowCursor(shown);
+}
+
 int GameEngine::OnSetCursor(uintptr_t, int, int)
 {
     return UpdateCursor() ? 1 : 0;

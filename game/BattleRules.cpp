@@ -6,8 +6,16 @@
 #include "game/GameApp.h"
 #include "game/GameRecords.h"
 #include "game/HeroItem.h"
+#include "game/InventoryGrid.h"
+#include "common/Random.h"
+#include "common/directx/Texture.h"
+#include "forms/Form.h"
+#include "forms/ProgressBar.h"
+#include "forms/Static.h"
 #include "world/MeshItem.h"
+#include "world/ParticleItem.h"
 #include "world/World.h"
+#include "world/WorldItemDef.h"
 
 #include <algorithm>
 
@@ -89,6 +97,19 @@ void GameApp::RecordMove(FighterItem* attacker, int length, int points)
         RemoveBattleEffects();
     }
     moveQueue.Add(((length << 8) & 0x7fff) | (points & 0xff) | (attacker == hero ? kHeroMoveBit : 0));
+}
+
+bool GameApp::AnyQueuedMoveKills()
+{
+    for (int entry : moveQueue)
+    {
+        FighterItem* attacker = (entry & kHeroMoveBit) != 0 ? static_cast<FighterItem*>(hero) : opponent;
+        FighterItem* defender = OtherFighter(attacker);
+        if (attacker != nullptr && defender != nullptr &&
+            ComputeDamage(attacker, EntryLength(entry), EntryPoints(entry)) >= defender->GetHealth())
+            return true;
+    }
+    return false;
 }
 
 bool GameApp::HasQueuedMove(FighterItem* fighter)
@@ -201,9 +222,22 @@ void GameApp::ApplyHit(FighterItem* attacker, int damage)
         moveQueue.Clear(false);
     }
     else
+    {
         defender->RequestFallBack();
+        // A shortened attack whose hits fell short leaves the fight open again,
+        // unless an attack still waiting would end it.
+        const bool lastHit = attacker->GetHitTime() < 0.0f || attacker->GetSecondHitTime() < 0.0f;
+        if (fightDecided && lastHit && !AnyQueuedMoveKills())
+        {
+            fightDecided = false;
+            UpdateTurnIndicator(false);
+        }
+    }
     if (attacker == hero && !hints[kHintAttack] && !IsFormOpen())
+    {
+        ShowHintWithArrow("HINT3", "HintForm2", Vec2(445.0f, 35.0f), Vec2(730.0f, 190.0f), "HintArrowR");
         hints[kHintAttack] = true;
+    }
     UpdateHud();
 }
 
@@ -264,7 +298,10 @@ void GameApp::OnOpponentFallen()
     monsterGold = opponent->GetGold();
     opponentFadeRate = kOpponentFadeRate;
     if (mesh != nullptr)
+    {
         mesh->SetAlpha(0.95f);
+        mesh->SetDrawList(6);
+    }
 }
 
 void GameApp::OnVictory()
@@ -303,10 +340,19 @@ void GameApp::ResetBattle(bool heroTurn, bool full)
     StopBattleTimers();
     fightDecided = false;
     xpBonusGiven = false;
+    // The arena's fighters stay where they stand: a run in progress stops.
+    if (hero != nullptr && GetLevelName() == "ArenaFight")
+        hero->MoveTo(hero->GetPosition().x, hero->GetYaw(), false, false, false);
 }
 
 void GameApp::FillResultForm(const String& formName)
 {
+    Form* form = FindForm(formName);
+    if (formName == "GameWin")
+    {
+        FighterHost::CreateEffectAt("Sfx2DGameWin", Vec3(379.0f, 405.0f, 0.0f));
+        return;
+    }
     if (hero == nullptr)
         return;
     // What the fight gathered, before the bonus joins the totals.
@@ -326,9 +372,64 @@ void GameApp::FillResultForm(const String& formName)
     resultNumbers[3] = bonusGold;
     resultNumbers[4] = hero->GetXP();
     resultNumbers[5] = hero->GetGold();
+    for (int i = 0; i < kCountUpControls; ++i)
+    {
+        SetControlTextNumber(form, kCountUpNames[i], WString(u"%1"), resultNumbers[i], false);
+        if (Control* control = form != nullptr ? form->FindControl(kCountUpNames[i]) : nullptr)
+            control->SetVisible(false);
+    }
     revealed = 0;
     countUpIndex = 0;
     countUpTimer = 0.0f;
+    if (formName == "Victory")
+    {
+        const bool bossNext = levelMonsters.GetCount() == monsterNum + 1;
+        for (const char* name : {"BossMonsterText", "BossMonsterText2"})
+            if (Control* control = form != nullptr ? form->FindControl(name) : nullptr)
+                control->SetVisible(bossNext);
+        String icon("MonsterIcon");
+        icon.AppendInt(maxCityNum);
+        icon += "_";
+        icon.AppendInt(monsterNum + 1);
+        ShowFirstFrame(form, "NEXT_MONSTER", icon);
+    }
+    else if (formName == "BossVictory")
+    {
+        String medal("VictoryMedal");
+        medal.AppendInt(maxCityNum);
+        if (World* world = GetWorld())
+            world->CreateItem(WorldDefType::Particle, "Sfx2DBossVictory");
+        for (const char* effect : {"Sfx2DMedal", "Sfx2DMedalSide"})
+            if (auto* item = dynamic_cast<ParticleItem*>(
+                    FighterHost::CreateEffectAt(effect, Vec3(399.0f, 654.0f, 0.0f))))
+                item->SetTexAnimation(medal);
+    }
+    else if (formName == "Defeat")
+    {
+        const int tip = RandomInt(1);
+        SetControlVisible(form, "TIPSText1", tip == 1);
+        SetControlVisible(form, "TIPSText2", tip == 0);
+    }
+    if (NameContains(formName, "Victory") || NameContains(formName, "Defeat"))
+        RecordWorldParticles();
+    if (formName == "ArenaVictory" || formName == "ArenaDefeat")
+        ShowFirstFrame(form, "NEXT_MONSTER", arenaMonsterIconName);
+}
+
+void GameApp::ShowFirstFrame(Form* form, const String& controlName, const String& animationName)
+{
+    auto* picture = dynamic_cast<Static*>(form != nullptr ? form->FindControl(controlName) : nullptr);
+    if (picture == nullptr)
+        return;
+    String texture;
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    if (!InventoryFormView(*form, *this).FindPicture(animationName, texture, left, top, width, height))
+        return;
+    picture->SetTexture(texture);
+    picture->SetTextureRect(Vec2(left, top), Vec2(width, height));
 }
 
 bool GameApp::OnResultCommand(const String& formName, const String& command)
@@ -337,6 +438,14 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
     {
         RequestLevelByName("MainMenu");
         return true;
+    }
+    if (command == "Replay" && (formName == "Defeat" || formName == "Victory" || formName == "BossVictory"))
+    {
+        // The level again from its last save; the command goes on to the rest of the dispatch.
+        SetSaveOnUnload(false);
+        if (PropertySet* level = GetCurrentLevel(); level != nullptr && StartLevel(level))
+            BeginLevel();
+        return false;
     }
     if (command == "PlayAgain")
     {
@@ -378,21 +487,27 @@ bool GameApp::OnResultCommand(const String& formName, const String& command)
     UpdateHud();
     UpdateTurnIndicator(false);
     ShowForm(nullptr, true);
+    SaveGame();
     return true;
 }
 
-void GameApp::UpdateBattle(float seconds)
+void GameApp::UpdateBattleMusic(float seconds)
 {
     const String level = GetLevelName();
     if (opponent != nullptr && !opponent->IsDying() && hero != nullptr && !hero->IsStandingBack() &&
         !hero->IsRunningBack() && !hero->IsDying() && (NameContains(level, "Chapter") || level == "ArenaFight"))
     {
         if (hero->IsLowHealth())
+        {
             SetMusic("MusicLosing");
-        else if (opponent->IsLowHealth())
-            SetMusic("MusicWinning");
+            if (!fightDecided && lowHealthGlow == nullptr)
+                lowHealthGlow = SpawnEffectAtControl(GetHudForm(), "HeroLife", "Sfx2DHUDLiveGlow");
+        }
         else
-            SetMusic("MusicGameplay");
+        {
+            SetMusic(opponent->IsLowHealth() ? "MusicWinning" : "MusicGameplay");
+            RemoveLowHealthGlow();
+        }
     }
     if (hero != nullptr && !hero->IsRunning() && hero->IsStandingBack() && !IsFormOpen())
         ShowFormByName("Defeat");
@@ -403,10 +518,45 @@ void GameApp::UpdateBattle(float seconds)
         {
             String key = level + "-";
             key.AppendInt(monsterNum);
-            RecordStatEvent(key, ms);
+            AddStat(key, ms);
         }
         RecordStatEvent("PlayTimeBattle", ms);
     }
+}
+
+void GameApp::UpdateBossEntrance()
+{
+    if (!GetLevelName().StartsWith("Chapter") || bossEffectsStarted || hero == nullptr ||
+        levelMonsters.GetCount() == 0 || monsterNum != levelMonsters.GetCount())
+        return;
+    const FighterBody* body = hero->GetBody();
+    if (body != nullptr && NameContains(body->GetAnimationName(), "Run") &&
+        body->GetAnimationTime() > body->GetAnimationLength() * 2.0f / 3.0f)
+        StartBossEffects();
+}
+
+void GameApp::StartBossEffects()
+{
+    const Vec3 at(cameraPanX, 0.0f, 0.0f);
+    World* world = GetWorld();
+    WorldItem* lightning = FighterHost::CreateEffectAt("SfxBossLightning", at);
+    if (lightning != nullptr)
+    {
+        bossEffects[0] = lightning->GetHandle();
+        if (WorldItem* visual = lightning->GetVisual())
+            visual->SetDrawList(9);
+    }
+    FighterHost::CreateEffectAt("SfxBossDarkness", at);
+    if (WorldItem* sound = FighterHost::CreateEffectAt("SoundSfxBossDarkness", at))
+        bossEffects[1] = sound->GetHandle();
+    // Placed where its definition puts it.
+    if (world != nullptr)
+        world->CreateItem(WorldDefType::Particle, "SfxBossTextStart");
+    bossEffectsStarted = true;
+}
+
+void GameApp::UpdateBattleTimers(float seconds)
+{
     if (opponentFadeRate > 0.0f)
     {
         MeshItem* mesh = opponent != nullptr ? MeshOf(opponent) : nullptr;
@@ -430,19 +580,78 @@ void GameApp::UpdateBattle(float seconds)
     }
     if (countUpIndex >= 0)
     {
-        const String form = GetShownFormName();
-        if (form == "BossVictory" || NameContains(form, "Victory") || NameContains(form, "Defeat"))
+        const String formName = GetShownFormName();
+        if (formName == "BossVictory" || NameContains(formName, "Victory") || NameContains(formName, "Defeat"))
         {
             countUpTimer += seconds;
             if (countUpTimer > kCountUpStep)
             {
                 countUpTimer -= kCountUpStep;
+                Form* form = FindForm(formName);
+                const char* name = kCountUpNames[countUpIndex];
+                if (countUpIndex == kCountUpControls - 1)
+                    SpawnEffectAtControl(form, "SHOP1", "Sfx2DVictoryShopGlow");
+                if (Control* control = form != nullptr ? form->FindControl(name) : nullptr)
+                {
+                    control->SetVisible(true);
+                    SpawnEffectAtControl(form, name, "Sfx2DMagicDustVictory");
+                }
                 revealed = countUpIndex + 1;
                 if (++countUpIndex >= kCountUpControls)
                     countUpIndex = -1;
             }
         }
     }
+}
+
+void GameApp::UpdateBattle(float seconds)
+{
+    UpdateBattleMusic(seconds);
+    UpdateBattleTimers(seconds);
+}
+
+void GameApp::UpdateTurnTimer(float seconds)
+{
+    if (!board.IsHeroTurn() || !board.IsActive() || !board.IsResting())
+        return;
+    World* world = GetWorld();
+    if (turnTime > 0.0f)
+    {
+        turnTime -= seconds;
+        if (turnTime <= 0.0f)
+        {
+            turnTime = 0.0f;
+            if (WorldItem* shown = world != nullptr ? world->GetItem(turnIndicator) : nullptr)
+                world->RemoveItem(shown);
+            WorldItem* timer = SpawnEffectAtControl(GetHudForm(), "HeroTurn", "Sfx2DTurnTimer");
+            turnIndicator = timer != nullptr ? timer->GetHandle() : kNoItem;
+        }
+    }
+    // The indicator's effect ended by itself: the turn is lost.
+    if (turnIndicator != kNoItem && (world == nullptr || world->GetItem(turnIndicator) == nullptr))
+    {
+        turnIndicator = kNoItem;
+        board.EndTurn();
+        UpdateHud(true);
+        if (world != nullptr)
+            world->CreateItem(WorldDefType::Particle, "Sfx2DLostTurnTimer");
+    }
+}
+
+bool GameApp::UpdateCursor()
+{
+    const bool boardBusy = !(board.IsHeroTurn() && board.IsResting()) || (hero != nullptr && hero->IsCastingMagic());
+    if (board.HasOpponent() && !IsPaused() && GetCurrentForm() == nullptr && board.IsActive() && hero != nullptr &&
+        boardBusy && IsBattleLevel())
+    {
+        if (Form* hud = GetHudForm())
+            hud->MouseLeaveTree();
+        ShowMessage(WString(), 0.0f);
+        ShowGameCursor(false);
+    }
+    else
+        ShowGameCursor(true);
+    return true;
 }
 
 const char* GameApp::GetCountUpControl(int index)
@@ -458,7 +667,20 @@ void GameApp::ReleaseOpponent()
         hero->SetOpponent(nullptr);
     World* world = GetWorld();
     if (spawnedOpponent && world != nullptr)
+    {
+        WorldItemDef* definition = opponent->GetDefinition();
         world->RemoveItem(opponent);
+        if (definition != nullptr && definition->name.StartsWith("Monster"))
+        {
+            const String level = GetLevelName();
+            const int index = level == "Arena" || level == "ArenaFight" ? arenaMonsterNum : monsterNum;
+            if (index >= 1 && index <= levelMonsters.GetCount())
+                if (TextureManager* textures = GetTextureManager())
+                    textures->Release(levelMonsters[index - 1]->texture);
+        }
+        if (definition != nullptr)
+            world->ReleaseDefinitionMeshes(definition, true);
+    }
     spawnedOpponent = false;
     opponent = nullptr;
 }
@@ -469,6 +691,15 @@ void GameApp::PlaceBattle()
     const float r = runDistance;
     const bool arena = GetLevelName() == "ArenaFight";
     auto spot = [r](int n) { return float(n - 1) * r; };
+    if (World* world = GetWorld())
+        if (const PropertySet* set = GetLevelSet())
+            backgroundItem = world->CreateItem(WorldDefType::Object, set->Get("Background"));
+    // The camera looks at the middle of the two fighters.
+    auto panToHero = [this, f]()
+    {
+        if (hero != nullptr)
+            cameraPanX = f / 2.0f + hero->GetShadowPosition().x;
+    };
     const bool fresh = monsterNum == 0 || arena;
     const bool heroFallen = !fresh && hero != nullptr && hero->GetHealth() == 0;
     const bool monsterFallen = !fresh && !heroFallen && monsterHealth == 0;
@@ -483,13 +714,12 @@ void GameApp::PlaceBattle()
             else if (fresh)
             {
                 // The hero arrives from the previous spot, most of its run done.
-                hero->MoveTo(float(monsterNum - 2) * r - f / 2.0f, -kQuarterTurn, true, false, false);
-                if (FighterBody* body = hero->GetBody())
-                    body->AdvanceAnimation(0.95f);
+                hero->MoveTo(float(monsterNum - 2) * r - f / 2.0f, -kQuarterTurn, true, true, false);
             }
             else
                 hero->MoveTo(spot(monsterNum) - f / 2.0f, -kQuarterTurn, false, false, true);
         }
+        panToHero();
         if (arena)
             SpawnMonster(arenaMonsterNum, f / 2.0f);
         else
@@ -501,6 +731,7 @@ void GameApp::PlaceBattle()
     {
         if (hero != nullptr)
             hero->MoveTo(spot(monsterNum) - f / 2.0f, -kQuarterTurn, false, false, false);
+        panToHero();
         if (monsterFallen)
         {
             NextMonster();
@@ -514,6 +745,7 @@ void GameApp::PlaceBattle()
                 opponent->RestoreBattleState(monsterHealth, monsterXP, monsterGold);
         }
     }
+    SetCameraPan(cameraPanX, false);
     if (opponent != nullptr && opponent->IsDying())
         board.Freeze();
     else
@@ -560,6 +792,23 @@ void GameApp::SpawnMonster(int index, float x)
         hero->SetOpponent(fighter);
     opponent = fighter;
     spawnedOpponent = true;
+    // The HUD shows how far into its chapter the hero is.
+    Form* hud = GetHudForm();
+    for (int n = 1; n <= kChapterCount && hud != nullptr; ++n)
+    {
+        String bar("Level");
+        bar.AppendInt(n);
+        bar += "Progress";
+        Control* progress = hud->FindControl(bar);
+        Control* back = hud->FindControl(bar + "Bk");
+        const bool current = n == maxCityNum;
+        if (progress != nullptr)
+            progress->SetVisible(current);
+        if (back != nullptr)
+            back->SetVisible(current);
+        if (auto* shown = dynamic_cast<ProgressBar*>(progress); shown != nullptr && current)
+            shown->SetProgress(float(monsterNum) * 100.0f / float(count));
+    }
 }
 
 void GameApp::NextMonster()
@@ -597,5 +846,13 @@ void GameApp::StopBattleTimers()
 
 void GameApp::RemoveBattleEffects()
 {
-    // The glow and the magic twinkles come with the HUD.
+    RemoveLowHealthGlow();
+}
+
+void GameApp::RemoveLowHealthGlow()
+{
+    if (lowHealthGlow != nullptr)
+        if (World* world = GetWorld())
+            world->RemoveItem(lowHealthGlow);
+    lowHealthGlow = nullptr;
 }

@@ -9,6 +9,24 @@
 #include "world/World.h"
 #include "world/WorldItemDef.h"
 
+#include "common/Memory.h"
+#include "common/ResourceSystem.h"
+#include "common/directx/MeshCache.h"
+#include "common/directx/Sound.h"
+#include "common/directx/SoundManager.h"
+#include "common/directx/Texture.h"
+#include "common/directx/WorldTimeOfDay.h"
+#include "forms/ProgressBar.h"
+#include "platform/system/FileSystem.h"
+#include "world/MeshItemDef.h"
+#include "world/ParticleItemDef.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 const char* const GameApp::kHintKeys[kHintCount] = {
     "HintStart",        "HintMatchSword",   "HintMatchShield", "HintMatchEnergy",   "HintMatchLife",
     "HintMatchGold",    "HintMatchXP",      "HintMatchMana",   "HintAttack",        "HintMonsterTurn",
@@ -39,6 +57,7 @@ GameApp::GameApp() : GameApp(EngineBackends{}) {}
 GameApp::GameApp(EngineBackends backends) : GameEngine(std::move(backends))
 {
     FighterItem::SetHost(this);
+    ResetHints();
     ResetBattle(true, true);
     MakeSessionGuid();
 }
@@ -54,6 +73,7 @@ bool GameApp::Init(EngineWindow& window)
 {
     if (!GameEngine::Init(window))
         return false;
+    ResetCameraPan();
     LoadLevelCommon();
     return true;
 }
@@ -71,46 +91,116 @@ void GameApp::LoadLevelCommon()
 
 bool GameApp::OnLevelStart()
 {
+    // The last level's effects went with its items.
+    lowHealthGlow = nullptr;
     fightDecided = false;
     xpBonusGiven = false;
     levelMonsters.Clear(false);
+    if (WorldTimeOfDay* time = GetTimeOfDay(); time != nullptr && time->GetName() != "Afternoon")
+        LoadTimeOfDayIfKnown("Afternoon");
     SetSaveOnUnload(true);
     const String level = GetLevelName();
+    if (level == "Loading")
+    {
+        BuildPreloadList();
+        SetSaveOnUnload(false);
+    }
+    else
+        CreateHero();
+    ResetCameraPan();
+    ShowMessageFormByName("PopUp");
+    ShowLevelHud(level);
+    // The arena offers every chapter's monsters, chapter by chapter.
+    if (NameContains(level, "Arena"))
+        for (int n = 1; n <= kChapterCount; ++n)
+        {
+            String name("Chapter");
+            name.AppendInt(n);
+            if (const PropertySet* chapter = FindLevel(name))
+                AppendLevelMonsters(*chapter);
+        }
+    LoadLevelHints();
+    return GameEngine::OnLevelStart();
+}
+
+void GameApp::ShowLevelHud(const String& level)
+{
     struct HudOfLevel
     {
         const char* level;
         const char* hud;
     };
-    static const HudOfLevel kHuds[] = {{"MainMenu", "MainMenu"},           {"Map", "Map"},
-                                       {"Shop", "ShopInventory"},          {"Barber", "Barber"},
-                                       {"HeroInventory", "HeroInventory"}, {"Arena", "Arena"},
-                                       {"ArenaFight", "HUD_ARENA"}};
-    ShowMessageFormByName("PopUp");
+    static const HudOfLevel kHuds[] = {{"Map", "Map"},
+                                       {"Shop", "ShopInventory"},
+                                       {"Barber", "Barber"},
+                                       {"HeroInventory", "HeroInventory"}};
+    if (level == "MainMenu")
+    {
+        RegisterMenuBackgrounds();
+        ShowHudFormByName("MainMenu");
+        SetGreetingControls("Welcome", "NotYou");
+        return;
+    }
     for (const HudOfLevel& entry : kHuds)
         if (level == entry.level)
+        {
             ShowHudFormByName(entry.hud);
-    if (level == "MainMenu")
-        SetGreetingControls("Welcome", "NotYou");
+            return;
+        }
     if (level.StartsWith("Credits"))
         ShowHudFormByName("Credits");
-    if (IsBattleLevel())
-        CreateHero();
-    if (level.StartsWith("Chapter"))
+    else if (IsBattleLevel())
     {
-        ShowHudFormByName("HUD_1");
-        const PropertySet* set = GetLevelSet();
-        for (int i = 1; i <= 15; ++i)
+        LoadTimeOfDayIfKnown(level);
+        const bool arena = level == "ArenaFight";
+        if (!arena)
+            if (const PropertySet* set = GetLevelSet())
+                AppendLevelMonsters(*set);
+        ShowHudFormByName(arena ? "HUD_ARENA" : "HUD_1");
+        Form* hud = GetHudForm();
+        Control* sound = hud != nullptr ? hud->FindControl("Sound") : nullptr;
+        Control* muted = hud != nullptr ? hud->FindControl("Sound1") : nullptr;
+        if (sound != nullptr && muted != nullptr)
         {
-            String key("Monster");
-            key.AppendInt(i);
-            const String& name = set->Get(key);
-            if (name.IsEmpty())
-                break;
-            if (const Monster* record = tables.FindMonster(name))
-                levelMonsters.Add(record);
+            sound->SetVisible(!IsSoundMuted());
+            muted->SetVisible(IsSoundMuted());
         }
     }
-    return GameEngine::OnLevelStart();
+    else if (level == "Arena")
+    {
+        LoadTimeOfDayIfKnown(level);
+        ShowHudFormByName("Arena");
+    }
+}
+
+void GameApp::AppendLevelMonsters(const PropertySet& level)
+{
+    // A name the table lacks still takes its place in the fight order.
+    static const Monster kUnknownMonster;
+    for (int i = 1; i <= kMaxLevelMonsters; ++i)
+    {
+        String key("Monster");
+        key.AppendInt(i);
+        const String& name = level.Get(key);
+        if (name.IsEmpty())
+            break;
+        const Monster* record = tables.FindMonster(name);
+        levelMonsters.Add(record != nullptr ? record : &kUnknownMonster);
+    }
+}
+
+void GameApp::LoadTimeOfDayIfKnown(const String& name)
+{
+    // A block the lighting lacks would end the program.
+    WorldTimeOfDay* time = GetTimeOfDay();
+    if (time == nullptr)
+        return;
+    for (int i = 0; i < time->GetTimeOfDayCount(); ++i)
+        if (time->GetTimeOfDayName(i) == name)
+        {
+            time->Load(name, false);
+            return;
+        }
 }
 
 bool GameApp::EnterLevel(Stream* save)
@@ -118,9 +208,77 @@ bool GameApp::EnterLevel(Stream* save)
     const bool entered = GameEngine::EnterLevel(save);
     if (save == nullptr || !ReadSaveData(*save))
         GetStats().Clear();
-    if (IsBattleLevel())
+    const String level = GetLevelName();
+    if (level == "Shop" || level == "Barber" || level == "HeroInventory")
+        RecordStatEvent(level, 1);
+    Form* hud = GetHudForm();
+    if (level == "Loading")
+    {
+        ShowHudFormByName("Loading");
+        if (auto* bar = dynamic_cast<ProgressBar*>(GetHudForm() != nullptr
+                                                       ? GetHudForm()->FindControl("ProgressBar")
+                                                       : nullptr))
+            bar->SetProgress(0.0f);
+    }
+    else if (level == "MainMenu" || level == "Shop" || level == "Barber" || level == "HeroInventory")
+        EnterTownScreen(level);
+    else if (level == "Map")
+    {
+        mapCityNum = std::min(mapCityNum, kChapterCount);
+        maxCityNum = std::max(maxCityNum, mapCityNum);
+        UpdateCityMap(hud, monsterNum == 0);
+    }
+    else if (level.StartsWith("Credits"))
+    {
+        if (World* world = GetWorld())
+        {
+            if (const PropertySet* set = GetLevelSet())
+                backgroundItem = world->CreateItem(WorldDefType::Object, set->Get("Background"));
+            world->CreateItem(WorldDefType::Particle, "SfxCredits");
+        }
+        cameraPanX = 0.0f;
+        SetCameraPan(0.0f, true);
+    }
+    else if (level.StartsWith("HowToPlay"))
+    {
+        if (const PropertySet* set = GetLevelSet())
+            GameEngine::ShowFormByName(set->Get("Form"), true);
+    }
+    else if (level.StartsWith("Story"))
+        GameEngine::ShowFormByName(level, true);
+    else if (level == "Arena")
+        UpdateMonsterChooser(-1, true);
+    else if (IsBattleLevel())
         PlaceBattle();
+    ShowPlaceHint();
     return entered;
+}
+
+void GameApp::EnterTownScreen(const String& level)
+{
+    Form* hud = GetHudForm();
+    if (hero != nullptr)
+        hero->PlayPose();
+    if (hud != nullptr && hud->GetName() == "MainMenu")
+        UpdateTown(hud);
+    const bool sheet = hud != nullptr && hud->FindControl("HeroInventoryItems") != nullptr;
+    if (sheet)
+        UpdateHeroSheet(hud);
+    auto* heroGrid = hero != nullptr ? dynamic_cast<InventoryGrid*>(hero->GetInventory()) : nullptr;
+    if (shopGrid != nullptr)
+        if (const PropertySet* set = GetLevelSet())
+        {
+            String key("ShopItems");
+            key.AppendInt(mapCityNum);
+            shopGrid->FromString(set->Get(key), heroGrid);
+        }
+    if (sheet && heroGrid != nullptr)
+    {
+        heroGridView = std::make_unique<InventoryFormView>(*hud, *this);
+        heroGrid->Attach(heroGridView.get(), shopGrid);
+    }
+    if (level == "Barber")
+        SetupBarber();
 }
 
 void GameApp::CreateHero()
@@ -152,29 +310,106 @@ void GameApp::DeleteHero()
     ownsHero = false;
 }
 
+void GameApp::ReleaseBackground()
+{
+    World* world = GetWorld();
+    if (backgroundItem != nullptr && world != nullptr)
+    {
+        WorldItemDef* definition = backgroundItem->GetDefinition();
+        world->RemoveItem(backgroundItem);
+        if (definition != nullptr)
+            world->ReleaseDefinitionMeshes(definition, true);
+    }
+    backgroundItem = nullptr;
+}
+
 void GameApp::OnLevelUnloaded()
 {
+    if (shopGrid != nullptr)
+        shopGrid->ClearHover();
     DeleteHero();
+    heroGridView.reset();
+    ReleaseBackground();
     ReleaseOpponent();
+    if (World* world = GetWorld())
+        for (int n = 1; n <= kMaxLevelMonsters; ++n)
+        {
+            String name("SfxCreditsMonster");
+            name.AppendInt(n);
+            if (ParticleItemDef* definition = world->FindParticleDefinition(name))
+                world->ReleaseDefinitionMeshes(definition, false);
+        }
+    turnIndicator = kNoItem;
+    turnTime = 0.0f;
     board.Clear();
     levelMonsters.Clear(false);
     moveQueue.Clear(false);
     StopBattleTimers();
+    bossEffects[0] = kNoItem;
+    bossEffects[1] = kNoItem;
+    lowHealthGlow = nullptr;
     GameEngine::OnLevelUnloaded();
 }
 
 void GameApp::Update(float seconds, bool lastStep)
 {
-    GameEngine::Update(seconds, lastStep);
-    if (hero != nullptr)
-        hero->Update(seconds);
-    // Nobody plays yet: the main menu keeps asking for a name.
-    if (GetPlayerName().IsEmpty() && GetCurrentForm() == nullptr && GetPendingForm() == nullptr &&
-        GetLevelName() == "MainMenu")
-        GameEngine::ShowFormByName("CreatePlayer", true);
-    if ((hero != nullptr && opponent != nullptr) || board.IsActive())
-        board.Update(seconds);
-    UpdateBattle(seconds);
+    static constexpr UpdateStep kOrder[kUpdateStepCount] = {
+        UpdateStep::kEngine,       UpdateStep::kCreatePlayer, UpdateStep::kBattleMusic,  UpdateStep::kFirstBattle,
+        UpdateStep::kBoard,        UpdateStep::kCameraFollow, UpdateStep::kBattleTimers, UpdateStep::kZoom,
+        UpdateStep::kHints,        UpdateStep::kPreload,      UpdateStep::kArenaChooser, UpdateStep::kTurnTimer};
+    for (UpdateStep step : kOrder)
+        RunUpdateStep(step, seconds, lastStep);
+}
+
+void GameApp::RunUpdateStep(UpdateStep step, float seconds, bool lastStep)
+{
+    switch (step)
+    {
+    case UpdateStep::kEngine:
+        GameEngine::Update(seconds, lastStep);
+        if (hero != nullptr)
+            hero->Update(seconds);
+        break;
+    case UpdateStep::kCreatePlayer:
+        // Nobody plays yet: the main menu keeps asking for a name.
+        if (IsMainMenu() && GetPlayerName().IsEmpty() && GetCurrentForm() == nullptr &&
+            GetPendingForm() == nullptr)
+            GameEngine::ShowFormByName("CreatePlayer", true);
+        break;
+    case UpdateStep::kBattleMusic:
+        UpdateBattleMusic(seconds);
+        break;
+    case UpdateStep::kFirstBattle:
+        UpdateFirstBattle();
+        UpdateBossEntrance();
+        break;
+    case UpdateStep::kBoard:
+        if ((hero != nullptr && opponent != nullptr) || board.IsActive())
+            board.Update(seconds);
+        CallUpdateCursor();
+        break;
+    case UpdateStep::kCameraFollow:
+        UpdateCameraFollow(seconds, lastStep);
+        break;
+    case UpdateStep::kBattleTimers:
+        UpdateBattleTimers(seconds);
+        break;
+    case UpdateStep::kZoom:
+        UpdateZoom(seconds);
+        break;
+    case UpdateStep::kHints:
+        UpdateHints();
+        break;
+    case UpdateStep::kPreload:
+        UpdatePreload();
+        break;
+    case UpdateStep::kArenaChooser:
+        UpdateArenaChooserDelay(seconds);
+        break;
+    case UpdateStep::kTurnTimer:
+        UpdateTurnTimer(seconds);
+        break;
+    }
 }
 
 // ---- progress and the saved game
@@ -394,12 +629,18 @@ String GameApp::GetShownFormName()
 
 void GameApp::Release()
 {
+    // The error report reads the last statistics after the engine is gone.
+    SetStatisticsText(FormatStats());
     GameEngine::Release();
+    tables.ClearNewHeroChoices();
 }
 
 void GameApp::UpdatePaused(float seconds)
 {
     GameEngine::UpdatePaused(seconds);
+    // A portrait on a dimmed form keeps moving.
+    if (hero != nullptr && GetPortraitForm() != nullptr && GetPortraitForm() != GetHudForm())
+        hero->Update(seconds);
 }
 
 bool GameApp::IsMainMenu()
@@ -407,10 +648,153 @@ bool GameApp::IsMainMenu()
     return GetLevelName() == "MainMenu";
 }
 
-void GameApp::BuildPreloadList()
+namespace
 {
-    preloadList.Clear(false);
-    preloadIndex = 0;
+bool EndsWithNoCase(const std::string& name, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    return name.size() >= length && platform::SameNameNoCase(name.substr(name.size() - length), suffix);
 }
 
-void GameApp::UpdatePreload() {}
+bool StartsWithAny(const std::string& name, std::initializer_list<const char*> prefixes)
+{
+    for (const char* prefix : prefixes)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// The plain files of a folder beside the program, in name order (the
+// system's own listing order is arbitrary).
+std::vector<std::string> FilesOf(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const std::string& name : platform::ListFolder(folder))
+        if (!platform::FolderExists(folder + name))
+            files.push_back(name);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+String GameApp::GetPreloadFolder()
+{
+    // The content root is the program folder unless a test gives its own.
+    ResourceSystem* resources = GetResourceSystem();
+    if (resources != nullptr && !resources->GetRootFolder().IsEmpty())
+        return resources->GetRootFolder();
+    return String(platform::ProgramFolder().c_str());
+}
+
+void GameApp::BuildPreloadList()
+{
+    preloadIndex = 0;
+    preloadList.Clear(false);
+    for (int n = 1; n <= kChapterCount; ++n)
+    {
+        String entry("Textures2\\MainMenu");
+        entry.AppendInt(n);
+        entry += ".jpg-MainMenuA";
+        entry.AppendInt(n);
+        entry += ".dds";
+        preloadList.Add(entry);
+    }
+    World* world = GetWorld();
+    if (world != nullptr)
+        for (int i = 0; i < world->GetMeshDefinitionCount(); ++i)
+        {
+            const String& name = world->GetMeshDefinition(i)->name;
+            if (!name.StartsWith("Monster") && !name.StartsWith("Level"))
+                preloadList.Add(String("Objects\\") + name);
+        }
+    std::string root = GetPreloadFolder().c_str();
+    if (!root.empty() && root.back() != '/')
+        root += '/';
+    for (const std::string& name : FilesOf(root + "Textures/"))
+        if ((EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".dds")) &&
+            !StartsWithAny(name, {"Monster", "Level", "Form", "HUDBackground", "MapCity"}))
+            preloadList.Add(String("Textures\\") + String(name.c_str()));
+    preloadList.Add(String("Music3\\"));
+    for (const std::string& name : FilesOf(root + "Sounds/"))
+    {
+        if (!EndsWithNoCase(name, ".ogg"))
+            continue;
+        if (name.find("Music") != std::string::npos)
+        {
+            // The three parts of the game music load together as one sequence.
+            if (!StartsWithAny(name, {"GameMusic1", "GameMusic2", "GameMusic3"}))
+                preloadList.Add(String("Music\\") + String(name.c_str()));
+        }
+        else if (name.rfind("MagicDust", 0) == 0)
+            preloadList.Add(String("Sounds2\\"));
+        else
+            preloadList.Add(String("Sounds\\") + String(name.c_str()));
+    }
+    if (world != nullptr)
+        for (int i = 0; i < world->GetFontDefinitionCount(); ++i)
+        {
+            const String& texture = world->GetFontDefinition(i)->texture;
+            if (!texture.IsEmpty() && texture != "Terminal Font.dds")
+                preloadList.Add(String("Textures\\") + texture);
+        }
+}
+
+void GameApp::UpdatePreload()
+{
+    // Only once the loading screen is fully revealed.
+    if (GetLevelName() != "Loading" || GetScreenFade().GetValue() != 0.0f)
+        return;
+    const int count = preloadList.GetCount();
+    if (preloadIndex < count)
+    {
+        PreloadEntry(preloadList[preloadIndex]);
+        ++preloadIndex;
+        Form* hud = GetHudForm();
+        if (auto* bar = dynamic_cast<ProgressBar*>(hud != nullptr ? hud->FindControl("ProgressBar") : nullptr))
+            bar->SetProgress(float(preloadIndex) * 100.0f / float(count));
+    }
+    if (preloadIndex >= count)
+    {
+        RequestLevelByName("MainMenu");
+        SetMemoryPooling(true);
+    }
+}
+
+void GameApp::PreloadEntry(const String& entry)
+{
+    auto after = [&entry](const char* tag) { return String(entry.c_str() + std::strlen(tag)); };
+    TextureManager* textures = GetTextureManager();
+    SoundManager* sounds = GetSoundManager();
+    auto drop = [](SoundInstance* handle)
+    {
+        if (handle != nullptr)
+            handle->Destroy();
+    };
+    if (entry.StartsWith("Objects\\"))
+    {
+        if (MeshCache* meshes = GetMeshCache())
+            meshes->Get(after("Objects\\"), String(), String());
+    }
+    else if (entry.StartsWith("Textures2\\"))
+    {
+        const std::string pair = after("Textures2\\").c_str();
+        const size_t dash = pair.find('-');
+        if (dash != std::string::npos && textures != nullptr)
+            textures->GetTexture(String(pair.substr(0, dash).c_str()), String(pair.substr(dash + 1).c_str()));
+    }
+    else if (entry.StartsWith("Textures\\"))
+    {
+        if (textures != nullptr)
+            textures->GetTextureByName(after("Textures\\"));
+    }
+    else if (sounds == nullptr)
+        return;
+    else if (entry.StartsWith("Sounds2\\"))
+        drop(sounds->GetSound("MagicDust", 3, false));
+    else if (entry.StartsWith("Sounds\\"))
+        drop(sounds->GetSound(after("Sounds\\"), 1, false));
+    else if (entry.StartsWith("Music3\\"))
+        drop(sounds->GetSequenceSound("GameMusic1", "GameMusic2", "GameMusic3"));
+    else if (entry.StartsWith("Music\\"))
+        drop(sounds->GetSound(after("Music\\"), 1, true));
+}

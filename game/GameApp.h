@@ -21,6 +21,8 @@ class Control;
 class Form;
 class HeroItem;
 class InventoryGrid;
+class InventoryFormView;
+class PropertySet;
 class Stream;
 class WorldItem;
 struct HintRecord;
@@ -124,6 +126,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void OnOpponentFallen() override;
     void OnVictory();
     void ResetBattle(bool heroTurn, bool full);
+    // The picture control shows the first frame of the texture animation.
+    void ShowFirstFrame(Form* form, const String& controlName, const String& animationName);
     // The fight spots: a fresh fight, one the hero had lost, one whose monster
     // had fallen, or the saved fight resumed.
     void PlaceBattle();
@@ -135,8 +139,19 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void FillResultForm(const String& formName);
     // "Continue", "MainMenu" and "PlayAgain" of the result forms.
     bool OnResultCommand(const String& formName, const String& command);
-    // The fade, the victory delay, the count-up and the "Defeat" form of one step.
+    // The music, the glow, the "Defeat" form and the play-time statistics of one step.
+    void UpdateBattleMusic(float seconds);
+    // The boss's entrance once the hero's run to it is two thirds done.
+    void UpdateBossEntrance();
+    void StartBossEffects();
+    // The fade, the victory delay and the count-up of one step.
+    void UpdateBattleTimers(float seconds);
+    // Both of the above, as one battle step.
     void UpdateBattle(float seconds);
+    // The per-turn countdown (never armed) and the lost turn once the indicator is gone.
+    void UpdateTurnTimer(float seconds);
+    // The cursor hides while the board plays out a move or the opponent's turn.
+    bool UpdateCursor() override;
 
     // ---- the fighters and the board
     HeroItem* GetHero() const { return hero; }
@@ -151,6 +166,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     bool IsBattleLevel();
     void AddLevelMonster(const Monster* record) { levelMonsters.Add(record); }
     int GetLevelMonsterCount() const { return levelMonsters.GetCount(); }
+    const Monster* GetLevelMonster(int index) const { return levelMonsters[index]; }
 
     // ---- counters
     int mapCityNum = 1;
@@ -170,6 +186,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     float GetOpponentFadeRate() const { return opponentFadeRate; }
     float GetVictoryDelay() const { return victoryDelay; }
     int GetCountUpIndex() const { return countUpIndex; }
+    bool AreBossEffectsStarted() const { return bossEffectsStarted; }
     // The result form's numbers in the order they are revealed ("XP_N", "Gold_N",
     // "BonusXP_N", "BonusGold_N", "TotalXP_N", "TotalGold_N"), and how many are shown.
     static const char* GetCountUpControl(int index);
@@ -212,8 +229,38 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The loading screen's list and one entry of it per step.
     void BuildPreloadList();
     void UpdatePreload();
+    // Loads one entry of the list through the cache its tag names.
+    virtual void PreloadEntry(const String& entry);
     const Array<String>& GetPreloadList() const { return preloadList; }
     int GetPreloadIndex() const { return preloadIndex; }
+    // The steps of one update, in the order they run.
+    enum class UpdateStep
+    {
+        kEngine,
+        kCreatePlayer,
+        kBattleMusic,
+        kFirstBattle,
+        kBoard,
+        kCameraFollow,
+        kBattleTimers,
+        kZoom,
+        kHints,
+        kPreload,
+        kArenaChooser,
+        kTurnTimer
+    };
+    static constexpr int kUpdateStepCount = 12;
+    static constexpr int kChapterCount = 8;
+    static constexpr int kMaxLevelMonsters = 15;
+    virtual void RunUpdateStep(UpdateStep step, float seconds, bool lastStep);
+    // The battle's or the credits' backdrop; the World owns it.
+    WorldItem* GetBackgroundItem() const { return backgroundItem; }
+    WorldItem* GetLowHealthGlow() const { return lowHealthGlow; }
+    // The effect showing whose turn it is (placed by the HUD's turn indicator).
+    ItemHandle turnIndicator = kNoItem;
+    float turnTime = 0.0f;
+    // The lightning and the darkness sound of the boss's entrance.
+    ItemHandle GetBossEffect(int index) const { return bossEffects[index]; }
 
     // ---- game view (GameView.cpp)
     // The main camera (the framework's stays reachable as GameEngine::GetCamera).
@@ -346,6 +393,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
 
   private:
     void RemoveBattleEffects();
+    void RemoveLowHealthGlow();
+    bool AnyQueuedMoveKills();
     void ReleaseOpponent();
     // The battle levels' hero, attached to the World under "Hero".
     void CreateHero();
@@ -377,8 +426,24 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     int revealed = 0;
 
     // ---- level flow
+    // The HUD forms of the levels that have one of their own.
+    void ShowLevelHud(const String& level);
+    // The level's "Monster%i" keys in order, up to the first empty one.
+    void AppendLevelMonsters(const PropertySet& level);
+    // The block of the lighting definition, when it has one of that name.
+    void LoadTimeOfDayIfKnown(const String& name);
+    // The town's screens: the hero's pose, the sheet, the shop's wares, the barber.
+    void EnterTownScreen(const String& level);
+    void ReleaseBackground();
+    // The folder whose "Textures" and "Sounds" the loading screen lists.
+    String GetPreloadFolder();
     Array<String> preloadList{320, 16};
     int preloadIndex = 0;
+    // The HUD's side of the hero's grid on the town's screens.
+    std::unique_ptr<InventoryFormView> heroGridView;
+    WorldItem* backgroundItem = nullptr;
+    WorldItem* lowHealthGlow = nullptr;
+    ItemHandle bossEffects[2] = {kNoItem, kNoItem};
 
     // ---- game view
     Camera mainCamera;

@@ -27,6 +27,11 @@ class GameTables
     const String& GetHiddenFrame(int index) const { return hiddenFrames[index]; }
     const Array<String>& GetNewHeroHair() const { return newHair; }
     const Array<String>& GetNewHeroOutfits() const { return newOutfits; }
+    void ClearNewHeroChoices()
+    {
+        newHair.Clear(false);
+        newOutfits.Clear(false);
+    }
 
     int GetAccessoryCount() const { return accessories.GetCount(); }
     int GetMagicCount() const { return magics.GetCount(); }

@@ -265,6 +265,11 @@ void InventoryGrid::Reseat()
             placed.emplace_back(placement.get(), placement->cell);
             placement->cell = -1;
         }
+        else if (placement->awaiting && !cells.empty())
+        {
+            placed.emplace_back(placement.get(), placement->awaitedCell);
+            placement->awaiting = false;
+        }
     for (auto& [placement, cell] : placed)
         if (!PlaceAtOrFirstFree(*placement, cell))
             Hide(*placement->item);
@@ -337,6 +342,14 @@ bool InventoryGrid::AddItem(HeroAccessory* item, int cell)
             Unplace(*placement);
             Hide(*item);
         }
+        return true;
+    }
+    if (view == nullptr && cells.empty())
+    {
+        // No form has laid the grid out yet (a loaded or new game): the item
+        // waits for the first layout instead of being lost.
+        placement->awaiting = true;
+        placement->awaitedCell = cell;
         return true;
     }
     if (placement->cell >= 0)
@@ -442,7 +455,8 @@ String InventoryGrid::ToString() const
     {
         if (!text.empty())
             text += ',';
-        text += std::to_string(placement->item->id) + ":" + std::to_string(placement->cell);
+        text += std::to_string(placement->item->id) + ":" +
+                std::to_string(placement->awaiting ? placement->awaitedCell : placement->cell);
     }
     return String(text.c_str());
 }

@@ -21,6 +21,9 @@ struct ItemPlacement
 {
     HeroAccessory* item = nullptr;
     int cell = -1; // -1: not placed
+    // Listed while the grid had no cells yet: placed by the first layout.
+    bool awaiting = false;
+    int awaitedCell = -1;
     // The picture's top-left minus the pointer.
     int grabX = 0;
     int grabY = 0;

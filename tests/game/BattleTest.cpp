@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace game_test;
 
@@ -236,6 +238,83 @@ TEST_F(BattleTest, TheMusicFollowsWhoseHealthIsLow)
     game.monsterNum = 1;
     game.UpdateBattle(0.0204f);
     EXPECT_EQ(game.GetStat("Chapter1-1"), "20");
+    // The fight's own time counts plainly, the battle's time with its early-play variants.
+    EXPECT_TRUE(game.GetStat("Chapter1-1First10").IsEmpty());
+    EXPECT_EQ(game.GetStat("PlayTimeBattleFirst10"), game.GetStat("PlayTimeBattle"));
+}
+
+TEST_F(BattleTest, AShortenedAttackWhoseHitsFallShortLeavesTheFightOpen)
+{
+    Fighter(monster, 20, 100, 100);
+    game.RecordMove(&hero, 6, 7); // 21 would kill
+    ASSERT_TRUE(game.IsFightDecided());
+    int length = 0;
+    int points = 0;
+    ASSERT_TRUE(game.TakeQueuedMove(&hero, length, points));
+    EXPECT_EQ(length, 5);
+    // The attack's only hit lands and the opponent stands: the fight goes on.
+    game.ApplyHit(&hero, game.ComputeDamage(&hero, length, points));
+    EXPECT_EQ(monster.GetHealth(), 3);
+    EXPECT_FALSE(game.IsFightDecided());
+
+    // An attack still waiting that will kill keeps it decided.
+    game.RecordMove(&hero, 3, 4);
+    game.RecordMove(&hero, 3, 4);
+    ASSERT_TRUE(game.IsFightDecided());
+    ASSERT_TRUE(game.TakeQueuedMove(&hero, length, points));
+    game.ApplyHit(&hero, 1);
+    EXPECT_TRUE(game.IsFightDecided());
+}
+
+TEST_F(BattleTest, TheBossEntersOnceTheHeroHasRunTwoThirdsOfTheWayToIt)
+{
+    heroBody->animations["Run"] = {1.5f, {"Stand"}, {}};
+    struct Case
+    {
+        const char* level;
+        int monsterNum;
+        const char* animation;
+        float time;
+        bool starts;
+    };
+    Monster rat;
+    Monster boss;
+    for (const Case& c : {Case{"Chapter1", 2, "Run", 1.1f, true}, Case{"Chapter1", 2, "Run", 0.9f, false},
+                          Case{"Chapter1", 2, "Stand", 0.9f, false}, Case{"Chapter1", 1, "Run", 1.1f, false},
+                          Case{"ArenaFight", 2, "Run", 1.1f, false}})
+    {
+        TestGame level(c.level);
+        level.SetFighters(&hero, &monster);
+        level.AddLevelMonster(&rat);
+        level.AddLevelMonster(&boss);
+        level.monsterNum = c.monsterNum;
+        heroBody->PlayAnimation(c.animation);
+        heroBody->AdvanceAnimation(c.time);
+        level.UpdateBossEntrance();
+        EXPECT_EQ(level.AreBossEffectsStarted(), c.starts) << c.level << " " << c.monsterNum << " " << c.animation
+                                                           << " " << c.time;
+        level.SetFighters(nullptr, nullptr);
+    }
+}
+
+TEST_F(BattleTest, TheResultNumbersAreRevealedAQuarterSecondApart)
+{
+    monster.SetXP(30);
+    monster.SetGold(8);
+    game.OnOpponentFallen();
+    game.ShowFormByName("Victory");
+    game.FillResultForm("Victory");
+    EXPECT_EQ(game.GetRevealedCount(), 0);
+    game.UpdateBattleTimers(0.25f);
+    EXPECT_EQ(game.GetRevealedCount(), 0);
+    for (int shown = 1; shown <= GameApp::kCountUpControls; ++shown)
+    {
+        game.UpdateBattleTimers(0.25f + (shown == 1 ? 0.001f : 0.0f));
+        EXPECT_EQ(game.GetRevealedCount(), shown);
+    }
+    EXPECT_EQ(game.GetCountUpIndex(), -1);
+    EXPECT_EQ(game.GetResultNumber(2), 30);
+    EXPECT_EQ(game.GetResultNumber(3), 8);
 }
 
 TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToVictory)
@@ -332,6 +411,113 @@ TEST_F(BattleTest, AScriptedBattleFromTheFirstMoveToDefeat)
     EXPECT_GT(game.GetBoard().GetCellCount(), 0);
     EXPECT_FALSE(game.OnResultCommand("Defeat", "Options"));
     EXPECT_FALSE(game.OnResultCommand("GameWin", "Continue"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The board's icons are plain items of the test's own, so the board comes to rest.
+class IconGame : public TestGame
+{
+  public:
+    WorldItem* CreateEffectAt(const String&, float x, float y) override
+    {
+        icons.push_back(std::make_unique<WorldItem>());
+        icons.back()->SetPositionXYZ(x, y, 0.0f);
+        return icons.back().get();
+    }
+    WorldItem* CreateEffect(const String&) override { return nullptr; }
+    void MoveEffect(WorldItem* item, float x, float y) override { item->SetPositionXYZ(x, y, 0.0f); }
+    void RemoveEffect(WorldItem*) override {}
+    void SetEffectAlpha(WorldItem*, float) override {}
+    void FadeEffect(WorldItem*, float) override {}
+
+    std::vector<std::unique_ptr<WorldItem>> icons;
+};
+
+TEST(TurnTimerTest, TheTurnIsLostOnlyOnTheRestingHerosTurnOnceItsIndicatorIsGone)
+{
+    IconGame game;
+    SeedRandom(4);
+    game.GetBoard().Init(&game, true, true, game.GetIconTypeCount());
+    game.GetBoard().Start();
+    game.GetBoard().SetTurn(true);
+    // Nothing marks the turn: nothing is lost.
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_TRUE(game.GetBoard().IsHeroTurn());
+    // While the icons still fall the indicator waits.
+    game.turnIndicator = 5;
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_TRUE(game.GetBoard().IsHeroTurn());
+    EXPECT_EQ(game.turnIndicator, 5);
+    for (int i = 0; i < 500 && !game.GetBoard().IsResting(); ++i)
+        game.GetBoard().Update(0.02f);
+    ASSERT_TRUE(game.GetBoard().IsResting());
+    // An indicator the World no longer holds (there is none here) ends the turn.
+    game.UpdateTurnTimer(0.02f);
+    EXPECT_FALSE(game.GetBoard().IsHeroTurn());
+    EXPECT_EQ(game.turnIndicator, kNoItem);
+    EXPECT_EQ(game.turnTime, 0.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(BattleTest, ABattleResetInTheArenaStopsTheHerosRunWhereItStands)
+{
+    heroBody->animations["Run"] = {1.0f, {"Stand"}, {}};
+    for (const char* level : {"ArenaFight", "Chapter1"})
+    {
+        TestGame fight(level);
+        fight.SetFighters(&hero, &monster);
+        hero.MoveTo(5.0f, -1.0f, true, false, false);
+        ASSERT_EQ(hero.GetAnimationName(), "Run");
+        const float yaw = hero.GetYaw();
+        fight.ResetBattle(true, true);
+        EXPECT_EQ(hero.GetAnimationName(), std::string(level) == "ArenaFight" ? "Stand" : "Run") << level;
+        EXPECT_FLOAT_EQ(hero.GetPosition().x, 5.0f) << level;
+        EXPECT_FLOAT_EQ(hero.GetYaw(), yaw) << level;
+        fight.SetFighters(nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(BattleCursorTest, TheCursorHidesWhileTheBoardPlaysOutAMoveOrTheOpponentsTurn)
+{
+    IconGame game;
+    HeroItem hero;
+    game.SetFighters(&hero, nullptr);
+    SeedRandom(4);
+    game.GetBoard().Init(&game, true, true, game.GetIconTypeCount());
+    // Not yet dealt into play: the arrow.
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.GetBoard().Start();
+    game.GetBoard().SetTurn(true);
+    // The icons still fall.
+    game.UpdateCursor();
+    EXPECT_FALSE(game.IsCursorShown());
+    for (int i = 0; i < 500 && !game.GetBoard().IsResting(); ++i)
+        game.GetBoard().Update(0.02f);
+    ASSERT_TRUE(game.GetBoard().IsResting());
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.GetBoard().SetTurn(false);
+    game.UpdateCursor();
+    EXPECT_FALSE(game.IsCursorShown());
+    // Off the battle levels the arrow always shows.
+    game.level.SetName("Map");
+    game.UpdateCursor();
+    EXPECT_TRUE(game.IsCursorShown());
+    game.SetFighters(nullptr, nullptr);
 }
 
 } // namespace

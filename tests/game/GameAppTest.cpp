@@ -4,6 +4,7 @@
 
 #include "GameAppTestUtil.h"
 #include "engine/ProcessTexts.h"
+#include "game/InventoryGrid.h"
 #include "platform/system/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,10 @@ TEST_F(GameAppTest, ANewGameStartsAtTheFirstChapterWithGoldTheGiftAndANewGuid)
     hero.SetInventory(game.CreateHeroInventory(&hero));
     game.ResetProgress(true);
     ASSERT_NE(hero.GetInventory(), nullptr);
+    auto* grid = dynamic_cast<InventoryGrid*>(hero.GetInventory());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(game.FindAccessory("HeroAccessory158"), nullptr);
+    EXPECT_NE(grid->FindPlacement(game.FindAccessory("HeroAccessory158")), nullptr);
     EXPECT_EQ(game.maxCityNum, 1);
     EXPECT_EQ(game.mapCityNum, 1);
     EXPECT_EQ(game.monsterNum, 0);
@@ -102,13 +107,22 @@ TEST_F(GameAppTest, TheHeaderRoundTripsEveryCounterAndFlag)
     for (int i = 0; i < GameApp::kHintCount; ++i)
         game.hints[i] = i % 3 != 1 || i == GameApp::kHintAttack;
     hero.SetGold(321);
+    // The hero's goods, though no form has laid its grid out yet.
+    hero.SetInventory(game.CreateHeroInventory(&hero));
+    hero.AddToInventory(game.FindAccessory("HeroAccessory158"));
     const std::string text = SaveHeader();
 
     TestGame loaded;
+    fighter_test::LoadTables(loaded.GetGameTables(), kTablesText);
     HeroItem other;
+    other.SetInventory(loaded.CreateHeroInventory(&other));
     loaded.SetFighters(&other, nullptr);
     MemoryStream in(text);
     ASSERT_TRUE(loaded.ReadSaveHeader(in));
+    auto* goods = dynamic_cast<InventoryGrid*>(other.GetInventory());
+    ASSERT_NE(goods, nullptr);
+    EXPECT_NE(goods->FindPlacement(loaded.FindAccessory("HeroAccessory158")), nullptr);
+    EXPECT_EQ(goods->ToString(), hero.GetInventory()->ToString());
     EXPECT_EQ(loaded.maxCityNum, 3);
     EXPECT_EQ(loaded.mapCityNum, 2);
     EXPECT_EQ(loaded.monsterNum, 4);
@@ -360,6 +374,30 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(saver.SaveGame());
     EXPECT_EQ(std::filesystem::file_size(folder / "Player.save"), size);
     EXPECT_EQ(Files(), std::vector<std::string>{"Player.save"});
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SaveFileTest, ContinuingAfterAFightSavesTheGameButABossVictoryLeavesThatToTheMap)
+{
+    struct Case
+    {
+        const char* form;
+        bool saved;
+    };
+    Monster rat;
+    for (const Case& c : {Case{"Defeat", true}, Case{"Victory", true}, Case{"ArenaDefeat", true},
+                          Case{"BossVictory", false}})
+    {
+        std::filesystem::remove(folder / "Player.save");
+        saver.AddLevelMonster(&rat);
+        saver.monsterNum = saver.GetLevelMonsterCount();
+        EXPECT_TRUE(saver.OnResultCommand(c.form, "Continue")) << c.form;
+        EXPECT_EQ(std::filesystem::exists(folder / "Player.save"), c.saved) << c.form;
+    }
 }
 
 } // namespace

@@ -560,3 +560,23 @@ TEST_F(InventoryGridTest, TooltipsWarnOfPriceThenListTheItem)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(InventoryGridTest, AGridNoFormHasLaidOutYetKeepsItsGoodsForTheFirstLayout)
+{
+    // A loaded game fills the hero's grid before any form shows it.
+    auto* unshown = InventoryGrid::CreateForHero(*hero, &tables, nullptr);
+    hero->SetInventory(unshown);
+    grid = unshown;
+    ASSERT_TRUE(unshown->FromString("12:4,3:-1"));
+    EXPECT_EQ(unshown->GetItemCount(), 2);
+    EXPECT_EQ(unshown->ToString(), "12:4,3:-1");
+    unshown->Attach(&view, nullptr);
+    EXPECT_EQ(unshown->GetCell(Item(12)), 4);
+    EXPECT_EQ(unshown->GetCell(Item(3)), 0);
+    EXPECT_EQ(unshown->ToString(), "12:4,3:0");
+}
+
+} // namespace
