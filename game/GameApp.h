@@ -256,11 +256,7 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The battle's or the credits' backdrop; the World owns it.
     WorldItem* GetBackgroundItem() const { return backgroundItem; }
     WorldItem* GetLowHealthGlow() const { return lowHealthGlow; }
-    // The effect showing whose turn it is (placed by the HUD's turn indicator).
-    ItemHandle turnIndicator = kNoItem;
     float turnTime = 0.0f;
-    // The lightning and the darkness sound of the boss's entrance.
-    ItemHandle GetBossEffect(int index) const { return bossEffects[index]; }
 
     // ---- game view (GameView.cpp)
     // The main camera (the framework's stays reachable as GameEngine::GetCamera).
@@ -325,6 +321,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     virtual int GetBarberPrice();
     // An item's tooltip in a grid, written with the lines above.
     WString GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item);
+    // The string table's text of a key (an opponent's display name); empty without a World.
+    WString GetString(const String& key) override;
 
     // ---- hints (GameHints.cpp)
     void ResetHints();
@@ -443,7 +441,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     std::unique_ptr<InventoryFormView> heroGridView;
     WorldItem* backgroundItem = nullptr;
     WorldItem* lowHealthGlow = nullptr;
-    ItemHandle bossEffects[2] = {kNoItem, kNoItem};
 
     // ---- game view
     Camera mainCamera;
