@@ -393,11 +393,7 @@ class TooltipLines : public TooltipWriter
         game.AppendTooltipPair(text, key, first, second);
     }
     void AppendMagic(const Magic& magic) override { game.AppendMagicTooltip(text, &magic); }
-    WString GetString(const String& key) override
-    {
-        World* world = game.GetWorld();
-        return world != nullptr ? world->GetString(key) : WString();
-    }
+    WString GetString(const String& key) override { return game.GetString(key); }
 
   private:
     GameApp& game;
@@ -405,6 +401,12 @@ class TooltipLines : public TooltipWriter
 };
 
 } // namespace
+
+WString GameApp::GetString(const String& key)
+{
+    World* world = GetWorld();
+    return world != nullptr ? world->GetString(key) : WString();
+}
 
 WString GameApp::GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item)
 {

@@ -448,17 +448,17 @@ TEST(TurnTimerTest, TheTurnIsLostOnlyOnTheRestingHerosTurnOnceItsIndicatorIsGone
     game.UpdateTurnTimer(0.02f);
     EXPECT_TRUE(game.GetBoard().IsHeroTurn());
     // While the icons still fall the indicator waits.
-    game.turnIndicator = 5;
+    game.SetTurnIndicator(5);
     game.UpdateTurnTimer(0.02f);
     EXPECT_TRUE(game.GetBoard().IsHeroTurn());
-    EXPECT_EQ(game.turnIndicator, 5);
+    EXPECT_EQ(game.GetTurnIndicator(), 5);
     for (int i = 0; i < 500 && !game.GetBoard().IsResting(); ++i)
         game.GetBoard().Update(0.02f);
     ASSERT_TRUE(game.GetBoard().IsResting());
     // An indicator the World no longer holds (there is none here) ends the turn.
     game.UpdateTurnTimer(0.02f);
     EXPECT_FALSE(game.GetBoard().IsHeroTurn());
-    EXPECT_EQ(game.turnIndicator, kNoItem);
+    EXPECT_EQ(game.GetTurnIndicator(), kNoItem);
     EXPECT_EQ(game.turnTime, 0.0f);
 }
 

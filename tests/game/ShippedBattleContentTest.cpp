@@ -266,6 +266,21 @@ TEST_F(ShippedBattleContentTest, TheHerosRunCarriesItOneRunDistanceToItsSpot)
     EXPECT_NEAR(hero->GetPosition().z, 0.0f, 1e-3f);
 }
 
+// A fresh chapter's hero starts its run 0.95 s in: it must still be running
+// then, or the board starts before the first battle's tutorial can deal it.
+TEST_F(ShippedBattleContentTest, TheHeroIsStillRunningAfterTheFreshChaptersFastStart)
+{
+    const float runDistance = float(std::atof(common->Get("RunDistance").c_str()));
+    auto* hero = dynamic_cast<HeroItem*>(Make(String("Hero")));
+    ASSERT_NE(hero, nullptr);
+    hero->MoveTo(-runDistance, -3.14159265f / 2, true, true, false);
+    EXPECT_TRUE(hero->IsRunning());
+    for (int i = 0; i < 300 && hero->IsRunning(); ++i)
+        hero->Update(0.01f);
+    EXPECT_EQ(hero->GetAnimationName(), "Stand");
+    EXPECT_NEAR(hero->GetPosition().x, 0.0f, runDistance * 0.05f);
+}
+
 // A queued run of swords plays the jump, the blow animation its length asks
 // for, its hits, the jump back and the stand, on every fighter mesh.
 TEST_F(ShippedBattleContentTest, AQueuedAttackPlaysJumpBlowsAndJumpBack)

@@ -28,6 +28,7 @@ defs=$work/Defs/Game.def
 frames=$work/frames.txt
 status=0
 peak=0
+moves=0
 
 fail() {
     echo "FAIL: $1"
@@ -115,17 +116,26 @@ read_frames() { cat "$frames" 2>/dev/null || echo "0 0"; }
 # it closes a tutorial hint (any click does) and does nothing otherwise.
 neutral=${PLAYTHROUGH_NEUTRAL:-"400 590"}
 
-# Plays the battle on screen until a result form covers the board: reads the
-# board, clicks the best move, lets the fighters act. Answers false after
-# the time given without a result.
+# The board's square of a picture, for telling a resting board from one in play.
+board_area() { convert "$1" -crop 400x400+200+100 +repage "$2" 2>/dev/null; }
+
+# Plays the battle on screen until a result form covers the board: waits for
+# the board to rest (two pictures in a row alike), reads it, clicks the best
+# move. Answers false after the time given without a result.
 play_battle() {
     local limit=$1 start nones=0 move
     start=$(now)
+    : >"$work/board-last.png"
     while (($(elapsed_ms "$start") < limit * 1000)) && kill -0 "$pid" 2>/dev/null; do
         # shellcheck disable=SC2086
         click_at $neutral
-        sleep 0.8
+        sleep 0.4
         import -window root "$work/board.png" 2>/dev/null || continue
+        board_area "$work/board.png" "$work/board-now.png"
+        if (($(differing_pixels "$work/board-now.png" "$work/board-last.png") > 2500)); then
+            mv "$work/board-now.png" "$work/board-last.png"
+            continue
+        fi
         move=$(python3 "$here/board_reader.py" "$work/board.png")
         if [[ $move == none ]]; then
             ((++nones >= 4)) && return 0
@@ -135,9 +145,11 @@ play_battle() {
         nones=0
         read -r x1 y1 x2 y2 <<<"$move"
         click_at "$x1" "$y1"
-        sleep 0.3
+        sleep 0.2
         click_at "$x2" "$y2"
-        sleep 3
+        ((++moves))
+        sleep 1
+        : >"$work/board-last.png"
         note_peak
     done
     return 1
@@ -166,7 +178,7 @@ matches Battle $((tolerance_pixels * 3)) || fail "the battle does not look like 
 before=$(read_frames)
 won=0
 for _ in 1 2 3; do
-    play_battle 300 || { fail "no result form within 300 s of play"; break; }
+    play_battle 240 || { fail "no result form within 240 s of play"; break; }
     sleep 4 # the numbers count up
     import -window root "$work/result.png" 2>/dev/null
     if [[ $mode == --write-reference ]] || is_victory "$work/result.png"; then
@@ -179,8 +191,8 @@ done
 after=$(read_frames)
 read -r f0 t0 <<<"$before"
 read -r f1 t1 <<<"$after"
-fps=$(awk -v f="$((f1 - f0))" -v t0="$t0" -v t1="$t1" 'BEGIN { d = t1 - t0; printf "%.1f", d > 0 ? f / d : 0 }')
-echo "battle frame rate: $fps frames per second"
+fps=$(awk -v f="$((f1 - f0))" -v t0="$t0" -v t1="$t1" 'BEGIN { d = t1 - t0; printf "%.1f", (d > 0 ? f / d : 0) }')
+echo "battle frame rate: $fps frames per second ($moves moves played)"
 ((won)) || fail "the battle was not won"
 matches Victory "$tolerance_pixels" "$work/result.png" || fail "the victory form does not look like its reference"
 press Victory Continue 6
@@ -193,6 +205,12 @@ xdotool key Escape
 sleep 2
 press Menu MainMenu 6
 press MainMenu Map1 5
+# The map's two first-visit hints go, each with a click beside the cities.
+for _ in 1 2; do
+    # shellcheck disable=SC2086
+    click_at $neutral
+    sleep 2
+done
 matches Map || fail "the city map does not look like its reference"
 press Map MainMenu 5
 press MainMenu Barber1 5

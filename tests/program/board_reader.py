@@ -100,9 +100,12 @@ def runs(board):
 
 
 def score(found):
+    """Swords strike; a run of four or more also gives another move."""
     value = 0
     for kind, n in found:
         value += (100 if kind == SWORD else 10) * n
+        if n >= 4:
+            value += 300
     return value
 
 

@@ -738,7 +738,8 @@ void BipedMotions(Figure& figure, const Biped& b, float weaponSwing)
              pose["RightArm"].angles.z += 0.04f * breath;
              pose["Hips"].offset.y = -0.006f * h * breath;
          }});
-    figure.animations.push_back({"Run", 0.6f, true,
+    // Two strides: a chapter's hero starts its run 0.95 s in and must still be running.
+    figure.animations.push_back({"Run", 1.2f, true,
                                  [=](float t, Pose& pose)
                                  {
                                      rest(pose);
