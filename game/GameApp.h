@@ -206,8 +206,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     int GetLevelInt(const char* key, int defaultValue) override;
     String GetLevelName() override;
     const GameTables* GetTables() override { return &tables; }
-    // The string table's text of a key (monster names); the key itself without a World.
-    WString GetString(const String& key) override;
     // The hero carries the current player's name.
     using GameEngine::GetPlayerName;
     WString GetPlayerName() override { return GameEngine::GetPlayerName(); }
@@ -256,6 +254,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The battle's or the credits' backdrop; the World owns it.
     WorldItem* GetBackgroundItem() const { return backgroundItem; }
     WorldItem* GetLowHealthGlow() const { return lowHealthGlow; }
+    // The effect showing whose turn it is (placed by the HUD's turn indicator).
+    ItemHandle turnIndicator = kNoItem;
     float turnTime = 0.0f;
 
     // ---- game view (GameView.cpp)
