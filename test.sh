@@ -66,7 +66,7 @@ if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TESTS=O
    && cmake --build build/asan -j "$jobs" >"$logs/build-asan.txt" 2>&1; then
   # Tests that open a GL context or an SDL device run without leak checking:
   # the system's GL driver keeps allocations for the life of the process.
-  display='^Gl|/Gl( |$)|^WindowTest\.|^SoundDeviceDisk|^GameEngineTest\.FullScreen'
+  display='^Gl|/Gl( |$)|^WindowTest\.|^WindowKeyStateTest\.|^SoundDeviceDisk|^GameEngineTest\.FullScreen'
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs" -L unit -E "$display" --timeout 600) >"$logs/ctest-asan.txt" 2>&1 \
     || { tail -n 100 "$logs/ctest-asan.txt"; status=1; }
