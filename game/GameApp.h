@@ -256,6 +256,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     // The battle's or the credits' backdrop; the World owns it.
     WorldItem* GetBackgroundItem() const { return backgroundItem; }
     WorldItem* GetLowHealthGlow() const { return lowHealthGlow; }
+    // The effect showing whose turn it is (placed by the HUD's turn indicator).
+    ItemHandle turnIndicator = kNoItem;
     float turnTime = 0.0f;
 
     // ---- game view (GameView.cpp)
@@ -321,8 +323,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     virtual int GetBarberPrice();
     // An item's tooltip in a grid, written with the lines above.
     WString GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item);
-    // The string table's text of a key (an opponent's display name); empty without a World.
-    WString GetString(const String& key) override;
 
     // ---- hints (GameHints.cpp)
     void ResetHints();
