@@ -321,8 +321,6 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     virtual int GetBarberPrice();
     // An item's tooltip in a grid, written with the lines above.
     WString GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item);
-    // The string table's text of a key (an opponent's display name); empty without a World.
-    WString GetString(const String& key) override;
 
     // ---- hints (GameHints.cpp)
     void ResetHints();

@@ -402,12 +402,6 @@ class TooltipLines : public TooltipWriter
 
 } // namespace
 
-WString GameApp::GetString(const String& key)
-{
-    World* world = GetWorld();
-    return world != nullptr ? world->GetString(key) : WString();
-}
-
 WString GameApp::GetItemTooltip(const InventoryGrid& grid, const HeroAccessory& item)
 {
     WString text;

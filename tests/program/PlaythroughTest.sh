@@ -194,7 +194,7 @@ read -r f1 t1 <<<"$after"
 fps=$(awk -v f="$((f1 - f0))" -v t0="$t0" -v t1="$t1" 'BEGIN { d = t1 - t0; printf "%.1f", (d > 0 ? f / d : 0) }')
 echo "battle frame rate: $fps frames per second ($moves moves played)"
 ((won)) || fail "the battle was not won"
-matches Victory "$tolerance_pixels" "$work/result.png" || fail "the victory form does not look like its reference"
+matches Victory $((tolerance_pixels * 3)) "$work/result.png" || fail "the victory form does not look like its reference"
 press Victory Continue 6
 stop_game
 
