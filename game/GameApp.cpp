@@ -607,6 +607,12 @@ int GameApp::GetLevelInt(const char* key, int defaultValue)
     return level->GetInt(key);
 }
 
+WString GameApp::GetString(const String& key)
+{
+    World* world = GameEngine::GetWorld();
+    return world != nullptr ? world->GetString(key) : FighterHost::GetString(key);
+}
+
 String GameApp::GetLevelName()
 {
     const PropertySet* level = GetLevelSet();

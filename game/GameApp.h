@@ -206,6 +206,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     int GetLevelInt(const char* key, int defaultValue) override;
     String GetLevelName() override;
     const GameTables* GetTables() override { return &tables; }
+    // The string table's text of a key (monster names); the key itself without a World.
+    WString GetString(const String& key) override;
     // The hero carries the current player's name.
     using GameEngine::GetPlayerName;
     WString GetPlayerName() override { return GameEngine::GetPlayerName(); }
