@@ -219,7 +219,8 @@ void GameApp::UpdateBarberScreen()
         hair = FindAccessory(name);
         if (hairStyle != nullptr)
         {
-            hairStyle->SetTexture(name + "Icon");
+            // A texture animation's frame, not a file of that name.
+            ShowFirstFrame(form, hairStyle->GetName(), name + "Icon");
             hairStyle->SetVisible(true);
         }
     }

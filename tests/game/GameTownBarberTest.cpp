@@ -30,6 +30,20 @@ class GameTownBarberTest : public TownFixture
         return hair != nullptr ? hair->name.c_str() : "-";
     }
     bool Command(const char* command) { return game->OnBarberCommand(command); }
+    // The hair picture "HairStyle" shows: a frame of the hair texture
+    // animation, by its rectangle; "?" for anything else.
+    std::string HairPicture() const
+    {
+        auto* control = dynamic_cast<Static*>(barber->FindControl("HairStyle"));
+        if (control == nullptr || Texture(barber, "HairStyle") != "ArenaIcons")
+            return "?";
+        const Vec2 size = control->GetTextureBottomRight() - control->GetTextureTopLeft();
+        const int index = int(control->GetTextureTopLeft().x) / 64;
+        if (control->GetTextureTopLeft().y != 32.0f || size.x != 64.0f || size.y != 64.0f || index < 0 ||
+            index >= int(std::size(kHairIconNames)))
+            return "?";
+        return kHairIconNames[index];
+    }
 
     Form* barber = nullptr;
 };
@@ -38,7 +52,7 @@ TEST_F(GameTownBarberTest, TheOfferIsTheCitysKnownAccessoriesStartingAtTheHeroes
 {
     game->SetupBarber();
     EXPECT_EQ(Hair(), "HeroAccessory1");
-    EXPECT_EQ(Texture(barber, "HairStyle"), "HeroAccessory1Icon");
+    EXPECT_EQ(HairPicture(), "HeroAccessory1Icon");
     EXPECT_TRUE(Visible(barber, "HairStyle"));
     EXPECT_EQ(Texture(barber, "SkinTone"), "HeroSkinIcon.dds");
     EXPECT_EQ(game->GetCurrentBarberPrice(), 0);
@@ -49,8 +63,10 @@ TEST_F(GameTownBarberTest, TheOfferIsTheCitysKnownAccessoriesStartingAtTheHeroes
     // Accessory 99 is unknown: the offer is 1, 12 and 13.
     EXPECT_TRUE(Command("SelectHairStyleR"));
     EXPECT_EQ(Hair(), "HeroAccessory12");
+    EXPECT_EQ(HairPicture(), "HeroAccessory12Icon");
     EXPECT_TRUE(Command("SelectHairStyleR"));
     EXPECT_EQ(Hair(), "HeroAccessory13");
+    EXPECT_EQ(HairPicture(), "HeroAccessory13Icon");
     EXPECT_TRUE(Disabled(barber, "SelectHairStyleR"));
     EXPECT_TRUE(Command("SelectHairStyleR"));
     EXPECT_EQ(Hair(), "HeroAccessory13");

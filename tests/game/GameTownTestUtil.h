@@ -37,6 +37,8 @@ inline const char* const kIconNames[] = {"MonsterIcon1_1", "MonsterIcon1_2", "Mo
                                          "MonsterIcon1_4", "MonsterIcon1_5", "MonsterIcon2_1",
                                          "MonsterIcon2_2", "MonsterIcon2_3", "MonsterIconUnknown"};
 
+inline const char* const kHairIconNames[] = {"HeroAccessory1Icon", "HeroAccessory12Icon", "HeroAccessory13Icon"};
+
 inline std::string Levels()
 {
     return "LevelCommon {\n"
@@ -137,6 +139,14 @@ inline std::string WorldDef()
         text += std::string(name) + " { Texture = \"ArenaIcons\" Frames { ( " + std::to_string(left) +
                 " , 0 ) x ( 32 , 32 ) } }\n";
         left += 32;
+    }
+    // The barber's hair pictures, 64 pixels apart on the row below.
+    left = 0;
+    for (const char* name : kHairIconNames)
+    {
+        text += std::string(name) + " { Texture = \"ArenaIcons\" Frames { ( " + std::to_string(left) +
+                " , 32 ) x ( 64 , 64 ) } }\n";
+        left += 64;
     }
     return text + "}\n";
 }
