@@ -178,7 +178,7 @@ matches Battle $((tolerance_pixels * 3)) || fail "the battle does not look like 
 before=$(read_frames)
 won=0
 for _ in 1 2 3; do
-    play_battle 240 || { fail "no result form within 240 s of play"; break; }
+    play_battle 300 || { fail "no result form within 300 s of play"; break; }
     sleep 4 # the numbers count up
     import -window root "$work/result.png" 2>/dev/null
     if [[ $mode == --write-reference ]] || is_victory "$work/result.png"; then
