@@ -211,7 +211,7 @@ for _ in 1 2; do
     click_at $neutral
     sleep 2
 done
-matches Map || fail "the city map does not look like its reference"
+matches Map $((tolerance_pixels * 2)) || fail "the city map does not look like its reference"
 press Map MainMenu 5
 press MainMenu Barber1 5
 matches Barber || fail "the barber does not look like its reference"

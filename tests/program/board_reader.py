@@ -105,7 +105,7 @@ def score(found):
     for kind, n in found:
         value += (100 if kind == SWORD else 10) * n
         if n >= 4:
-            value += 300
+            value += 150
     return value
 
 
