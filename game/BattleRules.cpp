@@ -413,20 +413,21 @@ void GameApp::FillResultForm(const String& formName)
         ShowFirstFrame(form, "NEXT_MONSTER", arenaMonsterIconName);
 }
 
-void GameApp::ShowFirstFrame(Form* form, const String& controlName, const String& animationName)
+bool GameApp::ShowFirstFrame(Form* form, const String& controlName, const String& animationName)
 {
     auto* picture = dynamic_cast<Static*>(form != nullptr ? form->FindControl(controlName) : nullptr);
     if (picture == nullptr)
-        return;
+        return false;
     String texture;
     float left = 0.0f;
     float top = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
     if (!InventoryFormView(*form, *this).FindPicture(animationName, texture, left, top, width, height))
-        return;
+        return false;
     picture->SetTexture(texture);
     picture->SetTextureRect(Vec2(left, top), Vec2(width, height));
+    return true;
 }
 
 bool GameApp::OnResultCommand(const String& formName, const String& command)

@@ -124,8 +124,8 @@ class GameApp : public GameEngine, public BoardHost, public FighterHost
     void OnOpponentFallen() override;
     void OnVictory();
     void ResetBattle(bool heroTurn, bool full);
-    // The picture control shows the first frame of the texture animation.
-    void ShowFirstFrame(Form* form, const String& controlName, const String& animationName);
+    // The picture control shows the first frame of the texture animation (false: no control or no animation).
+    bool ShowFirstFrame(Form* form, const String& controlName, const String& animationName);
     // The fight spots: a fresh fight, one the hero had lost, one whose monster
     // had fallen, or the saved fight resumed.
     void PlaceBattle();

@@ -402,22 +402,7 @@ bool GameApp::UpdateMonsterIcon(int slot, String& iconName)
     }
 
     if (Static* icon = FindStatic(GetHudForm(), Named("MonsterIcon%d", slot)))
-    {
-        String texture;
-        float left = 0.0f;
-        float top = 0.0f;
-        float width = 0.0f;
-        float height = 0.0f;
-        if (!animation.IsEmpty() &&
-            InventoryFormView(*GetHudForm(), *this).FindPicture(animation, texture, left, top, width, height))
-        {
-            icon->SetTexture(texture);
-            icon->SetTextureRect(Vec2(left, top), Vec2(width, height));
-            icon->SetVisible(true);
-        }
-        else
-            icon->SetVisible(false);
-    }
+        icon->SetVisible(!animation.IsEmpty() && ShowFirstFrame(GetHudForm(), icon->GetName(), animation));
     return known;
 }
 
